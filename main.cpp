@@ -1,0 +1,5 @@
+// tolupd: brings a configuration directory from the old record layouts to
+// the current ones. The work is in driver/; this is only the entry.
+#include "driver/program.h"
+
+int main(int argc, char** argv) { return driver::Main(argc, argv); }

@@ -1,0 +1,192 @@
+// The console layer: a screen buffer of 16-bit cells (character byte in
+// code page 437, attribute byte) that the toolkit draws into, plus the
+// console's text output at the cursor, cursor shapes, a text window and
+// key input with extended keys as byte 0 and a scan code.
+//
+// Console holds everything that does not depend on the device; a
+// ConsoleDevice backend (terminal, in-memory, Win32) shows the buffer and
+// delivers keys. A no-op device is installed before anything else, so the
+// exit path can always call Shutdown().
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+using Cell = uint16_t;  // low byte character, high byte attribute
+
+constexpr Cell MakeCell(uint8_t ch, uint8_t attr) { return static_cast<Cell>(attr << 8 | ch); }
+constexpr uint8_t CellChar(Cell c) { return static_cast<uint8_t>(c & 0xFF); }
+constexpr uint8_t CellAttr(Cell c) { return static_cast<uint8_t>(c >> 8); }
+
+enum class CursorShape { Hidden, Underline, HalfBlock, Block };
+
+// What a device is told to show: the whole buffer, the cursor and its shape.
+struct Frame {
+  const Cell* cells;
+  int width;
+  int height;
+  int cursorCol;  // 1-based
+  int cursorRow;  // 1-based
+  CursorShape cursor;
+  bool full;  // the toolkit asked for a full refresh
+};
+
+// ConsoleDevice: one backend of the console. Sizes are fixed when the
+// device is created.
+class ConsoleDevice {
+ public:
+  virtual ~ConsoleDevice() = default;
+  virtual int Width() const = 0;
+  virtual int Height() const = 0;
+  // True when the device reports the monochrome text mode.
+  virtual bool IsMono() const { return false; }
+  // Shows the frame. Backends may compare with what they showed before and
+  // send only the difference, whatever `full` says.
+  virtual void Present(const Frame& frame) = 0;
+  // True when a key can be read without waiting.
+  virtual bool KeyAvailable() = 0;
+  // Waits for a key; returns a key event as keys.h describes. When input
+  // has ended, every further read returns Esc (27).
+  virtual int ReadKey(const Frame& frame) = 0;
+  virtual void Sleep(int ms) = 0;
+  // Gives the terminal back (for a child process); Resume takes it again.
+  virtual void Suspend() {}
+  virtual void Resume() {}
+  // Gives the terminal back for good; safe to call more than once.
+  virtual void Shutdown() {}
+};
+
+// Console: the screen buffer and the console's text output. One process-wide
+// instance, reached through TheConsole().
+class Console {
+ public:
+  Console();
+
+  // Installs a device; the buffer takes its size and is blanked.
+  void Attach(std::unique_ptr<ConsoleDevice> device);
+  ConsoleDevice& Device() { return *device_; }
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  bool IsMono() const { return device_->IsMono(); }
+
+  // The screen buffer, row after row: cell (c, r) is at (r-1)*Width()+(c-1).
+  Cell* Cells() { return cells_.data(); }
+  const Cell* Cells() const { return cells_.data(); }
+  size_t CellCount() const { return cells_.size(); }
+  Cell At(int col, int row) const;
+
+  // Asks the device to show the buffer.
+  void Refresh(bool full);
+
+  void SetCursorShape(CursorShape shape);
+  CursorShape GetCursorShape() const { return shape_; }
+
+  // Cursor position in absolute screen coordinates, 1-based.
+  void GotoXY(int col, int row);
+  int WhereX() const { return curCol_; }
+  int WhereY() const { return curRow_; }
+
+  void SetTextAttr(uint8_t attr) { attr_ = attr; }
+  uint8_t TextAttr() const { return attr_; }
+
+  // The text window that ClrScr and Write work in (absolute coordinates,
+  // inclusive); the whole screen after Attach.
+  void SetWindow(int x1, int y1, int x2, int y2);
+  // Clears the text window in the current attribute and puts the cursor at
+  // its top-left corner.
+  void ClrScr();
+
+  // Writes bytes at the cursor in the current attribute: CR goes to the
+  // window's left edge, LF to the next row, BS one column left, BEL is
+  // ignored; text wraps at the window's right edge and the window scrolls up
+  // at its bottom. Refreshes the changed cells.
+  void Write(std::string_view text);
+  void WriteLn(std::string_view text = {});
+
+  // Key input in the byte form of the PC console: an extended key is read
+  // as 0 and then, on the next call, its scan code.
+  bool KeyPressed();
+  uint8_t ReadKey();
+  void Delay(int ms) { device_->Sleep(ms); }
+
+  void Suspend() { device_->Suspend(); }
+  void Resume();
+  void Shutdown() { device_->Shutdown(); }
+
+ private:
+  Frame MakeFrame(bool full) const;
+  void PutChar(uint8_t ch);
+  void NewLine();
+
+  std::unique_ptr<ConsoleDevice> device_;
+  std::vector<Cell> cells_;
+  int width_ = 0, height_ = 0;
+  int curCol_ = 1, curRow_ = 1;
+  int winX1_ = 1, winY1_ = 1, winX2_ = 1, winY2_ = 1;
+  uint8_t attr_ = 0x07;
+  CursorShape shape_ = CursorShape::Underline;
+  int pendingScan_ = -1;
+};
+
+Console& TheConsole();
+
+// A device that shows nothing and whose input has ended (every key is Esc).
+std::unique_ptr<ConsoleDevice> MakeNullDevice(int width = 80, int height = 25);
+
+// The in-memory device for tests: any size, scripted keys (Esc once the
+// script is used up), counts of what was asked of it.
+class MemoryDevice : public ConsoleDevice {
+ public:
+  MemoryDevice(int width, int height, bool mono = false)
+      : width_(width), height_(height), mono_(mono) {}
+  int Width() const override { return width_; }
+  int Height() const override { return height_; }
+  bool IsMono() const override { return mono_; }
+  void Present(const Frame& frame) override;
+  bool KeyAvailable() override { return !keys_.empty(); }
+  int ReadKey(const Frame& frame) override;
+  void Sleep(int ms) override { sleptMs += ms; }
+  void Suspend() override { ++suspends; }
+  void Resume() override { ++resumes; }
+  void Shutdown() override { ++shutdowns; }
+
+  // Script: ordinary characters as they are, extended keys with keys::Ext().
+  void PushKey(int key) { keys_.push_back(key); }
+  void PushKeys(std::string_view chars);
+  size_t PendingKeys() const { return keys_.size(); }
+  void ClearKeys() { keys_.clear(); }
+
+  int fullRefreshes = 0;
+  int partialRefreshes = 0;
+  int keyWaits = 0;  // ReadKey calls, scripted or not
+  int sleptMs = 0;
+  int suspends = 0, resumes = 0, shutdowns = 0;
+  // Snapshot of the screen text taken at each ReadKey (for checking what a
+  // dialog showed while it waited).
+  std::vector<std::vector<Cell>> waits;
+  bool recordWaits = false;
+
+ private:
+  int width_, height_;
+  bool mono_;
+  std::deque<int> keys_;
+};
+
+// Installs a fresh in-memory console of the given size and returns its
+// device (owned by the console). Used by the tests.
+MemoryDevice& UseMemoryConsole(int width, int height, bool mono = false);
+
+// Text of one screen row as its code page 437 bytes (tests compare with
+// literal pictures).
+std::string RowBytes(const Console& con, int row);
+// Text of one screen row in UTF-8, trailing blanks kept.
+std::string RowUtf8(const Console& con, int row);
+
+}  // namespace platform

@@ -1,0 +1,90 @@
+// The file layer: files, record files, directories and the file search.
+// Every operation follows the I/O result convention of iores.h: on failure
+// it leaves a result and returns a neutral value; while a result is pending
+// it does nothing at all.
+//
+// Names use "\" or "/" as separators. On POSIX a path component that does not
+// exist under its exact name is looked up without regard to case (an exact
+// match wins; among several matches the one that sorts first byte-wise). A
+// leading drive letter ("C:") is dropped on POSIX: the name is then taken as
+// it stands after the colon.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+using FileHandle = intptr_t;
+inline constexpr FileHandle kNoFile = -1;
+
+enum class OpenMode { Read, Write, ReadWrite };
+
+// File attributes as the PC file system names them.
+namespace attr {
+inline constexpr uint8_t kReadOnly = 0x01;
+inline constexpr uint8_t kHidden = 0x02;
+inline constexpr uint8_t kSysFile = 0x04;
+inline constexpr uint8_t kVolumeId = 0x08;
+inline constexpr uint8_t kDirectory = 0x10;
+inline constexpr uint8_t kArchive = 0x20;
+inline constexpr uint8_t kAnyFile = 0x3F;
+}  // namespace attr
+
+// Turns a name of the program's form into the name the operating system
+// uses (separators, drive letter, case-insensitive lookup of each component
+// that does not exist exactly).
+std::string NativePath(std::string_view name);
+
+// Opens an existing file.
+FileHandle FileOpen(std::string_view name, OpenMode mode);
+// Creates a file (or truncates an existing one) for reading and writing.
+FileHandle FileCreate(std::string_view name);
+// Reads up to `size` bytes; returns the count read (0 at the end).
+int64_t FileRead(FileHandle h, void* buf, int64_t size);
+// Writes all `size` bytes; a short write is a failure (101).
+void FileWrite(FileHandle h, const void* buf, int64_t size);
+void FileSeek(FileHandle h, int64_t pos);
+int64_t FilePos(FileHandle h);
+int64_t FileSize(FileHandle h);
+// Flushes the file's data to the disk.
+void FileSync(FileHandle h);
+void FileClose(FileHandle h);
+
+// Deletes a file.
+void FileErase(std::string_view name);
+// Renames a file; never replaces an existing target (result 5 then).
+void FileRename(std::string_view from, std::string_view to);
+
+struct FoundFile {
+  std::string name;  // the name as found on disk (last component)
+  int64_t size = 0;
+  uint8_t attr = 0;
+};
+
+// FindFile(): the file search by name and attribute. With a mask without
+// kDirectory only ordinary files are found (regular files; not directories,
+// not devices); with kDirectory directories are found too. Hidden and
+// system files are found only when the mask asks for them. A missing file
+// leaves result 18 ("No more files") or 2/3.
+std::optional<FoundFile> FindFile(std::string_view name, uint8_t mask);
+
+uint8_t GetFileAttr(std::string_view name);
+void SetFileAttr(std::string_view name, uint8_t attributes);
+
+void MakeDir(std::string_view name);
+std::string GetCurrentDir();  // ends without a separator, except the root
+void ChangeDir(std::string_view name);
+// Free bytes on the file system that holds `name` (-1 on failure).
+int64_t DiskFree(std::string_view name);
+
+// Test hook: the Nth file operation from now (1 = the next one) fails with
+// run-time error `code`; 0 switches injection off.
+void InjectFileFailure(int nth, int code);
+// Number of file operations performed so far (for fault sweeps and for
+// counting block reads in tests).
+uint64_t FileOperationCount();
+
+}  // namespace platform

@@ -1,0 +1,51 @@
+// The I/O result convention: every file operation leaves a result (0 for
+// success, otherwise a run-time error number); reading it clears it; a file
+// operation started while a result is pending does nothing.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace platform {
+
+// IoResult(): returns the pending result and clears it.
+int IoResult();
+// True while a non-zero result waits to be read.
+bool IoPending();
+// Leaves a result (used by the file layer; a later one never hides an
+// earlier pending one).
+void SetIoResult(int code, std::string_view file = {});
+// The name of the file the pending (or last) failing operation was about.
+const std::string& IoResultFile();
+
+// RunFailure: a run-time failure raised as an exception; carries the
+// run-time error number. No caller in the upgrade driver catches it, so it
+// ends the program with exit code 217.
+class RunFailure : public std::runtime_error {
+ public:
+  RunFailure(int code, const std::string& what) : std::runtime_error(what), code_(code) {}
+  int Code() const { return code_; }
+
+ private:
+  int code_;
+};
+
+// IoFailure: a failed file operation whose caller asked for an I/O check.
+class IoFailure : public RunFailure {
+ public:
+  IoFailure(int code, std::string file);
+  const std::string& File() const { return file_; }
+
+ private:
+  std::string file_;
+};
+
+// IoCheck(): takes the pending result; a non-zero one raises IoFailure.
+void IoCheck();
+
+// Maps a POSIX errno value to a run-time error number.
+int MapErrno(int err);
+// Maps a Win32 error code to a run-time error number.
+int MapWin32Error(unsigned long err);
+
+}  // namespace platform

@@ -1,0 +1,42 @@
+// Environment, processes, code page, clock and the terminal's start-up.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The value of an environment variable; the name is matched without regard
+// to case. Empty optional when it is not set.
+std::optional<std::string> GetEnv(std::string_view name);
+
+// The program's own path in the program's form (backslashes are not
+// required; the caller splits at "\", "/" or ":").
+std::string ProgramPath();
+
+// Runs a command interpreter (`shell`, with no arguments) as a child that
+// shares the console, and waits for its end. Returns its exit status, or -1
+// when it could not be started. The caller gives the console back first.
+int RunChild(const std::string& shell);
+
+// The system's ANSI code page (850 counts only where the locale's character
+// set is CP850 on POSIX).
+int AnsiCodePage();
+
+struct DateTime {
+  int year, month, day, hour, minute, second, hundredths, weekday;  // weekday 0 = Sunday
+};
+// The local date and time; tests may fix it with SetClockForTest.
+DateTime Now();
+void SetClockForTest(std::optional<DateTime> fixed);
+
+// Chooses and installs the console backend for this process: the terminal
+// when standard input and output are terminals, the piped forms otherwise.
+// A failure to open the console is the fatal run-time error 103.
+void StartConsole();
+// Gives the console back (safe to call more than once).
+void StopConsole();
+
+}  // namespace platform
