@@ -1,0 +1,45 @@
+#include "formats/catalog.h"
+
+#include "formats/farea.h"
+#include "formats/group.h"
+#include "formats/hatch.h"
+#include "formats/mgicfile.h"
+#include "formats/node.h"
+
+namespace formats {
+
+namespace {
+
+constexpr RecordFormat kFormats[] = {
+    {FileKind::MgicFile, "MGICFILE.TVN", kMgicFileOldSize, kMgicFileNewSize, ConvertMgicFileRecord,
+     &kMgicFileLayout},
+    {FileKind::Hatch, "hatch.tvn", kHatchOldSize, kHatchNewSize, ConvertHatchRecord, &kHatchLayout},
+    {FileKind::FArea, "fareas.tvn", kFAreaOldSize, kFAreaNewSize, ConvertFAreaRecord,
+     &kFAreaLayout},
+    {FileKind::Group, "grpfile.tvn", kGroupOldSize, kGroupNewSize, ConvertGroupRecord,
+     &kGroupLayout},
+    {FileKind::Node, "nodefile.tvn", kNodeOldSize, kNodeNewSize, ConvertNodeRecord, &kNodeLayout},
+};
+
+constexpr bool CatalogIsConsistent() {
+  for (size_t i = 0; i < std::size(kFormats); ++i) {
+    const RecordFormat& r = kFormats[i];
+    if (static_cast<size_t>(r.kind) != i || r.layout->oldSize != r.oldSize ||
+        r.layout->newSize != r.newSize)
+      return false;
+  }
+  return true;
+}
+static_assert(CatalogIsConsistent(), "catalog rows must follow FileKind and match their tables");
+
+}  // namespace
+
+std::span<const RecordFormat> AllRecordFormats() {
+  return kFormats;
+}
+
+const RecordFormat& FormatOf(FileKind kind) {
+  return kFormats[static_cast<size_t>(kind)];
+}
+
+}  // namespace formats

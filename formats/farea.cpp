@@ -1,0 +1,9 @@
+#include "formats/farea.h"
+
+namespace formats {
+
+void ConvertFAreaRecord(const uint8_t* oldRec, uint8_t* newRec) {
+  ConvertRecord(kFAreaLayout, oldRec, newRec);
+}
+
+}  // namespace formats

@@ -1,0 +1,9 @@
+#include "formats/group.h"
+
+namespace formats {
+
+void ConvertGroupRecord(const uint8_t* oldRec, uint8_t* newRec) {
+  ConvertRecord(kGroupLayout, oldRec, newRec);
+}
+
+}  // namespace formats

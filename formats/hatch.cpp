@@ -1,0 +1,9 @@
+#include "formats/hatch.h"
+
+namespace formats {
+
+void ConvertHatchRecord(const uint8_t* oldRec, uint8_t* newRec) {
+  ConvertRecord(kHatchLayout, oldRec, newRec);
+}
+
+}  // namespace formats

@@ -1,0 +1,9 @@
+#include "formats/node.h"
+
+namespace formats {
+
+void ConvertNodeRecord(const uint8_t* oldRec, uint8_t* newRec) {
+  ConvertRecord(kNodeLayout, oldRec, newRec);
+}
+
+}  // namespace formats
