@@ -4,7 +4,9 @@
 
 namespace tui {
 
-std::string Cap255(std::string_view s) { return std::string(s.substr(0, kMaxText)); }
+std::string Cap255(std::string_view s) {
+  return std::string(s.substr(0, kMaxText));
+}
 
 std::string Replicate(uint8_t ch, int n) {
   if (n <= 0) return {};
@@ -20,7 +22,9 @@ void TrimText(std::string& s) {
   while (!s.empty() && isPad(s.back())) s.pop_back();
 }
 
-std::string NumToText(int32_t n) { return std::to_string(n); }
+std::string NumToText(int32_t n) {
+  return std::to_string(n);
+}
 
 std::string TwoDigits(uint16_t n) {
   std::string s = std::to_string(n);
@@ -28,8 +32,12 @@ std::string TwoDigits(uint16_t n) {
   return s.substr(0, 2);
 }
 
-int32_t Smaller(int32_t a, int32_t b) { return a < b ? a : b; }
-int32_t Larger(int32_t a, int32_t b) { return a > b ? a : b; }
+int32_t Smaller(int32_t a, int32_t b) {
+  return a < b ? a : b;
+}
+int32_t Larger(int32_t a, int32_t b) {
+  return a > b ? a : b;
+}
 
 std::string UpperText(std::string_view s) {
   std::string out(s);

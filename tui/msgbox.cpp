@@ -1,0 +1,191 @@
+#include "tui/msgbox.h"
+
+#include <algorithm>
+
+#include "platform/console.h"
+#include "platform/keys.h"
+#include "tui/frame.h"
+#include "tui/help.h"
+#include "tui/screen.h"
+#include "tui/settings.h"
+#include "tui/shell.h"
+#include "tui/strutil.h"
+
+namespace tui {
+
+namespace {
+
+// The widest line length that keeps an 11-column-wider box inside the
+// 80-column layout (x1 = 1, x2 = 79).
+constexpr int kWidestFittingLine = 68;
+
+uint8_t Upper(uint8_t c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c;
+}
+
+// The button's face: centred text in exactly `width` cells.
+std::string Face(const std::string& text, int width) {
+  const int len = std::min<int>(static_cast<int>(text.size()), width);
+  std::string face(static_cast<size_t>((width - len) / 2), ' ');
+  face += text.substr(0, static_cast<size_t>(len));
+  face.resize(static_cast<size_t>(width), ' ');
+  return face;
+}
+
+void Put(uint8_t col, uint8_t row, uint8_t attr, uint8_t width, std::string_view text,
+         bool atCursor) {
+  if (atCursor)
+    WriteText(col, row, attr, width, text);
+  else
+    PutText(col, row, attr, width, text);
+}
+
+}  // namespace
+
+void BoxInit(MessageBox& box, const CharSet& keys) {
+  box = MessageBox{};
+  box.Keys = keys;
+  const ColorScheme& c = Colors();
+  box.BoxColor = c.Box;
+  box.SelectedColor = c.BoxSelectedButton;
+  box.ButtonColor = c.BoxButton;
+  box.TextColor = c.BoxText;
+}
+
+void BoxAddLine(MessageBox& box, std::string_view text) {
+  if (box.Lines.size() >= kBoxMaxLines) return;
+  text = text.substr(0, kMaxText);
+  box.Lines.emplace_back(text.substr(0, kBoxLineCapacity));
+  box.LongestLine = std::max<uint8_t>(box.LongestLine, static_cast<uint8_t>(text.size()));
+}
+
+void BoxAddButton(MessageBox& box, std::string_view text) {
+  if (box.Buttons.size() >= kBoxMaxButtons) return;
+  text = text.substr(0, kMaxText);
+  box.Buttons.emplace_back(text.substr(0, kBoxButtonCapacity));
+  box.LongestButton = std::max<uint8_t>(box.LongestButton, static_cast<uint8_t>(text.size()));
+  if (!text.empty()) box.Keys.set(static_cast<uint8_t>(text[0]));
+}
+
+BoxGeometry BoxLayout(const MessageBox& box, int rows) {
+  const int n = static_cast<int>(box.Lines.size());
+  const int k = static_cast<int>(box.Buttons.size());
+  const int extra = k > 0 ? 6 : 4;
+  int u = box.LongestButton + 4;
+  // The box is as wide as the longest line asks, widened when the buttons
+  // would not fit in it, and never wider than the 80-column layout.
+  int l = box.LongestLine;
+  if (k > 0 && u * k > l + 10) l = u * k - 10;
+  l = std::min(l, kWidestFittingLine);
+  if (k > 0) u = std::min(u, (l + 10) / k);
+  BoxGeometry g{};
+  g.X1 = (80 - (l + 10)) / 2;
+  g.X2 = g.X1 + l + 10;
+  g.Y1 = std::max(1, (rows - (n + extra)) / 2);
+  g.Y2 = g.Y1 + n + extra - 1;
+  g.ButtonWidth = u;
+  g.Gap = k > 0 ? (l + 10 - u * k) / (k + 1) : 0;
+  return g;
+}
+
+uint8_t BoxRun(MessageBox& box) {
+  SetCentring(false, true);
+  if (FlushKeyboard()) DiscardKeys();
+  PushScreen();
+
+  auto& con = platform::TheConsole();
+  const BoxGeometry g = BoxLayout(box, con.Height());
+  const int n = static_cast<int>(box.Lines.size());
+  const int k = static_cast<int>(box.Buttons.size());
+  const int inner = g.X2 - g.X1 - 10;  // the line width the layout is made for
+  const bool follow = CursorFollowOutput();
+  auto u8 = [](int v) { return static_cast<uint8_t>(v); };
+
+  for (int row = g.Y1; row <= g.Y2; ++row)
+    PutText(u8(g.X1), u8(row), box.BoxColor, u8(g.X2 - g.X1 + 1), "");
+  DrawFrame(u8(g.X1), u8(g.Y1), u8(g.X2), u8(g.Y2), box.BoxColor);
+
+  for (int i = 1; i <= n; ++i) {
+    const std::string& line = box.Lines[static_cast<size_t>(i - 1)];
+    const int len = static_cast<int>(line.size());
+    int col = g.X1 + 5;
+    if (box.Alignment == 0) col += (inner - len) / 2;
+    if (box.Alignment == 2) col += inner - len;
+    Put(u8(std::max(col, g.X1 + 1)), u8(g.Y1 + 1 + i), box.TextColor, 0, line, follow);
+  }
+
+  const int buttonRow = g.Y2 - 2;
+  auto start = [&](int i) { return g.X1 + 1 + g.ButtonWidth * (i - 1) + g.Gap * i; };
+  auto drawFace = [&](int i, uint8_t attr, bool atCursor) {
+    Put(u8(start(i)), u8(buttonRow), attr, u8(g.ButtonWidth),
+        Face(box.Buttons[static_cast<size_t>(i - 1)], g.ButtonWidth), atCursor);
+  };
+  const uint8_t shadow = box.BoxColor & 0xF0;
+  for (int i = 1; i <= k; ++i) {
+    drawFace(i, box.ButtonColor, false);
+    PutText(u8(start(i) + g.ButtonWidth), u8(buttonRow), shadow, 0, "\xDC");
+    PutText(u8(start(i) + 1), u8(buttonRow + 1), shadow, 0,
+            std::string(static_cast<size_t>(g.ButtonWidth), '\xDF'));
+  }
+
+  int selection = 1;
+  if (k > 0) drawFace(selection, box.SelectedColor, follow);
+
+  uint8_t result = 0;
+  for (;;) {
+    const int before = selection;
+    uint8_t key = Upper(con.ReadKey());
+    int step = 0;
+    if (key == 0) {
+      key = con.ReadKey();
+      switch (key) {
+        case keys::kShiftTab:
+        case keys::kLeft:
+          step = -1;
+          break;
+        case keys::kRight:
+          step = 1;
+          break;
+        case keys::kF1:
+          CallHelpHook(HelpTopic());
+          break;
+        case keys::kAltZ:
+          if (ShellKeyEnabled()) RunShell();
+          break;
+        default:
+          break;
+      }
+    } else if (key == keys::kTab) {
+      step = 1;
+    }
+    if (step != 0 && k > 0) {
+      selection += step;
+      if (selection < 1) selection = k;
+      if (selection > k) selection = 1;
+      if (selection != before) {
+        drawFace(before, box.ButtonColor, false);
+        drawFace(selection, box.SelectedColor, follow);
+      }
+    }
+    if (key == keys::kEnter) {
+      // A box without buttons, or an empty button text, answers Enter itself.
+      const std::string* b = k > 0 ? &box.Buttons[static_cast<size_t>(selection - 1)] : nullptr;
+      result = (b && !b->empty()) ? static_cast<uint8_t>((*b)[0]) : keys::kEnter;
+      break;
+    }
+    if (box.Keys.test(key)) {
+      result = key;
+      break;
+    }
+  }
+
+  PopScreen();
+  SetCentring(true, true);
+  return result;
+}
+
+void BoxDone(MessageBox& box) {
+  box.Lines.clear();
+}
+
+}  // namespace tui

@@ -1,0 +1,37 @@
+#include "tui/statusline.h"
+
+#include <string>
+
+#include "platform/console.h"
+#include "tui/screen.h"
+#include "tui/strutil.h"
+
+namespace tui {
+
+void StatusLine(std::string_view text, uint8_t normal, uint8_t high) {
+  auto& l = Layout();
+  const bool rowCentring = l.RowCentring;
+  const bool colCentring = l.ColCentring;
+  l.RowCentring = l.ColCentring = false;
+
+  std::string line;
+  bool inHigh = false;
+  for (char ch : text) {
+    if (ch == '~') {
+      inHigh = !inHigh;
+      line += kColorSwitch;
+      line += static_cast<char>(inHigh ? high : normal);
+    } else {
+      line += ch;
+    }
+    if (line.size() >= kMaxText) break;
+  }
+  const auto& con = platform::TheConsole();
+  PutText(1, static_cast<uint8_t>(con.Height()), normal, static_cast<uint8_t>(con.Width()),
+          Cap255(line));
+
+  l.RowCentring = rowCentring;
+  l.ColCentring = colCentring;
+}
+
+}  // namespace tui
