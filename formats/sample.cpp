@@ -7,8 +7,6 @@
 
 #include "formats/farea.h"
 #include "formats/real6.h"
-#include "platform/files.h"
-#include "platform/iores.h"
 
 namespace formats {
 
@@ -233,50 +231,6 @@ bool SampleCountIsAmbiguous(FileKind kind, int records) {
   const RecordFormat& format = FormatOf(kind);
   const uint64_t size = static_cast<uint64_t>(records < 0 ? 0 : records) * format.oldSize;
   return size % format.newSize == 0;
-}
-
-namespace {
-
-bool IsSeparator(char c) {
-  return c == '/' || c == '\\';
-}
-
-bool DirectoryExists(const std::string& name) {
-  const auto found = platform::FindFile(name, platform::attr::kAnyFile);
-  platform::IoResult();  // a failed search only means "not there"
-  return found && (found->attr & platform::attr::kDirectory) != 0;
-}
-
-// Creates every missing directory along `dir`, outermost first.
-int MakeDirs(const std::string& dir) {
-  for (size_t i = 1; i <= dir.size(); ++i) {
-    if (i < dir.size() && !IsSeparator(dir[i])) continue;
-    const std::string prefix = dir.substr(0, i);
-    if (prefix.empty() || IsSeparator(prefix.back()) || prefix.back() == ':') continue;
-    if (DirectoryExists(prefix)) continue;
-    platform::MakeDir(prefix);
-    if (const int r = platform::IoResult()) return r;
-  }
-  return 0;
-}
-
-}  // namespace
-
-int WriteSampleConfig(std::string_view dir, uint32_t seed, int records) {
-  std::string base(dir);
-  if (!base.empty()) {
-    if (const int r = MakeDirs(base)) return r;
-    if (!IsSeparator(base.back())) base += '/';
-  }
-  for (const RecordFormat& format : AllRecordFormats()) {
-    const int count = records < 0 ? DefaultSampleRecords(format.kind) : records;
-    const std::vector<uint8_t> bytes = SampleOldFile(format.kind, seed, count);
-    const platform::FileHandle h = platform::FileCreate(base + format.fileName);
-    if (!bytes.empty()) platform::FileWrite(h, bytes.data(), static_cast<int64_t>(bytes.size()));
-    platform::FileClose(h);
-    if (const int r = platform::IoResult()) return r;
-  }
-  return 0;
 }
 
 }  // namespace formats

@@ -36,10 +36,4 @@ std::vector<uint8_t> SampleOldFile(FileKind kind, uint32_t seed, int records);
 // has a size that is a multiple of the new record size.
 bool SampleCountIsAmbiguous(FileKind kind, int records);
 
-// WriteSampleConfig(): creates directory `dir` when it does not exist and
-// writes the five old-format files into it under their names. `records` < 0
-// takes DefaultSampleRecords(). Returns 0 or the I/O result of the first
-// failing operation (nothing after it is attempted).
-int WriteSampleConfig(std::string_view dir, uint32_t seed, int records = -1);
-
 }  // namespace formats

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
+  if (argc != 2 || argv[1][0] == '\0') {
     std::fprintf(stderr, "usage: tolupd_mksample DIR\n");
     return 2;
   }
