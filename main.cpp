@@ -2,4 +2,6 @@
 // the current ones. The work is in driver/; this is only the entry.
 #include "driver/program.h"
 
-int main(int argc, char** argv) { return driver::Main(argc, argv); }
+int main(int argc, char** argv) {
+  driver::Main(argc, argv);
+}

@@ -1,7 +1,11 @@
 #include "driver/program.h"
 
+#include <cstdlib>
+
 namespace driver {
 
-int Main(int, char**) { return 0; }
+int ProgramBody(int, char**) { return 0; }
+
+void Main(int, char**) { std::exit(0); }
 
 }  // namespace driver

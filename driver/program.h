@@ -4,8 +4,14 @@
 
 namespace driver {
 
-// Main(): the whole program; never returns (the process ends through the
-// run-time support's end sequence).
-int Main(int argc, char** argv);
+// Main(): the whole program: StartUp(), then the main sequence through the
+// run-time support, so that an uncaught failure ends with its report and
+// exit code 217. Never returns.
+[[noreturn]] void Main(int argc, char** argv);
+
+// ProgramBody(): the main sequence for a C command line: "--help" and
+// "--version" as parameter 1 print their text on standard output without
+// starting the console; every other command line runs MainSequence().
+int ProgramBody(int argc, char** argv);
 
 }  // namespace driver

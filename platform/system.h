@@ -32,6 +32,16 @@ struct DateTime {
 DateTime Now();
 void SetClockForTest(std::optional<DateTime> fixed);
 
+// InitProcess(): the process set-up the program relies on, first thing at
+// start-up: on POSIX, SIGXFSZ is ignored so that writing past a file-size
+// limit is a failed write (an I/O result) rather than the end of the process.
+void InitProcess();
+
+// WriteStdOut(): writes text to standard output as it stands (used for the
+// usage and version texts, before the console is started). Returns false
+// when not every byte could be written.
+bool WriteStdOut(std::string_view text);
+
 // Chooses and installs the console backend for this process: the terminal
 // when standard input and output are terminals, the piped forms otherwise.
 // A failure to open the console is the fatal run-time error 103.

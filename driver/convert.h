@@ -1,0 +1,54 @@
+// The conversion of one configuration file: find it in ConfigDir, decide
+// from its size whether it needs converting, move it to a free backup name
+// and write a new file under its own name, record by record.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "formats/catalog.h"
+
+namespace driver {
+
+// FileConversion: everything that differs between the five files.
+struct FileConversion {
+  std::string_view SearchName;  // looked for, opened and recreated
+  std::string_view ShownName;   // shown in the message boxes
+  std::string_view BackupName;  // the first backup name tried
+  std::string_view BackupStem;  // a digit 1 to 9 is appended for further tries
+  uint32_t OldSize;             // record sizes in bytes
+  uint32_t NewSize;
+  std::string_view StatusText;  // on the status line while the file is converted
+  formats::RecordConverter ConvertRecord;
+};
+
+// The five descriptors in the order of the interactive menu.
+extern const FileConversion kMagicFilesConversion;
+extern const FileConversion kHatchConversion;
+extern const FileConversion kFileAreasConversion;
+extern const FileConversion kGroupsConversion;
+extern const FileConversion kNodesConversion;
+
+// FileConversions(): the five descriptors, menu order.
+std::span<const FileConversion* const> FileConversions();
+
+// ConvertFile(): converts ConfigDir + the descriptor's search name, or
+// reports in a message box why it is left alone (not found, already
+// updated, corrupt, share violation, too many backups). Sets FilesConverted
+// as soon as the file bears its backup name. When an open, read, write,
+// sync or close of the conversion fails, both files are closed, the partial
+// new file is deleted and the backup is moved back to the name the file had
+// on disk; then the IoFailure is raised again, so the run ends as an
+// unhandled failure with the directory as it was before this file.
+void ConvertFile(const FileConversion& conversion);
+
+// The five conversion entries, each ConvertFile with its descriptor.
+void ConvertMagicFiles();
+void ConvertHatch();
+void ConvertFileAreas();
+void ConvertGroups();
+void ConvertNodes();
+
+}  // namespace driver

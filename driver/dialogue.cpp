@@ -1,0 +1,105 @@
+#include "driver/dialogue.h"
+
+#include <array>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "driver/convert.h"
+#include "driver/state.h"
+#include "platform/keys.h"
+#include "tui/charset.h"
+#include "tui/menu.h"
+#include "tui/msgbox.h"
+
+namespace driver {
+
+namespace {
+
+// One item of the conversion menu.
+struct MenuEntry {
+  std::string_view Text;
+  std::string_view HelpSubject;  // "Convert the " + subject + " configuration to 6.01 format"
+  void (*Run)();
+};
+
+constexpr std::array<MenuEntry, 5> kMenuEntries = {{
+    {"Convert Magicfile names", "Magic filename", ConvertMagicFiles},
+    {"Convert Hatch entries", "Hatch", ConvertHatch},
+    {"Convert File Manager entries", "File Manager", ConvertFileAreas},
+    {"Convert Group entries", "Groups", ConvertGroups},
+    {"Convert Node entries", "Node Manager", ConvertNodes},
+}};
+
+// The order of batch mode.
+constexpr std::array<void (*)(), 5> kBatchOrder = {ConvertHatch, ConvertMagicFiles,
+                                                   ConvertFileAreas, ConvertGroups, ConvertNodes};
+
+// AskWelcome(): true when the operator answers yes (Y or Enter on "Yes").
+bool AskWelcome() {
+  tui::MessageBox box;
+  tui::BoxInit(box, tui::MakeCharSet({keys::kEnter, keys::kEsc, 'N', 'Y'}));
+  if (!State().BatchMode) {
+    tui::BoxAddLine(box, "Welcome to the TOLVEN update utility");
+    tui::BoxAddLine(box, "");
+  }
+  tui::BoxAddLine(box, "Do you want to update the TOLVEN version 4.33/5.x/6.x");
+  tui::BoxAddLine(box,
+                  "configuration files to version " + std::string(kUpgradeVersion) + " format ?");
+  tui::BoxAddButton(box, "Yes");
+  tui::BoxAddButton(box, "No");
+  const uint8_t answer = tui::BoxRun(box);
+  tui::BoxDone(box);
+  return answer == 'Y' || answer == keys::kEnter;
+}
+
+// RunMenu(): the conversion menu, until it is left with Esc.
+void RunMenu() {
+  auto menu = std::make_unique<tui::TMenu>();
+  menu->Init(31, 11, 53, 19, "Convert -> " + std::string(kUpgradeVersion));
+  uint8_t dy = 2;
+  for (const MenuEntry& entry : kMenuEntries) {
+    const std::string help = "Convert the " + std::string(entry.HelpSubject) +
+                             " configuration to " + std::string(kUpgradeVersion) + " format";
+    menu->AddItem(2, dy++, entry.Text, help, 0);
+  }
+  menu->CentreMenu();
+  menu->Open();
+  uint8_t selection = 1;
+  menu->Run(selection);
+  while (selection != 0) {
+    menu->Hide();
+    if (selection >= 1 && selection <= kMenuEntries.size()) kMenuEntries[selection - 1].Run();
+    menu->Show();
+    menu->Run(selection);
+  }
+  menu->Done();
+}
+
+// ShowClosingInstructions(): the tools to run after a conversion.
+void ShowClosingInstructions() {
+  tui::MessageBox box;
+  tui::BoxInit(box, tui::MakeCharSet({keys::kEnter, keys::kEsc}));
+  box.Alignment = 1;
+  tui::BoxAddLine(box, "Please finish the updating procedure with the following steps");
+  tui::BoxAddLine(box, "");
+  tui::BoxAddLine(box, "  Run TOLMK");
+  tui::BoxAddLine(box, "  Run TOLCFG Index");
+  tui::BoxAddButton(box, "Ok");
+  tui::BoxRun(box);
+  tui::BoxDone(box);
+}
+
+}  // namespace
+
+void RunUpgradeDialogue() {
+  if (!AskWelcome()) return;
+  if (State().BatchMode) {
+    for (auto convert : kBatchOrder) convert();
+  } else {
+    RunMenu();
+  }
+  if (State().FilesConverted) ShowClosingInstructions();
+}
+
+}  // namespace driver

@@ -1,0 +1,184 @@
+#include "driver/mainseq.h"
+
+#include <array>
+
+#include "diag/log.h"
+#include "driver/dialogue.h"
+#include "driver/state.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/iores.h"
+#include "platform/system.h"
+#include "tui/screen.h"
+#include "tui/settings.h"
+#include "tui/strutil.h"
+
+#ifndef TOLUPD_VERSION
+#define TOLUPD_VERSION "0"
+#endif
+
+namespace driver {
+
+namespace {
+
+// The names under which "setup.tvn" is looked for in a directory: as
+// written, in capitals and in small letters (the last is the first again).
+constexpr std::array<std::string_view, 2> kSetupNames = {"setup.tvn", "SETUP.TVN"};
+
+// The screen header's texts.
+constexpr std::string_view kHeaderLine1 = " UPDATE TOLVEN version 4.33 to version ";
+constexpr std::string_view kHeaderLine2 =
+    " Part of TOLVEN. (C) The TOLVEN authors, all rights reserved.";
+
+// The frame characters of the header (code page 437).
+constexpr uint8_t kShade = 0xB1;
+constexpr uint8_t kDoubleHorizontal = 0xCD;
+constexpr uint8_t kVertical = 0xB3;
+
+constexpr std::string_view kUsage =
+    "Usage: tolupd [/FORCE DIR | -SFI | --help | --version]\n"
+    "\n"
+    "Brings the TOLVEN configuration files MGICFILE.TVN, hatch.tvn, fareas.tvn,\n"
+    "grpfile.tvn and nodefile.tvn from the layouts of versions 4.33, 5.x and 6.x\n"
+    "to those of version 6.01. Each converted file is first moved to a backup\n"
+    "name (.bak, or .ba1 to .ba9).\n"
+    "\n"
+    "  (none)      interactive; the files are looked for in $TOLVEN\n"
+    "  -SFI        interactive, output follows the cursor\n"
+    "  /FORCE DIR  batch mode: all five files in DIR (give the trailing\n"
+    "              separator, e.g. cfg/), in a set order\n"
+    "  --help      this text\n"
+    "  --version   version and build\n"
+    "\n"
+    "Exit codes: 0 normal end, 217 a file operation failed during a conversion\n"
+    "(the directory is left as it was before that file), 254 fatal error.\n";
+
+// HasSetupFile(): true when dir holds "setup.tvn" under one of its names.
+bool HasSetupFile(const std::string& dir) {
+  constexpr uint8_t kOrdinary = platform::attr::kReadOnly | platform::attr::kHidden |
+                                platform::attr::kSysFile | platform::attr::kArchive;
+  for (std::string_view name : kSetupNames) {
+    platform::IoResult();
+    const bool found = platform::FindFile(dir + std::string(name), kOrdinary).has_value();
+    platform::IoResult();
+    if (found) return true;
+  }
+  return false;
+}
+
+// Writes the header rows and the bottom rows in absolute screen positions.
+void DrawHeaderRows(uint8_t frameAttr, uint8_t lineAttr) {
+  const platform::Console& con = platform::TheConsole();
+  const int w = con.Width();
+  const int h = con.Height();
+  const auto width = static_cast<uint8_t>(w);
+  const std::string rule = tui::Replicate(kDoubleHorizontal, w - 2);
+  const std::string blanks = tui::Replicate(' ', w - 2);
+  const auto c = [](uint8_t b) { return std::string(1, static_cast<char>(b)); };
+  tui::PutText(1, 1, frameAttr, 0, c(0xD5) + rule + c(0xB8));
+  tui::PutText(1, 2, frameAttr, 0, c(kVertical) + blanks + c(kVertical));
+  tui::PutText(1, 3, frameAttr, 0, c(kVertical) + blanks + c(kVertical));
+  tui::PutText(1, 4, frameAttr, 0, c(0xD4) + rule + c(0xBE));
+  tui::PutText(1, static_cast<uint8_t>(h - 1), lineAttr, 0, tui::Replicate(kDoubleHorizontal, w));
+  tui::PutText(1, static_cast<uint8_t>(h), lineAttr, width, "");
+}
+
+}  // namespace
+
+std::string FitDir(std::string_view dir, size_t capacity) {
+  std::string out(dir.substr(0, capacity));
+  if (out.empty() || out.back() == '\\' || out.back() == '/') return out;
+  if (out.size() >= capacity) out.pop_back();
+  return tui::AddTrailingChar(out, '\\');
+}
+
+std::string ProgramDir(std::string_view path) {
+  const size_t cut = path.find_last_of("\\/:");
+  return cut == std::string_view::npos ? std::string() : std::string(path.substr(0, cut + 1));
+}
+
+std::string LocateSetupDir() {
+  const std::string current = FitDir(platform::GetCurrentDir(), kSetupDirCapacity);
+  if (HasSetupFile(current)) return current;
+  const std::string program = FitDir(ProgramDir(platform::ProgramPath()), kSetupDirCapacity);
+  if (HasSetupFile(program)) return program;
+  const auto env = platform::GetEnv("TOLVEN");
+  if (env && !env->empty()) return FitDir(*env, kSetupDirCapacity);
+  return program;
+}
+
+std::string InteractiveConfigDir() {
+  const auto env = platform::GetEnv("TOLVEN");
+  if (!env) return {};
+  return FitDir(tui::UpperText(*env), kConfigDirCapacity);
+}
+
+void DrawScreenHeader() {
+  tui::ScreenLayout& layout = tui::Layout();
+  layout.RowCentring = false;
+  layout.ColCentring = false;
+  const bool color = layout.IsColor;
+  DrawHeaderRows(color ? 0x71 : 0x70, color ? 0x01 : 0x07);
+  tui::PutText(3, 2, 0x70, 0, std::string(kHeaderLine1) + std::string(kUpgradeVersion));
+  tui::PutText(3, 3, 0x70, 0, kHeaderLine2);
+  layout.RowCentring = true;
+  layout.ColCentring = true;
+}
+
+void SetColourScheme() {
+  if (tui::Layout().IsColor) {
+    tui::SetInputColors(0x21, 0x03);
+    tui::SetWindowColors(0x0B, 0x01, 0x1E, 0x71, 0x07, 0x03, 0x07, 0x0E);
+    tui::SetBoxColors(0x70, 0x1E, 0x10, 0x70);
+  } else {
+    tui::SetWindowColors(0x0F, 0x07, 0x0F, 0x70, 0x07, 0x0F, 0x07, 0x0F);
+    tui::SetBoxColors(0x70, 0x0F, 0x07, 0x70);
+  }
+}
+
+std::optional<std::string> InformationText(std::span<const std::string> params) {
+  if (params.empty()) return std::nullopt;
+  if (params[0] == "--help") return std::string(kUsage);
+  if (params[0] == "--version")
+    return "tolupd " + std::string(kUpgradeVersion) +
+           " (build " TOLUPD_VERSION ", " __DATE__ " " __TIME__ ")\n";
+  return std::nullopt;
+}
+
+int MainSequence(std::span<const std::string> params, const MainOptions& options) {
+  if (options.OwnConsole) platform::StartConsole();
+  tui::InitToolkit();
+  diag::SetSetupDir(LocateSetupDir());
+
+  const std::string param1 = params.empty() ? std::string() : params[0];
+  DriverState& state = State();
+  state.BatchMode = param1 == "/FORCE";
+  if (tui::UpperText(param1) == "-SFI") tui::SetCursorFollowOutput(true);
+
+  if (!state.BatchMode) {
+    tui::CursorOff();
+    platform::TheConsole().ClrScr();
+    tui::FillScreen(kShade, 0x07);
+    DrawScreenHeader();
+  }
+  SetColourScheme();
+  if (state.BatchMode)
+    state.ConfigDir = params.size() >= 2 ? params[1].substr(0, kConfigDirCapacity) : std::string();
+  else
+    state.ConfigDir = InteractiveConfigDir();
+
+  RunUpgradeDialogue();
+
+  if (!state.BatchMode) {
+    platform::Console& con = platform::TheConsole();
+    tui::CursorOn();
+    con.SetWindow(1, 5, con.Width(), con.Height());
+    con.SetTextAttr(0x07);
+    con.ClrScr();
+    con.GotoXY(1, 5);
+  }
+  if (options.OwnConsole) platform::StopConsole();
+  return 0;
+}
+
+}  // namespace driver

@@ -1,0 +1,57 @@
+// The main sequence of the program: screen and toolkit start, SetupDir,
+// the command line, the screen frame and header, the colour scheme,
+// ConfigDir, the upgrade dialogue and the end of the run.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace driver {
+
+// SetupDir holds at most this many characters.
+inline constexpr size_t kSetupDirCapacity = 79;
+
+// FitDir(): dir cut to `capacity` characters and ending with a backslash
+// when it is not empty (a slash counts too). When the cut directory is full
+// and still needs its backslash, its last character gives way to it, so the
+// result never exceeds the capacity and always ends with a separator.
+std::string FitDir(std::string_view dir, size_t capacity);
+
+// ProgramDir(): everything of a program path up to and including its last
+// backslash, slash or drive colon ("" when there is none).
+std::string ProgramDir(std::string_view path);
+
+// LocateSetupDir(): the directory that holds "setup.tvn": the current
+// directory, else the program's directory, else the value of TOLVEN, else
+// the program's directory. Nothing is reported; the file is not read.
+std::string LocateSetupDir();
+
+// InteractiveConfigDir(): the value of TOLVEN in capitals with a trailing
+// backslash; "" when it is missing or empty.
+std::string InteractiveConfigDir();
+
+// DrawScreenHeader(): the frame of the interactive screen in absolute
+// positions: the four header rows across the whole width, the double line
+// on row H - 1 and the blank row H.
+void DrawScreenHeader();
+
+// SetColourScheme(): the colours of the dialogs, colour or monochrome.
+void SetColourScheme();
+
+// InformationText(): the text that "--help" or "--version" as parameter 1
+// asks for; nothing for every other command line.
+std::optional<std::string> InformationText(std::span<const std::string> params);
+
+struct MainOptions {
+  // Start and stop the console backend; tests keep their in-memory console.
+  bool OwnConsole = true;
+};
+
+// MainSequence(): the whole run for the command-line parameters (params[0]
+// is parameter 1). Returns the exit code, 0; an unhandled failure of a
+// conversion leaves it as an exception.
+int MainSequence(std::span<const std::string> params, const MainOptions& options = {});
+
+}  // namespace driver

@@ -1,0 +1,28 @@
+// The upgrade driver's process-wide values: the mode, the configuration
+// directory and whether a file has been moved to its backup name.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace driver {
+
+// The record layouts the files are brought to.
+inline constexpr std::string_view kUpgradeVersion = "6.01";
+
+// ConfigDir holds at most this many characters.
+inline constexpr size_t kConfigDirCapacity = 255;
+
+struct DriverState {
+  bool BatchMode = false;       // parameter 1 is exactly "/FORCE"
+  std::string ConfigDir;        // put in front of every file name unchanged
+  bool FilesConverted = false;  // a file was moved to its backup name
+};
+
+// State(): the one process-wide instance.
+DriverState& State();
+
+// ResetState(): back to the values at program start (for tests).
+void ResetState();
+
+}  // namespace driver
