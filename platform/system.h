@@ -42,6 +42,12 @@ void InitProcess();
 // when not every byte could be written.
 bool WriteStdOut(std::string_view text);
 
+// WriteStdErr(): writes text to standard error as it stands (the exit
+// handler's copy of a fatal error report, so it stays visible after the
+// console is given back). Returns false when not every byte could be
+// written.
+bool WriteStdErr(std::string_view text);
+
 // Chooses and installs the console backend for this process: the terminal
 // when standard input and output are terminals, the piped forms otherwise.
 // A failure to open the console is the fatal run-time error 103.
