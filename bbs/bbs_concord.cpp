@@ -1,0 +1,48 @@
+#include "bbs/bbs_concord.h"
+
+#include "bbs/filehelp.h"
+#include "platform/iores.h"
+#include "tui/strutil.h"
+
+namespace bbs {
+
+const AutoAdderClass TAutoAdder_Concord::kClass{"TAutoAdder_Concord",
+                                                &MakeAdder<TAutoAdder_Concord>};
+
+namespace {
+constexpr int64_t kChangeCounter = 34;
+constexpr uint32_t kNoIdFlag = 512;
+}  // namespace
+
+uint32_t TAutoAdder_Concord::RecordSize() const {
+  return ConcordRecordSize();
+}
+
+std::string TAutoAdder_Concord::AreaIdText() {
+  if (GetU32(Template, 4) & kNoIdFlag) return {};
+  return BBSPath2() + tui::HexLong(~Crc32OfText(tui::UpperText(Description())));
+}
+
+void TAutoAdder_Concord::AfterAppend() {
+  platform::RecordFile f;
+  f.name = BBSFile("CONFIG.DAT");
+  if (OpenRecordFile(f, 1, false) != 0) return;
+  uint8_t b[4] = {};
+  platform::RecSeek(f, kChangeCounter);
+  platform::IoCheck();
+  const int64_t got = platform::FileRead(f.handle, b, 4);
+  platform::IoCheck();
+  // A file too short to hold the counter is left as it is.
+  if (got == 4) {
+    const uint32_t v = GetU32(b, 0) + 1;
+    PutU32(b, 0, v);
+    platform::RecSeek(f, kChangeCounter);
+    platform::IoCheck();
+    platform::FileWrite(f.handle, b, 4);
+    platform::IoCheck();
+  }
+  platform::RecClose(f);
+  platform::IoCheck();
+}
+
+}  // namespace bbs

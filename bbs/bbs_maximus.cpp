@@ -1,0 +1,201 @@
+#include "bbs/bbs_maximus.h"
+
+#include "bbs/filehelp.h"
+#include "platform/files.h"
+#include "platform/iores.h"
+#include "tui/strutil.h"
+
+namespace bbs {
+
+const AutoAdderClass TAutoAdder_Maximus::kClass{"TAutoAdder_Maximus",
+                                                &MakeAdder<TAutoAdder_Maximus>};
+
+namespace {
+
+constexpr std::string_view kCtlName = "FILEAREA.CTL";
+constexpr std::string_view kTmpName = "FILEAREA.TMP";
+// The scan looks at this many characters of a line; the copy keeps them all.
+constexpr size_t kScanWidth = 255;
+
+// ReadLine(): reads the next line of a text file opened for reading, whole,
+// without its line end (CR, LF or CR LF). False at the end of the file (no
+// bytes left, or a Ctrl-Z next). Read failures raise platform::IoFailure.
+bool ReadLine(platform::TextFile& f, std::string& line) {
+  line.clear();
+  const bool eof = platform::TextEof(f);
+  platform::IoCheck();
+  if (eof) return false;
+  auto more = [&f] {
+    if (f.bufPos < f.bufEnd) return true;
+    const bool filled = platform::TextFill(f);
+    platform::IoCheck();
+    return filled && f.bufPos < f.bufEnd;
+  };
+  while (more()) {
+    const uint8_t c = f.buffer[static_cast<size_t>(f.bufPos)];
+    if (c == 26) break;  // Ctrl-Z ends the text
+    ++f.bufPos;
+    if (c == '\n') break;
+    if (c == '\r') {
+      if (more() && f.buffer[static_cast<size_t>(f.bufPos)] == '\n') ++f.bufPos;
+      break;
+    }
+    line.push_back(static_cast<char>(c));
+  }
+  return true;
+}
+
+void WriteLine(platform::TextFile& f, std::string_view line) {
+  platform::TextWriteLn(f, line);
+  platform::IoCheck();
+}
+
+// ScanText(): the part of a line the scan looks at, trimmed of blanks and NULs.
+std::string ScanText(const std::string& line) {
+  std::string s = line.substr(0, kScanWidth);
+  tui::TrimText(s);
+  return s;
+}
+
+bool StartsWith(std::string_view s, std::string_view prefix) {
+  return s.substr(0, prefix.size()) == prefix;
+}
+
+// AfterFirstSpace(): the text behind the first space, trimmed; empty when
+// the text holds no space.
+std::string AfterFirstSpace(std::string_view s) {
+  const size_t sp = s.find(' ');
+  if (sp == std::string_view::npos) return {};
+  std::string v(s.substr(sp + 1));
+  tui::TrimText(v);
+  return v;
+}
+
+}  // namespace
+
+bool TAutoAdder_Maximus::OpenBBS() {
+  CtlClosed = false;
+  CtlFile.name = BBSFile(kCtlName);
+  return OpenTextForReading(CtlFile) == 0;
+}
+
+void TAutoAdder_Maximus::ResetTemplate() {
+  TemplateRecord_ = {};
+}
+
+bool TAutoAdder_Maximus::AreaPathExists() {
+  const std::string dir = Directory();
+  const uint16_t templateNo = TemplateNumber();
+  uint32_t areaCount = 0;
+  uint32_t lineNo = 0;
+  uint32_t lastDivisionEnd = 0;
+  bool afterTemplate = false;
+  InsertLine_ = 0;
+
+  std::string raw;
+  while (ReadLine(CtlFile, raw)) {
+    const std::string text = ScanText(raw);
+    ++lineNo;
+    const std::string upper = tui::UpperText(text);
+    const bool areaLine = StartsWith(upper, "FILEAREA");
+    if (areaLine) ++areaCount;
+
+    if (areaLine && templateNo != 0 && templateNo == areaCount) {
+      // The template block: take its settings up to its "End" line.
+      afterTemplate = true;
+      while (ReadLine(CtlFile, raw)) {
+        const std::string line = ScanText(raw);
+        ++lineNo;
+        const size_t sp = line.find(' ');
+        const std::string keyword =
+            sp == std::string::npos ? std::string() : tui::UpperText(line.substr(0, sp));
+        const std::string value = AfterFirstSpace(line);
+        if (keyword == "ACS") {
+          TemplateRecord_.ACS = value;
+        } else if (keyword == "DOWNLOAD") {
+          TemplateRecord_.Download = WithTrailingSlash(tui::UpperText(value));
+          if (TemplateRecord_.Download == dir) return true;
+        } else if (keyword == "UPLOAD") {
+          TemplateRecord_.Upload = value;
+        } else if (keyword == "END") {
+          break;
+        }
+      }
+      continue;
+    }
+
+    if (upper.find("DOWNLOAD") != std::string::npos) {
+      if (WithTrailingSlash(AfterFirstSpace(upper)) == dir) return true;
+    } else if (afterTemplate && (upper == "FILEDIVISIONEND" ||
+                                 upper.find("FILEDIVISIONBEGIN") != std::string::npos)) {
+      afterTemplate = false;
+      InsertLine_ = lineNo - 1;
+    }
+    if (upper == "FILEDIVISIONEND") lastDivisionEnd = lineNo;
+  }
+  if (InsertLine_ == 0) InsertLine_ = lastDivisionEnd == 0 ? kInsertAtEnd : lastDivisionEnd - 1;
+  return false;
+}
+
+bool TAutoAdder_Maximus::AppendArea() {
+  platform::TextClose(CtlFile);
+  platform::IoCheck();
+  // A control file that cannot be read again must not be replaced by a copy
+  // that lacks its lines.
+  if (OpenTextForReading(CtlFile) != 0) {
+    CtlClosed = true;
+    return false;
+  }
+
+  platform::TextFile tmp;
+  tmp.name = BBSFile(kTmpName);
+  if (CreateTextFile(tmp) != 0) return false;
+
+  std::string line;
+  uint32_t copied = 0;
+  while (copied < InsertLine_ && ReadLine(CtlFile, line)) {
+    WriteLine(tmp, line);
+    ++copied;
+  }
+
+  const std::string dir = Directory();
+  if (TemplateRecord_.Upload == TemplateRecord_.Download || TemplateRecord_.Upload.empty())
+    TemplateRecord_.Upload = dir;
+  WriteLine(tmp, "FileArea " + Tag());
+  WriteLine(tmp, "Desc " + Description());
+  WriteLine(tmp, "Download " + dir);
+  WriteLine(tmp, "Upload " + TemplateRecord_.Upload);
+  WriteLine(tmp, "FileList " + dir + "FILES.BBS");
+  WriteLine(tmp, "ACS " + TemplateRecord_.ACS);
+  WriteLine(tmp, "End FileArea");
+  WriteLine(tmp, "");
+
+  while (ReadLine(CtlFile, line)) WriteLine(tmp, line);
+
+  platform::TextClose(CtlFile);
+  platform::IoCheck();
+  platform::TextClose(tmp);
+  platform::IoCheck();
+  CtlClosed = true;
+
+  platform::FileErase(CtlFile.name);
+  if (platform::IoResult() != 0) return false;
+  platform::FileRename(tmp.name, CtlFile.name);
+  return platform::IoResult() == 0;
+}
+
+void TAutoAdder_Maximus::CloseBBS() {
+  if (CtlClosed) return;
+  platform::TextClose(CtlFile);
+  platform::IoCheck();
+}
+
+std::string TAutoAdder_Maximus::BBSFileName() {
+  return BBSFile(kCtlName);
+}
+
+std::string TAutoAdder_Maximus::AreaIdText() {
+  return Directory() + "FILES.BBS";
+}
+
+}  // namespace bbs

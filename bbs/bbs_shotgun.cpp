@@ -1,0 +1,56 @@
+#include "bbs/bbs_shotgun.h"
+
+#include <algorithm>
+
+#include "bbs/filehelp.h"
+#include "platform/iores.h"
+#include "tui/strutil.h"
+
+namespace bbs {
+
+const AutoAdderClass TAutoAdder_ShotGun::kClass{"TAutoAdder_ShotGun",
+                                                &MakeAdder<TAutoAdder_ShotGun>};
+
+void TAutoAdder_ShotGun::ResetTemplate() {
+  TBinaryAutoAdder::ResetTemplate();
+  Highest = 0;
+  Pos1 = 0;
+  Pos2 = 0;
+}
+
+void TAutoAdder_ShotGun::OnRecordRead(std::span<const uint8_t> rec) {
+  Highest = std::max(Highest, GetU16(rec, shotgun::kAreaNumber));
+}
+
+bool TAutoAdder_ShotGun::AppendArea() {
+  TBinaryAutoAdder::AppendArea();
+  Pos1 = AppendedAt;
+
+  // Group 0 names "FA000000.DAT" itself, which holds the record already.
+  const uint16_t groupNo = GetU16(Template, shotgun::kGroup);
+  if (groupNo == 0) return true;
+  platform::RecordFile group;
+  group.name = BBSFile("FA" + tui::PadLeft(std::to_string(groupNo), 6, '0') + ".DAT");
+  if (OpenRecordFile(group, static_cast<uint16_t>(RecordSize()), true) == 0) {
+    const int64_t count = platform::RecCount(group);
+    platform::IoCheck();
+    platform::RecSeek(group, count);
+    platform::IoCheck();
+    platform::RecWrite(group, Template.data());
+    platform::IoCheck();
+    platform::RecClose(group);
+    platform::IoCheck();
+    Pos2 = static_cast<uint32_t>(count);
+  }
+  return true;
+}
+
+std::string TAutoAdder_ShotGun::AreaIdText() {
+  return GetLenStr(Template, shotgun::kAreaId, shotgun::kAreaIdCap);
+}
+
+uint16_t TAutoAdder_ShotGun::NewAreaNumber() {
+  return GetU16(Template, shotgun::kAreaNumber);
+}
+
+}  // namespace bbs

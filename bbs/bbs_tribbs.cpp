@@ -1,0 +1,97 @@
+#include "bbs/bbs_tribbs.h"
+
+#include <array>
+
+#include "bbs/filehelp.h"
+#include "diag/log.h"
+#include "platform/files.h"
+#include "platform/iores.h"
+
+namespace bbs {
+
+const AutoAdderClass TAutoAdder_TriBBS::kClass{"TAutoAdder_TriBBS", &MakeAdder<TAutoAdder_TriBBS>};
+
+namespace {
+
+constexpr std::string_view kNotUpdated = "Warn USERS.SPF file not updated.";
+
+void Warn(char mark, std::string_view text) {
+  diag::LogWrite(4, 0, mark, text);
+}
+
+void CloseChecked(platform::RecordFile& f) {
+  platform::RecClose(f);
+  platform::IoCheck();
+}
+
+}  // namespace
+
+std::string TAutoAdder_TriBBS::AreaIdText() {
+  return Directory() + "FILES.LST";
+}
+
+void TAutoAdder_TriBBS::AfterAppend() {
+  const std::string spf = BBSFile("USERS.SPF");
+  const std::string af = BBSFile("USERS.AF");
+
+  const int64_t areas = platform::RecCount(AreaFile);
+  platform::IoCheck();
+  // One user's old entry is one byte per area that was there before.
+  const int64_t width = areas - 1;
+  if (width < 1 || width > static_cast<int64_t>(kTriBBSMaxAreas)) {
+    // Pieces of 0 bytes would never end, and wider ones do not fit the
+    // copy buffer: the user file is left alone.
+    Warn('!', kNotUpdated);
+    return;
+  }
+
+  EraseFileRetry(af);
+  const uint8_t attributes = platform::GetFileAttr(spf);
+  if (platform::IoResult() == 0 && (attributes & platform::attr::kReadOnly))
+    platform::SetFileAttr(spf, 0);
+  platform::IoResult();
+
+  platform::FileRename(spf, af);
+  if (const int r = platform::IoResult(); r != 0) {
+    Warn('?', "Warn Unable to rename " + spf + " file. IO error " + std::to_string(r));
+    Warn('!', kNotUpdated);
+    return;
+  }
+
+  platform::RecordFile oldFile;
+  oldFile.name = af;
+  const int r1 = OpenRecordFile(oldFile, 1, false);
+  platform::RecordFile newFile;
+  newFile.name = spf;
+  const int r2 = CreateRecordFile(newFile, 1);
+
+  if (r1 == 0 && r2 == 0) {
+    std::array<uint8_t, kTriBBSMaxAreas + 1> buf{};
+    const int64_t w = width;
+    for (;;) {
+      const int64_t got = platform::FileRead(oldFile.handle, buf.data(), w);
+      platform::IoCheck();
+      if (got <= 0) break;
+      buf[static_cast<size_t>(got)] = 0;
+      platform::FileWrite(newFile.handle, buf.data(), got + 1);
+      platform::IoCheck();
+    }
+    CloseChecked(oldFile);
+    CloseChecked(newFile);
+    platform::FileErase(af);
+    platform::IoCheck();
+    return;
+  }
+
+  if (r2 == 0) {
+    CloseChecked(newFile);
+    platform::FileErase(spf);
+    platform::IoResult();
+  }
+  if (r1 == 0) CloseChecked(oldFile);
+  // The old file goes back to its name whether or not it could be opened.
+  platform::FileRename(af, spf);
+  platform::IoResult();
+}
+
+}  // namespace bbs

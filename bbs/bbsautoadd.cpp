@@ -1,0 +1,309 @@
+#include "bbs/bbsautoadd.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "bbs/filehelp.h"
+#include "diag/log.h"
+#include "platform/files.h"
+#include "platform/iores.h"
+#include "platform/recfile.h"
+
+namespace bbs {
+
+namespace {
+
+struct AutoAddState {
+  std::array<uint8_t, kSettingsSize> settings{};
+  bool loaded = false;
+  uint16_t areasRecorded = 0;
+};
+
+AutoAddState& State() {
+  static AutoAddState state;
+  return state;
+}
+
+std::string AreaListName() {
+  return diag::SetupDir() + kAreaListName;
+}
+
+// WriteBlock(): writes `size` bytes at the file's current position; tested.
+void WriteBlock(platform::RecordFile& f, const void* data, size_t size) {
+  platform::FileWrite(f.handle, data, static_cast<int64_t>(size));
+  platform::IoCheck();
+}
+
+constexpr std::string_view kAddMessages[] = {
+    "Msg  Unable to open ",
+    "Msg  Not adding new area to BBS, area with same path already exists",
+    "Msg  Unable to add new area to BBS",
+    "Msg  New area added to BBS",
+};
+
+void Log(std::string_view text) {
+  diag::LogWrite(1, 0, '?', text);
+}
+
+}  // namespace
+
+std::string GetLenStr(std::span<const uint8_t> rec, size_t off, size_t cap) {
+  const size_t len = std::min<size_t>(rec[off], cap);
+  return std::string(reinterpret_cast<const char*>(rec.data() + off + 1), len);
+}
+
+void PutLenStr(std::span<uint8_t> rec, size_t off, size_t cap, std::string_view text) {
+  const size_t len = std::min(text.size(), cap);
+  rec[off] = static_cast<uint8_t>(len);
+  if (len) std::memcpy(rec.data() + off + 1, text.data(), len);
+}
+
+std::string GetCharsToNul(std::span<const uint8_t> rec, size_t off, size_t width) {
+  const char* p = reinterpret_cast<const char*>(rec.data() + off);
+  const void* nul = std::memchr(p, 0, width);
+  const size_t len = nul ? static_cast<size_t>(static_cast<const char*>(nul) - p) : width;
+  return std::string(p, len);
+}
+
+void PutChars(std::span<uint8_t> rec, size_t off, size_t width, std::string_view text) {
+  std::memset(rec.data() + off, 0, width);
+  const size_t len = std::min(text.size(), width);
+  if (len) std::memcpy(rec.data() + off, text.data(), len);
+}
+
+uint16_t GetU16(std::span<const uint8_t> rec, size_t off) {
+  return static_cast<uint16_t>(rec[off] | rec[off + 1] << 8);
+}
+
+uint32_t GetU32(std::span<const uint8_t> rec, size_t off) {
+  return static_cast<uint32_t>(rec[off]) | static_cast<uint32_t>(rec[off + 1]) << 8 |
+         static_cast<uint32_t>(rec[off + 2]) << 16 | static_cast<uint32_t>(rec[off + 3]) << 24;
+}
+
+void PutU16(std::span<uint8_t> rec, size_t off, uint16_t v) {
+  rec[off] = static_cast<uint8_t>(v);
+  rec[off + 1] = static_cast<uint8_t>(v >> 8);
+}
+
+void PutU32(std::span<uint8_t> rec, size_t off, uint32_t v) {
+  for (size_t i = 0; i < 4; ++i) rec[off + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+std::string WithTrailingSlash(std::string_view dir) {
+  std::string out(dir);
+  if (out.empty() || (out.back() != '\\' && out.back() != '/')) out += '\\';
+  return out;
+}
+
+std::array<uint8_t, kSettingsSize>& AutoAddSettings() {
+  return State().settings;
+}
+
+bool AutoAddSettingsLoaded() {
+  return State().loaded;
+}
+
+bool LoadAutoAddSettings() {
+  AutoAddState& st = State();
+  if (st.loaded) return true;
+  platform::RecordFile f;
+  f.name = AreaListName();
+  if (OpenRecordFile(f, 1, false) != 0) return false;
+  std::array<uint8_t, kSettingsSize> block{};
+  const int64_t got = platform::FileRead(f.handle, block.data(), kSettingsSize);
+  platform::IoCheck();
+  platform::RecClose(f);
+  platform::IoCheck();
+  if (got != static_cast<int64_t>(kSettingsSize)) return false;
+  st.settings = block;
+  st.loaded = true;
+  return true;
+}
+
+void ResetAutoAddState() {
+  State() = AutoAddState{};
+}
+
+std::string BBSPath() {
+  return GetLenStr(State().settings, setting::kBBSPath, setting::kPathCap);
+}
+
+std::string BBSPath2() {
+  return GetLenStr(State().settings, setting::kBBSPath2, setting::kPathCap);
+}
+
+uint16_t ConcordRecordSize() {
+  return GetU16(State().settings, setting::kConcordRecordSize);
+}
+
+uint16_t AreasRecorded() {
+  return State().areasRecorded;
+}
+
+AreaListRecord BuildAreaListRecord(const AreaRecord& area, std::string_view idText,
+                                   uint16_t areaNumber, uint32_t pos1, uint32_t pos2) {
+  AreaListRecord rec{};
+  uint32_t crc = 0;
+  for (const ListField& f : kAreaListFields) {
+    const size_t cap = f.size - 1u;
+    switch (f.source) {
+      case ListSource::Zero:
+        break;
+      case ListSource::Directory:
+        PutLenStr(rec, f.offset, cap, area.directory.View());
+        crc = Crc32OfText(GetLenStr(rec, f.offset, cap));
+        break;
+      case ListSource::Description:
+        PutLenStr(rec, f.offset, cap, area.description.View());
+        break;
+      case ListSource::IdText:
+        PutLenStr(rec, f.offset, cap, idText);
+        break;
+      case ListSource::AreaNumber:
+        PutU16(rec, f.offset, areaNumber);
+        break;
+      case ListSource::Crc:
+        PutU32(rec, f.offset, crc);
+        break;
+      case ListSource::Pos1:
+        PutU32(rec, f.offset, pos1);
+        break;
+      case ListSource::Pos2:
+        PutU32(rec, f.offset, pos2);
+        break;
+    }
+  }
+  return rec;
+}
+
+void RecordNewArea(const AreaRecord& area, std::string_view idText, uint16_t areaNumber,
+                   uint32_t pos1, uint32_t pos2) {
+  // Without the file's own block in memory nothing is written: appending
+  // behind a short header, or writing a zero block over the operator's
+  // settings, would damage the file.
+  if (!LoadAutoAddSettings()) return;
+  AutoAddState& st = State();
+  const AreaListRecord rec = BuildAreaListRecord(area, idText, areaNumber, pos1, pos2);
+
+  platform::RecordFile f;
+  f.name = AreaListName();
+  if (OpenRecordFile(f, 1, false) == 0) {
+    platform::RecSeek(f, platform::RecCount(f));
+    platform::IoCheck();
+    WriteBlock(f, rec.data(), rec.size());
+    platform::RecClose(f);
+    platform::IoCheck();
+    ++st.areasRecorded;
+  }
+
+  const std::string stamp =
+      GetLenStr(st.settings, setting::kStampFileName, setting::kStampFileNameCap);
+  if (!stamp.empty()) PutU32(st.settings, setting::kStampFileSize, FileSizeByName(stamp));
+
+  platform::RecordFile g;
+  g.name = AreaListName();
+  if (OpenRecordFile(g, 1, false) == 0) {
+    platform::RecSeek(g, 0);
+    platform::IoCheck();
+    WriteBlock(g, st.settings.data(), st.settings.size());
+    platform::RecClose(g);
+    platform::IoCheck();
+  }
+}
+
+std::string_view AddMessageText(AddMessage m) {
+  return kAddMessages[static_cast<size_t>(m)];
+}
+
+TBBSAutoAdder::~TBBSAutoAdder() = default;
+
+void TBBSAutoAdder::AutoAddArea(const AreaRecord&) {
+  throw platform::RunFailure(211, "Call to abstract method");
+}
+
+namespace {
+[[noreturn]] void Abstract() {
+  throw platform::RunFailure(211, "Call to abstract method");
+}
+}  // namespace
+
+void TBBSAutoAdderBase::AutoAddArea(const AreaRecord& area) {
+  LoadAutoAddSettings();
+  NewArea = area;
+  if (!OpenBBS()) {
+    Log(std::string(AddMessageText(AddMessage::UnableToOpen)) + BBSFileName());
+    return;
+  }
+  ResetTemplate();
+  if (AreaPathExists()) {
+    Log(AddMessageText(AddMessage::AlreadyExists));
+    CloseBBS();
+    return;
+  }
+  if (!AppendArea()) {
+    Log(AddMessageText(AddMessage::UnableToAdd));
+    CloseBBS();
+    return;
+  }
+  AfterAppend();
+  CloseBBS();
+  const uint32_t pos1 = BBSRecordPos1();
+  const uint32_t pos2 = BBSRecordPos2();
+  const uint16_t number = NewAreaNumber();
+  const std::string id = AreaIdText();
+  RecordNewArea(NewArea, id, number, pos1, pos2);
+  Log(AddMessageText(AddMessage::Added));
+}
+
+bool TBBSAutoAdderBase::OpenBBS() {
+  Abstract();
+}
+bool TBBSAutoAdderBase::AreaPathExists() {
+  Abstract();
+}
+bool TBBSAutoAdderBase::AppendArea() {
+  Abstract();
+}
+void TBBSAutoAdderBase::CloseBBS() {
+  Abstract();
+}
+std::string TBBSAutoAdderBase::BBSFileName() {
+  Abstract();
+}
+
+std::string TBBSAutoAdderBase::AreaIdText() {
+  return std::to_string(AreasRecorded() + 1);
+}
+uint16_t TBBSAutoAdderBase::NewAreaNumber() {
+  return static_cast<uint16_t>(AreasRecorded() + 1);
+}
+uint32_t TBBSAutoAdderBase::BBSRecordPos1() {
+  return 0;
+}
+uint32_t TBBSAutoAdderBase::BBSRecordPos2() {
+  return 0;
+}
+void TBBSAutoAdderBase::AfterAppend() {}
+void TBBSAutoAdderBase::ResetTemplate() {}
+
+std::string TBBSAutoAdderBase::Tag() const {
+  return NewArea.areaTag.Str();
+}
+std::string TBBSAutoAdderBase::Description() const {
+  return NewArea.description.Str();
+}
+std::string TBBSAutoAdderBase::Directory() const {
+  return NewArea.directory.Str();
+}
+uint8_t TBBSAutoAdderBase::AreaFlag() const {
+  return NewArea.flags;
+}
+uint16_t TBBSAutoAdderBase::TemplateNumber() const {
+  return formats::TemplateNumber(NewArea);
+}
+
+std::string TBBSAutoAdderBase::BBSFile(std::string_view name) {
+  return BBSPath() + std::string(name);
+}
+
+}  // namespace bbs
