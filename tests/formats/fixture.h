@@ -74,3 +74,49 @@ inline bool AllZero(const Bytes& rec, size_t offset, size_t size) {
 }
 
 }  // namespace formats_test
+
+namespace formats_test {
+
+// A recognisable byte pattern for blocks that must be kept byte for byte;
+// it includes zeros, 0xEE and every other value.
+inline Bytes Pattern(size_t n, uint8_t start) {
+  Bytes b(n);
+  for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(start + i * 7);
+  return b;
+}
+
+// The bytes of a double as stored in the new records.
+inline Bytes DoubleAt(double v) {
+  Bytes b(8);
+  for (int i = 0; i < 8; ++i) {
+    uint64_t bits;
+    std::memcpy(&bits, &v, 8);
+    b[i] = static_cast<uint8_t>(bits >> (8 * i));
+  }
+  return b;
+}
+
+// One damaged or unusual variant of a good old record: `damage` changes the
+// old record, `expect` changes the good new record into what the converter
+// must give for it.
+struct Variant {
+  const char* name;
+  void (*damage)(Bytes& old);
+  void (*expect)(Bytes& want, const Bytes& old);
+};
+
+template <typename Converter, size_t N>
+void CheckVariants(Converter convert, const Bytes& goodOld, const Bytes& goodNew,
+                   const Variant (&variants)[N]) {
+  for (const Variant& v : variants) {
+    SCOPED_TRACE(v.name);
+    Bytes old = goodOld;
+    v.damage(old);
+    Bytes want = goodNew;
+    v.expect(want, old);
+    const Bytes got = RunConverter(convert, old, goodOld.size(), goodNew.size());
+    EXPECT_EQ(Differences(got, want), "");
+  }
+}
+
+}  // namespace formats_test
