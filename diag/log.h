@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/system.h"
 #include "platform/textfile.h"
@@ -90,6 +91,7 @@ std::string AreaMgrBannerHeader();
 // LineStamp(): the text written in front of a message in `style`.
 std::string LineStamp(uint8_t style, char mark, const platform::DateTime& t);
 // BannerLines(): the lines of the opening banner of `style` with `header`.
-std::string BannerLines(uint8_t style, std::string_view header, const platform::DateTime& t);
+std::vector<std::string> BannerLines(uint8_t style, std::string_view header,
+                                     const platform::DateTime& t);
 
 }  // namespace diag
