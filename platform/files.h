@@ -7,7 +7,13 @@
 // exist under its exact name is looked up without regard to case (an exact
 // match wins; among several matches the one that sorts first byte-wise). A
 // leading drive letter ("C:") is dropped on POSIX: the name is then taken as
-// it stands after the colon.
+// it stands after the colon ("C:\cfg\" is "/cfg/", "C:cfg" is "cfg").
+// For a file being created the directory part is resolved the same way and
+// the last component is used as given unless an entry matches it without
+// regard to case.
+//
+// GetCurrentDir() and DiskFree() stand outside the convention: they neither
+// wait for nor leave a result (their failure shows in the value returned).
 #pragma once
 
 #include <cstdint>
@@ -38,8 +44,12 @@ inline constexpr uint8_t kAnyFile = 0x3F;
 // that does not exist exactly).
 std::string NativePath(std::string_view name);
 
-// Opens an existing file.
+// Opens an existing file. A directory is refused (5); a FIFO or device
+// opens without waiting for the other side.
 FileHandle FileOpen(std::string_view name, OpenMode mode);
+// Opens an existing file for writing at its end (every write appends);
+// never creates one.
+FileHandle FileOpenAppend(std::string_view name);
 // Creates a file (or truncates an existing one) for reading and writing.
 FileHandle FileCreate(std::string_view name);
 // Reads up to `size` bytes; returns the count read (0 at the end).
@@ -51,7 +61,10 @@ int64_t FilePos(FileHandle h);
 int64_t FileSize(FileHandle h);
 // Flushes the file's data to the disk.
 void FileSync(FileHandle h);
+// Closes the file. The handle is released even when the close fails.
 void FileClose(FileHandle h);
+// Operations on a handle that this layer did not open (or has closed) give
+// 6 without reaching the operating system.
 
 // Deletes a file.
 void FileErase(std::string_view name);
@@ -64,21 +77,40 @@ struct FoundFile {
   uint8_t attr = 0;
 };
 
-// FindFile(): the file search by name and attribute. With a mask without
-// kDirectory only ordinary files are found (regular files; not directories,
-// not devices); with kDirectory directories are found too. Hidden and
-// system files are found only when the mask asks for them. A missing file
-// leaves result 18 ("No more files") or 2/3.
+// FindFile(): the file search by name and attribute (no wildcards). An
+// entry marked kDirectory, kHidden or kSysFile is found only when the mask
+// holds each of its marks: with a mask without kDirectory only ordinary
+// files are found; with kDirectory directories too. On POSIX a name that
+// starts with "." is hidden, and anything that is neither a regular file
+// nor a directory (device, FIFO, socket) is a system file. Symbolic links
+// are followed. Returns the entry's size and attributes. Not found: result
+// 2, or 3 when the directory part is missing, and an empty optional. A name
+// that ends with a separator (no entry has an empty name) leaves 18 ("No
+// more files") when the directory exists, else 3.
 std::optional<FoundFile> FindFile(std::string_view name, uint8_t mask);
 
+// GetFileAttr(): the attributes as FindFile reports them (POSIX: read-only
+// when the owner has no write permission).
 uint8_t GetFileAttr(std::string_view name);
+// SetFileAttr(): only kReadOnly has an effect on POSIX: with it every write
+// permission is removed; without it the owner's write permission is given
+// back.
 void SetFileAttr(std::string_view name, uint8_t attributes);
 
+// MakeDir(): creates one directory (its parent must exist; an existing
+// entry gives 5).
 void MakeDir(std::string_view name);
-std::string GetCurrentDir();  // ends without a separator, except the root
+// GetCurrentDir(): the current directory in native form; ends without a
+// separator, except the root. "" when it cannot be read.
+std::string GetCurrentDir();
 void ChangeDir(std::string_view name);
-// Free bytes on the file system that holds `name` (-1 on failure).
+// DiskFree(): free bytes for this user on the file system that holds
+// `name` ("" is the current directory); -1 on failure.
 int64_t DiskFree(std::string_view name);
+// SyncDirectory(): makes the entries of a directory durable (renames,
+// creations): `name` itself when it is a directory, else the directory
+// that holds it.
+void SyncDirectory(std::string_view name);
 
 // Test hook: the Nth file operation from now (1 = the next one) fails with
 // run-time error `code`; 0 switches injection off.

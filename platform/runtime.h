@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <source_location>
 #include <string>
 
 namespace platform {
@@ -21,23 +22,36 @@ int ExitCode();
 void SetExitCode(int code);
 uint32_t ErrorAddress();
 
-// Halt(): ends the process with `code`: runs the exit procedures, gives the
-// console back and exits. A Halt() from inside an exit procedure sets the
-// code and returns to the sequence, which goes on with the slot.
+// Halt(): ends the process with `code`: sets the exit code, then takes the
+// procedure out of the slot (leaving it empty) and calls it, until the slot
+// stays empty; then gives the console back (StopConsole), flushes standard
+// output and error and exits with the exit code. A Halt() from inside an
+// exit procedure sets the code and ends that procedure; the sequence goes on
+// with the slot (it never recurses).
 [[noreturn]] void Halt(int code);
 
 // RunError(): a fatal run-time error raised by the run-time support itself
-// (no exception): records an error address and halts with `code`.
-[[noreturn]] void RunError(int code);
+// (no exception): records an error address and halts with `code`. The
+// address is derived from the caller's source position, so it is the same
+// in every run: the high 16 bits a hash of the file's base name, the low 16
+// bits the line number; never 0.
+[[noreturn]] void RunError(int code, std::source_location where = std::source_location::current());
 
-// RunProgram(): calls `body`; a RunFailure (or any other exception) that
-// escapes is the unhandled failure: the console is given back, a one-line
-// report goes to standard error, and the process ends with 217. A normal
-// return halts with the returned code.
+// RunProgram(): calls InitProcess() and then `body`; a RunFailure (or any
+// other exception) that escapes is the unhandled failure: the console is
+// given back, one line (DescribeFailure) goes to standard error, and the
+// process ends through Halt(217). IoFailure is reported as "I/O error" with
+// its file, std::bad_alloc as run-time error 203, std::out_of_range as 201,
+// anything else as 217. A normal return halts with the returned code.
 [[noreturn]] void RunProgram(int (*body)(int, char**), int argc, char** argv);
 
-// The text of the report of an unhandled failure (for tests).
-std::string DescribeFailure(int code, const std::string& what, const std::string& file);
+// DescribeFailure(): the line of the report of an unhandled failure,
+//   tolupd: <what> <code> (<error text>) on file "<file>": <detail>
+// e.g. `tolupd: I/O error 101 (Disk write error) on file "cfg/hatch.tvn"`.
+// The text comes from the hook of SetErrorTextSource (left out without one
+// or when it is empty); the file and detail parts only when given.
+std::string DescribeFailure(int code, const std::string& what, const std::string& file,
+                            const std::string& detail = {});
 
 // Hook that returns the run-time error text of a number; set by the error
 // handler module at start-up so the report can name the failure.

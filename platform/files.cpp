@@ -1,0 +1,277 @@
+// The portable front of the file layer: the I/O result convention around
+// every operation, the fault injection, the operation count and the table of
+// open handles. The operating system is reached through fs_backend.h.
+#include "platform/files.h"
+
+#include <string>
+#include <unordered_map>
+
+#include "platform/fs_backend.h"
+#include "platform/iores.h"
+
+namespace platform {
+
+namespace {
+
+struct FrontState {
+  uint64_t count = 0;
+  int injectIn = 0;  // operations until the injected failure; 0 = none
+  int injectCode = 0;
+  bool initialised = false;
+  // Handles this layer opened, with the name they were opened under (for the
+  // I/O result's file name). Other numbers are refused, so a stale handle
+  // can never reach a file opened later under the same number.
+  std::unordered_map<FileHandle, std::string> open;
+};
+
+FrontState& State() {
+  static FrontState state;
+  return state;
+}
+
+enum class Start { Skip, Injected, Go };
+
+// Begin(): the common start of every operation. Nothing happens while a
+// result is pending; otherwise the operation is counted and an injected
+// failure fires when its turn has come (its result is then left here).
+Start Begin(std::string_view file) {
+  if (IoPending()) return Start::Skip;
+  FrontState& s = State();
+  if (!s.initialised) {
+    s.initialised = true;
+    backend::Init();
+  }
+  ++s.count;
+  if (s.injectIn > 0 && --s.injectIn == 0) {
+    SetIoResult(s.injectCode, file);
+    return Start::Injected;
+  }
+  return Start::Go;
+}
+
+// Finish(): leaves the backend's result; true on success.
+bool Finish(int code, std::string_view file) {
+  SetIoResult(code, file);
+  return code == 0;
+}
+
+const std::string* NameOf(FileHandle h) {
+  const auto& open = State().open;
+  const auto it = open.find(h);
+  return it == open.end() ? nullptr : &it->second;
+}
+
+// StartOnHandle(): Begin() for an operation on an open handle; an unknown
+// handle is 6 ("Invalid file handle").
+const std::string* StartOnHandle(FileHandle h) {
+  const std::string* name = NameOf(h);
+  if (Begin(name ? *name : std::string_view()) != Start::Go) return nullptr;
+  if (!name) SetIoResult(6);
+  return name;
+}
+
+FileHandle OpenWith(std::string_view name, const backend::OpenFlags& flags) {
+  if (Begin(name) != Start::Go) return kNoFile;
+  FileHandle h = kNoFile;
+  if (!Finish(backend::Open(backend::NativeName(name), flags, h), name)) return kNoFile;
+  State().open[h] = std::string(name);
+  return h;
+}
+
+}  // namespace
+
+std::string NativePath(std::string_view name) {
+  return backend::NativeName(name);
+}
+
+FileHandle FileOpen(std::string_view name, OpenMode mode) {
+  backend::OpenFlags flags;
+  flags.read = mode != OpenMode::Write;
+  flags.write = mode != OpenMode::Read;
+  return OpenWith(name, flags);
+}
+
+FileHandle FileOpenAppend(std::string_view name) {
+  backend::OpenFlags flags;
+  flags.write = true;
+  flags.append = true;
+  return OpenWith(name, flags);
+}
+
+FileHandle FileCreate(std::string_view name) {
+  backend::OpenFlags flags;
+  flags.read = flags.write = flags.create = flags.truncate = true;
+  return OpenWith(name, flags);
+}
+
+int64_t FileRead(FileHandle h, void* buf, int64_t size) {
+  const std::string* name = StartOnHandle(h);
+  if (!name) return 0;
+  if (size < 0 || (size > 0 && buf == nullptr)) {
+    SetIoResult(12, *name);
+    return 0;
+  }
+  int64_t got = 0;
+  if (!Finish(backend::Read(h, buf, size, got), *name)) return 0;
+  return got;
+}
+
+void FileWrite(FileHandle h, const void* buf, int64_t size) {
+  const std::string* name = StartOnHandle(h);
+  if (!name) return;
+  if (size < 0 || (size > 0 && buf == nullptr)) {
+    SetIoResult(12, *name);
+    return;
+  }
+  Finish(backend::Write(h, buf, size), *name);
+}
+
+void FileSeek(FileHandle h, int64_t pos) {
+  const std::string* name = StartOnHandle(h);
+  if (!name) return;
+  Finish(pos < 0 ? 12 : backend::Seek(h, pos), *name);
+}
+
+int64_t FilePos(FileHandle h) {
+  const std::string* name = StartOnHandle(h);
+  if (!name) return 0;
+  int64_t pos = 0;
+  return Finish(backend::Tell(h, pos), *name) ? pos : 0;
+}
+
+int64_t FileSize(FileHandle h) {
+  const std::string* name = StartOnHandle(h);
+  if (!name) return 0;
+  int64_t size = 0;
+  return Finish(backend::Size(h, size), *name) ? size : 0;
+}
+
+void FileSync(FileHandle h) {
+  const std::string* name = StartOnHandle(h);
+  if (!name) return;
+  Finish(backend::Sync(h), *name);
+}
+
+void FileClose(FileHandle h) {
+  const std::string* name = NameOf(h);
+  const Start start = Begin(name ? *name : std::string_view());
+  if (start == Start::Skip) return;
+  if (!name) {
+    if (start == Start::Go) SetIoResult(6);
+    return;
+  }
+  // The handle is released in every case, also when the close (or an
+  // injected failure) reports an error: a failed close cannot be repeated.
+  const std::string file = *name;
+  State().open.erase(h);
+  const int code = backend::Close(h);
+  if (start == Start::Go) SetIoResult(code, file);
+}
+
+void FileErase(std::string_view name) {
+  if (Begin(name) != Start::Go) return;
+  Finish(backend::Erase(backend::NativeName(name)), name);
+}
+
+void FileRename(std::string_view from, std::string_view to) {
+  if (Begin(from) != Start::Go) return;
+  Finish(backend::Rename(backend::NativeName(from), backend::NativeName(to)), from);
+}
+
+namespace {
+
+bool EndsWithSeparator(std::string_view name) {
+  return !name.empty() && (name.back() == '/' || name.back() == '\\' || name.back() == ':');
+}
+
+}  // namespace
+
+std::optional<FoundFile> FindFile(std::string_view name, uint8_t mask) {
+  if (Begin(name) != Start::Go) return std::nullopt;
+  const std::string native = backend::NativeName(name);
+  backend::EntryInfo info;
+  if (EndsWithSeparator(name) || name.empty()) {
+    // No entry has an empty name: 18 when the directory exists, else 3.
+    const int code = backend::Stat(native.empty() ? std::string(".") : native, info);
+    if (code == 0 && (info.attr & attr::kDirectory))
+      SetIoResult(18, name);
+    else
+      SetIoResult(code == 0 || code == 2 ? 3 : code, name);
+    return std::nullopt;
+  }
+  if (!Finish(backend::Stat(native, info), name)) return std::nullopt;
+  // The PC rule: an entry marked hidden, system, volume or directory is
+  // found only when the mask asks for each of those marks.
+  constexpr uint8_t kSpecial = attr::kHidden | attr::kSysFile | attr::kVolumeId | attr::kDirectory;
+  if ((info.attr & kSpecial & ~mask) != 0) {
+    SetIoResult(2, name);
+    return std::nullopt;
+  }
+  return FoundFile{info.name, info.size, info.attr};
+}
+
+uint8_t GetFileAttr(std::string_view name) {
+  if (Begin(name) != Start::Go) return 0;
+  backend::EntryInfo info;
+  return Finish(backend::Stat(backend::NativeName(name), info), name) ? info.attr : 0;
+}
+
+void SetFileAttr(std::string_view name, uint8_t attributes) {
+  if (Begin(name) != Start::Go) return;
+  Finish(backend::SetAttr(backend::NativeName(name), attributes), name);
+}
+
+void MakeDir(std::string_view name) {
+  if (Begin(name) != Start::Go) return;
+  Finish(backend::MakeDir(backend::NativeName(name)), name);
+}
+
+std::string GetCurrentDir() {
+  // Outside the result convention (see files.h): counted and injectable,
+  // but it neither waits for nor leaves a result.
+  FrontState& s = State();
+  ++s.count;
+  if (s.injectIn > 0 && --s.injectIn == 0) return {};
+  std::string dir;
+  return backend::CurrentDir(dir) == 0 ? dir : std::string();
+}
+
+void ChangeDir(std::string_view name) {
+  if (Begin(name) != Start::Go) return;
+  Finish(backend::ChangeDir(backend::NativeName(name)), name);
+}
+
+int64_t DiskFree(std::string_view name) {
+  FrontState& s = State();
+  ++s.count;
+  if (s.injectIn > 0 && --s.injectIn == 0) return -1;
+  std::string native = backend::NativeName(name);
+  if (native.empty()) native = ".";
+  int64_t bytes = -1;
+  return backend::DiskFree(native, bytes) == 0 ? bytes : -1;
+}
+
+void SyncDirectory(std::string_view name) {
+  if (Begin(name) != Start::Go) return;
+  // A directory is synced itself; for any other name the directory that
+  // holds it.
+  std::string native = backend::NativeName(name);
+  backend::EntryInfo info;
+  if (native.empty() || backend::Stat(native, info) != 0 || !(info.attr & attr::kDirectory)) {
+    const size_t cut = native.find_last_of('/');
+    native = cut == std::string::npos ? std::string(".") : native.substr(0, cut + 1);
+  }
+  Finish(backend::SyncDir(native), name);
+}
+
+void InjectFileFailure(int nth, int code) {
+  FrontState& s = State();
+  s.injectIn = nth > 0 && code != 0 ? nth : 0;
+  s.injectCode = code;
+}
+
+uint64_t FileOperationCount() {
+  return State().count;
+}
+
+}  // namespace platform

@@ -1,0 +1,68 @@
+// The seam between the portable file layer (files.cpp, iores.cpp) and the
+// operating system. One backend per platform (platform/posix, later
+// platform/win32) implements these functions; the front keeps the I/O
+// result convention, the fault injection and the operation count.
+//
+// Every function returns 0 on success or a run-time error number, and never
+// touches the I/O result itself. Names given to a backend are already in
+// native form (NativeName()).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/files.h"
+
+namespace platform::backend {
+
+// How a file is opened.
+struct OpenFlags {
+  bool read = false;
+  bool write = false;
+  bool create = false;    // create a missing file
+  bool truncate = false;  // empty an existing file
+  bool append = false;    // every write goes to the end
+};
+
+// What the file search and the attribute calls learn about one entry.
+struct EntryInfo {
+  int64_t size = 0;
+  uint8_t attr = 0;  // attr::k* bits: kDirectory, kArchive (ordinary), kSysFile (other kinds)...
+  std::string name;  // the last component as it is on disk
+};
+
+// NativeName(): the operating system's form of a program name (separators,
+// drive letter, the case of each component).
+std::string NativeName(std::string_view name);
+
+// Process start-up for the file layer (signal dispositions and the like);
+// safe to call more than once.
+void Init();
+
+int Open(const std::string& native, const OpenFlags& flags, FileHandle& out);
+// Reads until `size` bytes are read or the end is reached.
+int Read(FileHandle h, void* buf, int64_t size, int64_t& got);
+// Writes all bytes; a write that makes no progress is 101.
+int Write(FileHandle h, const void* buf, int64_t size);
+int Seek(FileHandle h, int64_t pos);
+int Tell(FileHandle h, int64_t& pos);
+int Size(FileHandle h, int64_t& size);
+int Sync(FileHandle h);
+// Releases the handle even when the close reports a failure.
+int Close(FileHandle h);
+
+int Erase(const std::string& native);
+// Never replaces an existing target (5 then).
+int Rename(const std::string& from, const std::string& to);
+// Follows symbolic links. A missing entry is 2, a missing directory part 3.
+int Stat(const std::string& native, EntryInfo& out);
+int SetAttr(const std::string& native, uint8_t attributes);
+int MakeDir(const std::string& native);
+int ChangeDir(const std::string& native);
+int CurrentDir(std::string& out);
+int DiskFree(const std::string& native, int64_t& bytes);
+// Flushes the directory entry list of `native` (a directory) to the disk.
+int SyncDir(const std::string& native);
+
+}  // namespace platform::backend
