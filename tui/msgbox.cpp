@@ -72,19 +72,27 @@ BoxGeometry BoxLayout(const MessageBox& box, int rows) {
   const int k = static_cast<int>(box.Buttons.size());
   const int extra = k > 0 ? 6 : 4;
   int u = box.LongestButton + 4;
-  // The box is as wide as the longest line asks, widened when the buttons
-  // would not fit in it, and never wider than the 80-column layout.
-  int l = box.LongestLine;
-  if (k > 0 && u * k > l + 10) l = u * k - 10;
-  l = std::min(l, kWidestFittingLine);
-  if (k > 0) u = std::min(u, (l + 10) / k);
+  // The buttons and the shadow of the last one must lie inside the frame
+  // (x1 + 1 to x2 - 1); the layout of the longest line alone guarantees that
+  // only when the lines are wide enough.
+  auto gap = [&](int l, int w) { return (l + 10 - w * k) / (k + 1); };
+  auto fits = [&](int l, int w) {
+    const int g = gap(l, w);
+    return k == 0 || (g >= 0 && w * k + g * k <= l + 8);
+  };
+  // The box is as wide as the longest line asks, widened just enough for the
+  // buttons, and never wider than the 80-column layout; buttons that still
+  // do not fit are narrowed.
+  int l = std::min<int>(box.LongestLine, kWidestFittingLine);
+  while (l < kWidestFittingLine && !fits(l, u)) ++l;
+  while (u > 1 && !fits(l, u)) --u;
   BoxGeometry g{};
   g.X1 = (80 - (l + 10)) / 2;
   g.X2 = g.X1 + l + 10;
   g.Y1 = std::max(1, (rows - (n + extra)) / 2);
   g.Y2 = g.Y1 + n + extra - 1;
   g.ButtonWidth = u;
-  g.Gap = k > 0 ? (l + 10 - u * k) / (k + 1) : 0;
+  g.Gap = k > 0 ? gap(l, u) : 0;
   return g;
 }
 

@@ -19,8 +19,11 @@ std::string ShellProgram() {
 }
 
 void RunShell() {
+  RunShellWith(ShellProgram());
+}
+
+void RunShellWith(const std::string& shell) {
   auto& con = platform::TheConsole();
-  const std::string shell = ShellProgram();
   const int col = con.WhereX();
   const int row = con.WhereY();
   const uint8_t attr = con.TextAttr();
