@@ -1,0 +1,203 @@
+// The common add-an-area procedure over a scripted member, and the record
+// of added areas in FILEAREA.TVN.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bbs/bbsautoadd.h"
+#include "bbs_support.h"
+
+namespace {
+
+using bbstest::Bytes;
+
+// ScriptedAdder: a member whose slot results are set by the test and whose
+// calls are listed in order.
+class ScriptedAdder : public bbs::TBBSAutoAdderBase {
+ public:
+  bool open = true, exists = false, append = true;
+  std::string id = "<default>";
+  bool ownId = false, ownNumber = false;
+  uint16_t number = 0;
+  uint32_t pos1 = 0, pos2 = 0;
+  std::vector<std::string> calls;
+
+  bool OpenBBS() override { return Note("Open"), open; }
+  bool AreaPathExists() override { return Note("Exists"), exists; }
+  bool AppendArea() override { return Note("Append"), append; }
+  void CloseBBS() override { Note("Close"); }
+  std::string BBSFileName() override { return Note("FileName"), "C:\\BBS\\AREAS.DAT"; }
+  std::string AreaIdText() override {
+    Note("IdText");
+    return ownId ? id : TBBSAutoAdderBase::AreaIdText();
+  }
+  uint16_t NewAreaNumber() override {
+    Note("Number");
+    return ownNumber ? number : TBBSAutoAdderBase::NewAreaNumber();
+  }
+  uint32_t BBSRecordPos1() override { return Note("Pos1"), pos1; }
+  uint32_t BBSRecordPos2() override { return Note("Pos2"), pos2; }
+  void AfterAppend() override { Note("AfterAppend"); }
+  void ResetTemplate() override { Note("Reset"); }
+
+ private:
+  void Note(const char* c) { calls.emplace_back(c); }
+};
+
+using Calls = std::vector<std::string>;
+
+TEST(AutoAddProcedure, EachOutcomeLogsItsMessageAndClosesAsItShould) {
+  struct Case {
+    const char* name;
+    bool open, exists, append;
+    Calls calls;
+    std::string message;
+    size_t records;  // AreaListRecords appended
+  };
+  const Case cases[] = {
+      {"cannot open",
+       false,
+       false,
+       true,
+       {"Open", "FileName"},
+       "Msg  Unable to open C:\\BBS\\AREAS.DAT",
+       0},
+      {"same path",
+       true,
+       true,
+       true,
+       {"Open", "Reset", "Exists", "Close"},
+       "Msg  Not adding new area to BBS, area with same path already exists",
+       0},
+      {"append fails",
+       true,
+       false,
+       false,
+       {"Open", "Reset", "Exists", "Append", "Close"},
+       "Msg  Unable to add new area to BBS",
+       0},
+      {"added",
+       true,
+       false,
+       true,
+       {"Open", "Reset", "Exists", "Append", "AfterAppend", "Close", "Pos1", "Pos2", "Number",
+        "IdText"},
+       "Msg  New area added to BBS",
+       1},
+  };
+  for (const Case& c : cases) {
+    bbstest::BbsDirs dirs;
+    ScriptedAdder a;
+    a.open = c.open;
+    a.exists = c.exists;
+    a.append = c.append;
+    a.AutoAddArea(bbstest::DefaultArea(0));
+    EXPECT_EQ(a.calls, c.calls) << c.name;
+    EXPECT_EQ(bbstest::LogLines(), std::vector<std::string>{c.message}) << c.name;
+    EXPECT_EQ(dirs.ListRecords().size(), c.records) << c.name;
+    EXPECT_EQ(bbs::AreasRecorded(), c.records) << c.name;
+  }
+}
+
+TEST(AutoAddProcedure, RecordHoldsTheMembersValuesAndTheDirectoryCrc) {
+  bbstest::BbsDirs dirs;
+  ScriptedAdder a;
+  a.ownId = a.ownNumber = true;
+  a.id = "C:\\FILES\\UTIL\\FILES.BBS";
+  a.number = 517;
+  a.pos1 = 0x01020304;
+  a.pos2 = 0xA0B0C0D0;
+  a.AutoAddArea(bbstest::DefaultArea(0));
+  const auto recs = dirs.ListRecords();
+  ASSERT_EQ(recs.size(), 1u);
+  EXPECT_EQ(recs[0], bbstest::ExpectedListRecord(bbstest::kDir, bbstest::kDesc, a.id, 517,
+                                                 bbstest::kDirCrc, 0x01020304, 0xA0B0C0D0));
+  // The settings block is written back as it was read.
+  const Bytes all = bbstest::ReadBytes(dirs.AreaList());
+  EXPECT_EQ(Bytes(all.begin(), all.begin() + 512), dirs.Header());
+}
+
+TEST(AutoAddProcedure, TwoAreasGetTheDefaultNumbersOneAndTwo) {
+  bbstest::BbsDirs dirs;
+  for (int i = 0; i < 2; ++i) {
+    ScriptedAdder a;
+    a.AutoAddArea(bbstest::DefaultArea(0));
+  }
+  const auto recs = dirs.ListRecords();
+  ASSERT_EQ(recs.size(), 2u);
+  for (uint16_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(bbstest::Get16(recs[i], 213), i + 1);
+    EXPECT_EQ(recs[i][142], 1);  // id text "1", "2"
+    EXPECT_EQ(recs[i][143], '1' + i);
+  }
+}
+
+TEST(AutoAddProcedure, WithoutTheAreaListBothAreasGetOneAndNothingIsWritten) {
+  bbstest::BbsDirs dirs(false);
+  std::vector<uint16_t> numbers;
+  for (int i = 0; i < 2; ++i) {
+    ScriptedAdder a;
+    a.AutoAddArea(bbstest::DefaultArea(0));
+    numbers.push_back(bbs::AreasRecorded() + 1);
+    EXPECT_EQ(bbstest::LogLines().back(), "Msg  New area added to BBS");
+  }
+  EXPECT_EQ(numbers, (std::vector<uint16_t>{1, 1}));
+  EXPECT_FALSE(bbstest::fs::exists(dirs.AreaList()));
+}
+
+TEST(AutoAddProcedure, AShortAreaListIsLeftAlone) {
+  bbstest::BbsDirs dirs(false);
+  const Bytes shortFile = bbstest::Pattern(100, 1);
+  bbstest::WriteBytes(dirs.AreaList(), shortFile);
+  ScriptedAdder a;
+  a.AutoAddArea(bbstest::DefaultArea(0));
+  EXPECT_EQ(bbstest::ReadBytes(dirs.AreaList()), shortFile);
+  EXPECT_EQ(bbs::AreasRecorded(), 0);
+}
+
+TEST(AutoAddProcedure, IdTextIsCutToSixtyCharacters) {
+  bbstest::BbsDirs dirs;
+  ScriptedAdder a;
+  a.ownId = true;
+  a.id = std::string(61, 'x') + "yz";
+  a.AutoAddArea(bbstest::DefaultArea(0));
+  const auto recs = dirs.ListRecords();
+  ASSERT_EQ(recs.size(), 1u);
+  EXPECT_EQ(recs[0][142], 60);
+  EXPECT_EQ(std::string(recs[0].begin() + 143, recs[0].begin() + 203), std::string(60, 'x'));
+}
+
+TEST(AutoAddProcedure, CrcIsOverTheDirectoryAsStored) {
+  bbstest::BbsDirs dirs;
+  ScriptedAdder a;
+  a.AutoAddArea(bbstest::MakeArea("T", "D", "c:\\files\\util\\", 0));
+  const auto recs = dirs.ListRecords();
+  ASSERT_EQ(recs.size(), 1u);
+  EXPECT_EQ(bbstest::Get32(recs[0], 217), 0x0DAF738Au);  // CRC-32 of the lower-case text
+}
+
+TEST(AutoAddProcedure, StampFileSizeIsStoredInTheSettingsBlock) {
+  bbstest::BbsDirs dirs;
+  const std::string stamp = dirs.BBSPath() + "STAMP.DAT";
+  bbstest::WriteBytes(stamp, Bytes(1234, 1));
+  Bytes h = dirs.Header();
+  bbstest::PutLen(h, 184, stamp);
+  dirs.SetHeader(h);
+  ScriptedAdder a;
+  a.AutoAddArea(bbstest::DefaultArea(0));
+  const Bytes all = bbstest::ReadBytes(dirs.AreaList());
+  Bytes expected = h;
+  bbstest::Put32(expected, 246, 1234);
+  EXPECT_EQ(Bytes(all.begin(), all.begin() + 512), expected);
+}
+
+TEST(AutoAddProcedure, SettingsAreReadFromTheAreaList) {
+  bbstest::BbsDirs dirs(true, 300);
+  ASSERT_TRUE(bbs::LoadAutoAddSettings());
+  EXPECT_EQ(bbs::BBSPath(), dirs.BBSPath());
+  EXPECT_EQ(bbs::BBSPath2(), bbstest::kPath2);
+  EXPECT_EQ(bbs::ConcordRecordSize(), 300);
+}
+
+}  // namespace
