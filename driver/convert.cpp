@@ -115,11 +115,11 @@ std::string DirPart(std::string_view name) {
   return cut == std::string_view::npos ? std::string() : std::string(name.substr(0, cut + 1));
 }
 
-// Makes the directory entries of ConfigDir durable; a failure here is not a
-// failure of the conversion, so its result is dropped.
-void SyncEntries(const std::string& dir) {
-  (void)dir;  // SYNCDIR
-  platform::IoResult();
+// The directory that holds a file, for SyncDirectory ("." when the name has
+// no directory part).
+std::string DirToSync(std::string_view name) {
+  const std::string dir = DirPart(name);
+  return dir.empty() ? std::string(".") : dir;
 }
 
 // The files of one conversion in progress, and how to undo it.
@@ -151,12 +151,14 @@ void Undo(Conversion& c) {
   }
   platform::FileRename(c.BackupPath, c.OnDiskPath);
   platform::IoResult();
-  SyncEntries(DirPart(c.OnDiskPath));
+  platform::SyncDirectory(DirToSync(c.OnDiskPath));
+  platform::IoResult();
 }
 
-// CopyRecords(): steps 10 to 13: the backup is read record by record and
-// each record is converted into the new file, which is flushed to the disk
-// before it is closed. Every failure raises IoFailure.
+// CopyRecords(): the backup is read record by record and each record is
+// converted into the new file, which is flushed to the disk before it is
+// closed; then the directory entries (backup and new file) are made
+// durable. Every failure raises IoFailure.
 void CopyRecords(Conversion& c, const FileConversion& conversion) {
   platform::RecReset(c.Old, c.BackupPath, conversion.OldSize);
   platform::IoCheck();
@@ -181,6 +183,8 @@ void CopyRecords(Conversion& c, const FileConversion& conversion) {
   platform::FileSync(c.New.handle);
   platform::IoCheck();
   platform::RecClose(c.New);
+  platform::IoCheck();
+  platform::SyncDirectory(DirToSync(c.SearchPath));
   platform::IoCheck();
 }
 
@@ -214,8 +218,7 @@ void ConvertFile(const FileConversion& conversion) {
     return;
   }
 
-  const std::string dir = DirPart(c.SearchPath);
-  c.OnDiskPath = dir + found->name;
+  c.OnDiskPath = DirPart(c.SearchPath) + found->name;
   c.BackupPath = state.ConfigDir + std::string(conversion.BackupName);
   platform::FileRename(c.SearchPath, c.BackupPath);
   int result = platform::IoResult();
@@ -243,7 +246,6 @@ void ConvertFile(const FileConversion& conversion) {
     Undo(c);
     throw;
   }
-  SyncEntries(dir);
   ShowReport(kCompletionBox, conversion);
 }
 

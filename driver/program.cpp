@@ -1,11 +1,28 @@
 #include "driver/program.h"
 
-#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "driver/mainseq.h"
+#include "driver/startup.h"
+#include "platform/runtime.h"
+#include "platform/system.h"
 
 namespace driver {
 
-int ProgramBody(int, char**) { return 0; }
+int ProgramBody(int argc, char** argv) {
+  std::vector<std::string> params;
+  for (int i = 1; i < argc; ++i) params.emplace_back(argv[i] ? argv[i] : "");
+  if (const auto text = InformationText(params)) {
+    platform::WriteStdOut(*text);
+    return 0;
+  }
+  return MainSequence(params);
+}
 
-void Main(int, char**) { std::exit(0); }
+void Main(int argc, char** argv) {
+  StartUp();
+  platform::RunProgram(&ProgramBody, argc, argv);
+}
 
 }  // namespace driver

@@ -1,0 +1,351 @@
+// ConvertFile on temporary directories: every outcome of the failure list,
+// checked on the files byte for byte, on the box that was shown and on the
+// status line.
+#include <gtest/gtest.h>
+
+#include "driver/convert.h"
+#include "driver/state.h"
+#include "driver_support.h"
+#include "formats/sample.h"
+#include "platform/files.h"
+#include "platform/keys.h"
+
+namespace {
+
+using namespace drivertest;
+using driver::FileConversion;
+using formats::FileKind;
+
+constexpr uint32_t kSeed = 4711;
+
+const std::string kNotFound = "not found";
+const std::string kAlready = "has already been updated or does not need to be updated.";
+
+struct ConversionKind {
+  FileKind Kind;
+  const FileConversion* Conversion;
+};
+
+const ConversionKind kKinds[] = {
+    {FileKind::MgicFile, &driver::kMagicFilesConversion},
+    {FileKind::Hatch, &driver::kHatchConversion},
+    {FileKind::FArea, &driver::kFileAreasConversion},
+    {FileKind::Group, &driver::kGroupsConversion},
+    {FileKind::Node, &driver::kNodesConversion},
+};
+
+// The descriptors match the record formats they convert.
+TEST(ConvertFileTable, DescriptorsAgreeWithTheRecordFormats) {
+  ASSERT_EQ(driver::FileConversions().size(), 5u);
+  for (size_t i = 0; i < 5; ++i) {
+    const FileConversion& c = *driver::FileConversions()[i];
+    const formats::RecordFormat& f = formats::FormatOf(kKinds[i].Kind);
+    EXPECT_EQ(&c, kKinds[i].Conversion);
+    EXPECT_EQ(c.SearchName, f.fileName);
+    EXPECT_EQ(c.OldSize, f.oldSize);
+    EXPECT_EQ(c.NewSize, f.newSize);
+    EXPECT_EQ(c.ConvertRecord, f.convert);
+    EXPECT_EQ(c.BackupStem, c.BackupName.substr(0, c.BackupName.size() - 1));
+  }
+}
+
+// One case of a hatch file that is reported and left alone.
+struct ReportCase {
+  const char* Name;
+  std::function<void(const TempDir&)> Setup;
+  std::vector<std::string> Lines;  // "@" stands for ConfigDir + "HATCH.TVN"
+  std::string Button;
+};
+
+const std::vector<ReportCase>& ReportCases() {
+  static const std::vector<ReportCase> cases = {
+      {"missing", [](const TempDir&) {}, {"@", kNotFound}, "Continue"},
+      {"directory of that name",
+       [](const TempDir& d) { fs::create_directory(d / "hatch.tvn"); },
+       {"@", kNotFound},
+       "Continue"},
+      {"empty",
+       [](const TempDir& d) { WriteBytes(d / "hatch.tvn", {}); },
+       {"@", "", kAlready},
+       "Continue"},
+      {"two new records",
+       [](const TempDir& d) { WriteBytes(d / "hatch.tvn", Bytes(2 * 242, 0x41)); },
+       {"@", "", kAlready},
+       "Continue"},
+      {"121 old records are also 107 new ones",
+       [](const TempDir& d) {
+         WriteBytes(d / "hatch.tvn", formats::SampleOldFile(FileKind::Hatch, kSeed, 121));
+       },
+       {"@", "", kAlready},
+       "Continue"},
+      {"215 bytes",
+       [](const TempDir& d) { WriteBytes(d / "hatch.tvn", Bytes(215, 1)); },
+       {"@", "is corrupt"},
+       "Abort"},
+      {"every backup name taken",
+       [](const TempDir& d) {
+         WriteBytes(d / "hatch.tvn", formats::SampleOldFile(FileKind::Hatch, kSeed, 2));
+         WriteBytes(d / "hatch.bak", {'b'});
+         for (char digit = '1'; digit <= '9'; ++digit)
+           WriteBytes(d / (std::string("hatch.ba") + digit), {static_cast<uint8_t>(digit)});
+       },
+       {"Too many backup files for", "@"},
+       "Abort"},
+  };
+  return cases;
+}
+
+TEST(ConvertFileReports, EachCaseShowsItsBoxAndChangesNothing) {
+  for (const ReportCase& rc : ReportCases()) {
+    SCOPED_TRACE(rc.Name);
+    platform::MemoryDevice& dev = FreshConsole();
+    TempDir dir;
+    rc.Setup(dir);
+    driver::State().ConfigDir = dir.ConfigDir();
+    const auto before = Snapshot(dir.Path());
+    dev.PushKey(keys::kEnter);
+
+    driver::ConvertHatch();
+
+    EXPECT_EQ(Snapshot(dir.Path()), before);
+    EXPECT_FALSE(driver::State().FilesConverted);
+    EXPECT_EQ(dev.keyWaits, 1);
+    const auto boxes = BoxesShown(dev);
+    ASSERT_EQ(boxes.size(), 1u);
+    std::vector<std::string> want = rc.Lines;
+    for (auto& l : want)
+      if (l == "@") l = dir.ConfigDir() + "HATCH.TVN";
+    EXPECT_EQ(boxes[0].Lines, want);
+    EXPECT_EQ(boxes[0].Buttons, std::vector<std::string>{rc.Button});
+    // Nothing was written on the status line.
+    EXPECT_EQ(CurrentScreen().Trimmed(25), "");
+  }
+}
+
+// A file whose size is a multiple of both record sizes counts as already
+// updated, for every kind.
+TEST(ConvertFileReports, MultipleOfBothSizesIsAlreadyUpdated) {
+  const std::pair<FileKind, int> counts[] = {{FileKind::MgicFile, 639},
+                                             {FileKind::Hatch, 121},
+                                             {FileKind::FArea, 2539},
+                                             {FileKind::Group, 2565},
+                                             {FileKind::Node, 199}};
+  for (size_t i = 0; i < 5; ++i) {
+    const FileConversion& c = *kKinds[i].Conversion;
+    SCOPED_TRACE(std::string(c.SearchName));
+    ASSERT_EQ(counts[i].first, kKinds[i].Kind);
+    ASSERT_TRUE(formats::SampleCountIsAmbiguous(counts[i].first, counts[i].second));
+    platform::MemoryDevice& dev = FreshConsole();
+    TempDir dir;
+    WriteBytes(dir / std::string(c.SearchName),
+               formats::SampleOldFile(counts[i].first, kSeed, counts[i].second));
+    driver::State().ConfigDir = dir.ConfigDir();
+    const auto before = Snapshot(dir.Path());
+
+    driver::ConvertFile(c);
+
+    EXPECT_EQ(Snapshot(dir.Path()), before);
+    const auto boxes = BoxesShown(dev);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Lines,
+              (std::vector<std::string>{dir.ConfigDir() + std::string(c.ShownName), "", kAlready}));
+  }
+}
+
+// The already-updated box also closes on the letter C (in either case).
+TEST(ConvertFileReports, AlreadyUpdatedClosesOnC) {
+  platform::MemoryDevice& dev = FreshConsole();
+  TempDir dir;
+  WriteBytes(dir / "hatch.tvn", {});
+  driver::State().ConfigDir = dir.ConfigDir();
+  dev.PushKeys("cx");
+  driver::ConvertHatch();
+  EXPECT_EQ(dev.PendingKeys(), 1u);
+}
+
+// Every kind is converted: backup under the first backup name with the old
+// bytes, a new file of (size / old size) records of the new size, the
+// completion box and the status text.
+TEST(ConvertFileConverts, EveryKind) {
+  for (const ConversionKind& k : kKinds) {
+    const FileConversion& c = *k.Conversion;
+    SCOPED_TRACE(std::string(c.SearchName));
+    platform::MemoryDevice& dev = FreshConsole();
+    TempDir dir;
+    const Bytes old = formats::SampleOldFile(k.Kind, kSeed, 3);
+    WriteBytes(dir / std::string(c.SearchName), old);
+    driver::State().ConfigDir = dir.ConfigDir();
+    dev.PushKey(keys::kEnter);
+
+    driver::ConvertFile(c);
+
+    const auto after = Snapshot(dir.Path());
+    EXPECT_EQ(Names(after),
+              (std::vector<std::string>{std::string(c.BackupName), std::string(c.SearchName)}));
+    EXPECT_EQ(after.at(std::string(c.BackupName)), old);
+    const Bytes& made = after.at(std::string(c.SearchName));
+    EXPECT_EQ(made.size(), 3u * c.NewSize);
+    EXPECT_EQ(made, ExpectedNewFile(c, old));
+    EXPECT_TRUE(driver::State().FilesConverted);
+
+    ASSERT_EQ(dev.waits.size(), 1u);
+    const Screen shown = Waits(dev)[0];
+    const auto box = FindBox(shown);
+    ASSERT_TRUE(box.has_value());
+    EXPECT_EQ(box->Lines, (std::vector<std::string>{"Update procedure completed", "",
+                                                    "Please run TOLCFG Index to complete",
+                                                    "update procedure"}));
+    EXPECT_EQ(box->Buttons, std::vector<std::string>{"Ok"});
+    EXPECT_EQ(shown.Trimmed(25), std::string(c.StatusText));
+    EXPECT_EQ(shown.Attr(1, 25), tui::Colors().Status);
+    // The status text stays after the box has closed.
+    EXPECT_EQ(CurrentScreen().Trimmed(25), std::string(c.StatusText));
+  }
+}
+
+// A hatch record as bytes: the converter's fields land where the new layout
+// wants them and whatever stood behind a string's length is not carried.
+TEST(ConvertFileConverts, LeftoversBehindStringsBecomeZero) {
+  Bytes old(214, 0xEE);  // every byte a leftover unless set below
+  old[0] = 3;            // field 1: LenStr[12] "ABC"
+  old[1] = 'A', old[2] = 'B', old[3] = 'C';
+  old[13] = 2;  // field 2: LenStr[79] "P:"
+  old[14] = 'P', old[15] = ':';
+  old[93] = 0;   // field 3: empty LenStr[12]
+  old[106] = 0;  // field 4: empty LenStr[20]
+  old[127] = 1;  // field 5: LenStr[80] "x"
+  old[128] = 'x';
+  old[208] = 7;  // field 6: one byte
+  old[209] = 9;  // field 7: one byte
+                 // 210..213: dropped tail
+  Bytes two = old;
+  two.insert(two.end(), old.begin(), old.end());
+
+  platform::MemoryDevice& dev = FreshConsole();
+  TempDir dir;
+  WriteBytes(dir / "hatch.tvn", two);
+  driver::State().ConfigDir = dir.ConfigDir();
+  dev.PushKey(keys::kEnter);
+  driver::ConvertHatch();
+
+  Bytes rec(242, 0);
+  rec[0] = 3, rec[1] = 'A', rec[2] = 'B', rec[3] = 'C';  // LenStr[40] at 0
+  rec[41] = 2, rec[42] = 'P', rec[43] = ':';             // LenStr[79] at 41
+  rec[155] = 1, rec[156] = 'x';                          // LenStr[80] at 155
+  rec[236] = 7;                                          // field 6
+  rec[237] = 9;                                          // field 7, then a zero tail
+  Bytes want = rec;
+  want.insert(want.end(), rec.begin(), rec.end());
+  EXPECT_EQ(ReadBytes(dir / "hatch.tvn"), want);
+  EXPECT_EQ(ReadBytes(dir / "hatch.bak"), two);
+}
+
+// Backup names: the first free one of .bak, .ba1 ... .ba9; the digit 0 is
+// never used.
+TEST(ConvertFileConverts, NumberedBackups) {
+  for (int taken = 1; taken <= 9; ++taken) {
+    SCOPED_TRACE(taken);
+    platform::MemoryDevice& dev = FreshConsole();
+    TempDir dir;
+    const Bytes old = formats::SampleOldFile(FileKind::Hatch, kSeed, 2);
+    WriteBytes(dir / "hatch.tvn", old);
+    WriteBytes(dir / "hatch.ba0", {'0'});
+    WriteBytes(dir / "hatch.bak", {'k'});
+    for (int d = 1; d < taken; ++d) WriteBytes(dir / ("hatch.ba" + std::to_string(d)), {'d'});
+    driver::State().ConfigDir = dir.ConfigDir();
+    dev.PushKey(keys::kEnter);
+    driver::ConvertHatch();
+
+    const std::string backup = "hatch.ba" + std::to_string(taken);
+    const auto after = Snapshot(dir.Path());
+    EXPECT_EQ(after.at(backup), old);
+    EXPECT_EQ(after.at("hatch.tvn"), ExpectedNewFile(driver::kHatchConversion, old));
+    EXPECT_EQ(after.at("hatch.bak"), Bytes{'k'});
+    EXPECT_EQ(after.at("hatch.ba0"), Bytes{'0'});
+    // .ba0, .bak, the numbered names taken before, the backup, the new file
+    EXPECT_EQ(after.size(), static_cast<size_t>(taken) + 3);
+  }
+}
+
+// A file copied from a DOS machine, in capitals: found, moved to the
+// backup name and recreated under the search name.
+TEST(ConvertFileConverts, UpperCaseNameOnDisk) {
+  platform::MemoryDevice& dev = FreshConsole();
+  TempDir dir;
+  const Bytes old = formats::SampleOldFile(FileKind::Hatch, kSeed, 2);
+  WriteBytes(dir / "HATCH.TVN", old);
+  driver::State().ConfigDir = dir.ConfigDir();
+  dev.PushKey(keys::kEnter);
+  driver::ConvertHatch();
+
+  const auto after = Snapshot(dir.Path());
+  EXPECT_EQ(Names(after), (std::vector<std::string>{"hatch.bak", "hatch.tvn"}));
+  EXPECT_EQ(after.at("hatch.bak"), old);
+  EXPECT_EQ(after.at("hatch.tvn"), ExpectedNewFile(driver::kHatchConversion, old));
+}
+
+// The example of the description: 428 bytes become 484.
+TEST(ConvertFileConverts, TwoHatchRecordsBecome484Bytes) {
+  platform::MemoryDevice& dev = FreshConsole();
+  TempDir dir;
+  WriteBytes(dir / "hatch.tvn", formats::SampleOldFile(FileKind::Hatch, kSeed, 2));
+  driver::State().ConfigDir = dir.ConfigDir();
+  dev.PushKey(keys::kEnter);
+  driver::ConvertHatch();
+  EXPECT_EQ(fs::file_size(dir / "hatch.tvn"), 484u);
+  EXPECT_EQ(fs::file_size(dir / "hatch.bak"), 428u);
+}
+
+// A ConfigDir without its separator is joined to the name as it stands.
+TEST(ConvertFileReports, ConfigDirWithoutSeparator) {
+  platform::MemoryDevice& dev = FreshConsole();
+  TempDir dir;
+  WriteBytes(dir / "hatch.tvn", formats::SampleOldFile(FileKind::Hatch, kSeed, 2));
+  driver::State().ConfigDir = dir.Path().string();
+  dev.PushKey(keys::kEnter);
+  driver::ConvertHatch();
+  const auto boxes = BoxesShown(dev);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Lines,
+            (std::vector<std::string>{dir.Path().string() + "HATCH.TVN", kNotFound}));
+}
+
+// A sharing violation on the first rename (result 162) is reported and the
+// file is left alone; the numbered names are not tried.
+TEST(ConvertFileReports, ShareViolation) {
+  platform::MemoryDevice& dev = FreshConsole();
+  TempDir dir;
+  WriteBytes(dir / "hatch.tvn", formats::SampleOldFile(FileKind::Hatch, kSeed, 2));
+  driver::State().ConfigDir = dir.ConfigDir();
+  const auto before = Snapshot(dir.Path());
+  // The search is the first file operation, the rename the second.
+  platform::InjectFileFailure(2, 162);
+  dev.PushKey(keys::kEnter);
+  driver::ConvertHatch();
+  platform::InjectFileFailure(0, 0);
+
+  EXPECT_EQ(Snapshot(dir.Path()), before);
+  EXPECT_FALSE(driver::State().FilesConverted);
+  const auto boxes = BoxesShown(dev);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Lines,
+            (std::vector<std::string>{dir.ConfigDir() + "HATCH.TVN", "share violation"}));
+  EXPECT_EQ(boxes[0].Buttons, std::vector<std::string>{"Abort"});
+}
+
+// Any other failure of the first rename goes on with the numbered names.
+TEST(ConvertFileConverts, OtherRenameFailureTriesTheNextName) {
+  platform::MemoryDevice& dev = FreshConsole();
+  TempDir dir;
+  const Bytes old = formats::SampleOldFile(FileKind::Hatch, kSeed, 2);
+  WriteBytes(dir / "hatch.tvn", old);
+  driver::State().ConfigDir = dir.ConfigDir();
+  platform::InjectFileFailure(2, 5);
+  dev.PushKey(keys::kEnter);
+  driver::ConvertHatch();
+  platform::InjectFileFailure(0, 0);
+  EXPECT_EQ(Names(Snapshot(dir.Path())), (std::vector<std::string>{"hatch.ba1", "hatch.tvn"}));
+  EXPECT_EQ(ReadBytes(dir / "hatch.ba1"), old);
+}
+
+}  // namespace

@@ -1,0 +1,221 @@
+// A failing open, read, write, sync or close after the rename: both files
+// are closed, the partial new file is deleted and the backup is moved back,
+// so the directory is exactly as before; then the run ends with 217.
+#include <sys/mount.h>
+#include <sys/resource.h>
+
+#include <gtest/gtest.h>
+
+#include "driver/convert.h"
+#include "driver/state.h"
+#include "driver_support.h"
+#include "formats/sample.h"
+#include "platform/files.h"
+#include "platform/keys.h"
+#include "platform/runtime.h"
+#include "platform/system.h"
+
+namespace {
+
+using namespace drivertest;
+using driver::FileConversion;
+using formats::FileKind;
+
+constexpr uint32_t kSeed = 99;
+
+const std::pair<FileKind, const FileConversion*> kKinds[] = {
+    {FileKind::MgicFile, &driver::kMagicFilesConversion},
+    {FileKind::Hatch, &driver::kHatchConversion},
+    {FileKind::FArea, &driver::kFileAreasConversion},
+    {FileKind::Group, &driver::kGroupsConversion},
+    {FileKind::Node, &driver::kNodesConversion},
+};
+
+// The conversion the forked children run through the run-time support.
+const FileConversion* g_childConversion = nullptr;
+int ConvertInChild(int, char**) {
+  driver::ConvertFile(*g_childConversion);
+  return 0;
+}
+
+// Runs ConvertFile the way the program does (through RunProgram) in a
+// child, with the nth file operation failing when nth > 0.
+int ExitCodeOfConversion(const FileConversion& c, int nth, int code) {
+  g_childConversion = &c;
+  return RunInChild([&] {
+    if (nth > 0) platform::InjectFileFailure(nth, code);
+    platform::RunProgram(&ConvertInChild, 0, nullptr);
+  });
+}
+
+// The number of file operations of a clean conversion of `old`.
+uint64_t OperationsOfCleanRun(const FileConversion& c, const Bytes& old) {
+  FreshConsole();
+  TempDir dir;
+  WriteBytes(dir / std::string(c.SearchName), old);
+  driver::State().ConfigDir = dir.ConfigDir();
+  const uint64_t before = platform::FileOperationCount();
+  driver::ConvertFile(c);
+  return platform::FileOperationCount() - before;
+}
+
+// For each kind, a failure injected into each file operation of the
+// conversion in turn: the operations after the rename all end the run with
+// 217 and leave the directory byte for byte as it was; the ones before it
+// are reported in a box (or lead to another backup name) and never end the
+// run.
+TEST(ConvertFileFailure, InjectedFailureAtEveryOperation) {
+  for (const auto& [kind, conv] : kKinds) {
+    const FileConversion& c = *conv;
+    SCOPED_TRACE(std::string(c.SearchName));
+    const Bytes old = formats::SampleOldFile(kind, kSeed, 3);
+    const uint64_t total = OperationsOfCleanRun(c, old);
+    ASSERT_GT(total, 8u);  // search, rename, 2 opens, 4 reads, 3 writes, ...
+
+    int firstFatal = 0;
+    for (int nth = 1; nth <= static_cast<int>(total); ++nth) {
+      SCOPED_TRACE("operation " + std::to_string(nth));
+      platform::MemoryDevice& dev = FreshConsole();
+      TempDir dir;
+      WriteBytes(dir / std::string(c.SearchName), old);
+      WriteBytes(dir / "other.dat", {1, 2, 3});
+      driver::State().ConfigDir = dir.ConfigDir();
+      const auto before = Snapshot(dir.Path());
+      dev.PushKeys("\r\r");
+
+      bool raised = false;
+      platform::InjectFileFailure(nth, 101);
+      try {
+        driver::ConvertFile(c);
+      } catch (const platform::IoFailure& f) {
+        raised = true;
+        EXPECT_EQ(f.Code(), 101);
+      }
+      platform::InjectFileFailure(0, 0);
+      platform::IoResult();
+
+      if (raised) {
+        if (firstFatal == 0) firstFatal = nth;
+        EXPECT_EQ(Snapshot(dir.Path()), before);
+        // No box of the conversion was shown.
+        EXPECT_EQ(dev.keyWaits, 0);
+      } else {
+        EXPECT_EQ(firstFatal, 0) << "a failure after the rename did not end the run";
+      }
+    }
+    // Search and first rename come before the first fatal operation.
+    EXPECT_EQ(firstFatal, 3);
+
+    // And through the run-time support the process ends with 217.
+    for (int nth = firstFatal; nth <= static_cast<int>(total); ++nth) {
+      SCOPED_TRACE("child, operation " + std::to_string(nth));
+      FreshConsole();
+      TempDir dir;
+      WriteBytes(dir / std::string(c.SearchName), old);
+      driver::State().ConfigDir = dir.ConfigDir();
+      const auto before = Snapshot(dir.Path());
+      EXPECT_EQ(ExitCodeOfConversion(c, nth, 101), 217);
+      EXPECT_EQ(Snapshot(dir.Path()), before);
+    }
+  }
+}
+
+// The backup taken under a numbered name is moved back as well.
+TEST(ConvertFileFailure, NumberedBackupIsMovedBack) {
+  platform::MemoryDevice& dev = FreshConsole();
+  TempDir dir;
+  WriteBytes(dir / "hatch.tvn", formats::SampleOldFile(FileKind::Hatch, kSeed, 4));
+  WriteBytes(dir / "hatch.bak", {'b'});
+  WriteBytes(dir / "hatch.ba1", {'1'});
+  driver::State().ConfigDir = dir.ConfigDir();
+  const auto before = Snapshot(dir.Path());
+  // search, three renames (two fail on taken names), open, create, read, write
+  platform::InjectFileFailure(8, 101);
+  EXPECT_THROW(driver::ConvertHatch(), platform::IoFailure);
+  platform::InjectFileFailure(0, 0);
+  EXPECT_EQ(Snapshot(dir.Path()), before);
+  EXPECT_EQ(dev.keyWaits, 0);
+}
+
+// The name in capitals that the file had on disk is what it gets back.
+TEST(ConvertFileFailure, UpperCaseNameIsRestored) {
+  FreshConsole();
+  TempDir dir;
+  WriteBytes(dir / "HATCH.TVN", formats::SampleOldFile(FileKind::Hatch, kSeed, 4));
+  driver::State().ConfigDir = dir.ConfigDir();
+  const auto before = Snapshot(dir.Path());
+  platform::InjectFileFailure(6, 101);  // the first write
+  EXPECT_THROW(driver::ConvertHatch(), platform::IoFailure);
+  platform::InjectFileFailure(0, 0);
+  EXPECT_EQ(Snapshot(dir.Path()), before);
+}
+
+// A real full disk: a 64 KiB tmpfs that cannot hold the old and the new
+// file together.
+class FullDisk : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "tolupd-full-XXXXXX").string();
+    mountPoint_ = ::mkdtemp(pattern.data());
+    if (::mount("tmpfs", mountPoint_.c_str(), "tmpfs", 0, "size=64k") != 0) {
+      fs::remove(mountPoint_);
+      mountPoint_.clear();
+      GTEST_SKIP() << "cannot mount a tmpfs here (needs root and mount rights): " << errno;
+    }
+    mounted_ = true;
+  }
+  void TearDown() override {
+    if (mounted_) ::umount(mountPoint_.c_str());
+    if (!mountPoint_.empty()) {
+      std::error_code ec;
+      fs::remove_all(mountPoint_, ec);
+    }
+  }
+  fs::path mountPoint_;
+  bool mounted_ = false;
+};
+
+TEST_F(FullDisk, WriteFailureRestoresTheDirectory) {
+  // 180 old records take 38 520 bytes; the 43 560 of the new file do not fit
+  // beside them.
+  const Bytes old = formats::SampleOldFile(FileKind::Hatch, kSeed, 180);
+  WriteBytes(mountPoint_ / "hatch.tvn", old);
+  const auto before = Snapshot(mountPoint_);
+
+  platform::MemoryDevice& dev = FreshConsole();
+  driver::State().ConfigDir = mountPoint_.string() + "/";
+  try {
+    driver::ConvertHatch();
+    ADD_FAILURE() << "the conversion fitted on the full disk";
+  } catch (const platform::IoFailure& f) {
+    EXPECT_EQ(f.Code(), 101);
+  }
+  EXPECT_EQ(Snapshot(mountPoint_), before);
+  EXPECT_EQ(dev.keyWaits, 0);
+
+  // Through the run-time support: exit code 217, directory unchanged.
+  EXPECT_EQ(ExitCodeOfConversion(driver::kHatchConversion, 0, 0), 217);
+  EXPECT_EQ(Snapshot(mountPoint_), before);
+}
+
+// A file-size limit (ulimit -f) with SIGXFSZ ignored by the process set-up:
+// the write fails, the directory is restored and the run ends with 217.
+TEST(ConvertFileFailure, FileSizeLimit) {
+  FreshConsole();
+  TempDir dir;
+  const Bytes old = formats::SampleOldFile(FileKind::Hatch, kSeed, 100);  // 21 400 bytes
+  WriteBytes(dir / "hatch.tvn", old);
+  driver::State().ConfigDir = dir.ConfigDir();
+  const auto before = Snapshot(dir.Path());
+  g_childConversion = &driver::kHatchConversion;
+  const int status = RunInChild([] {
+    platform::InitProcess();
+    const rlimit limit{8192, 8192};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    platform::RunProgram(&ConvertInChild, 0, nullptr);
+  });
+  EXPECT_EQ(status, 217);
+  EXPECT_EQ(Snapshot(dir.Path()), before);
+}
+
+}  // namespace
