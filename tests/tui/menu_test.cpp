@@ -11,6 +11,7 @@
 #include "screen_text.h"
 #include "tui/frame.h"
 #include "tui/help.h"
+#include "tui/msgbox.h"
 #include "tui/screen.h"
 #include "tui/settings.h"
 
@@ -481,6 +482,44 @@ TEST_F(MenuTest, CentredOn120x30) {
   EXPECT_EQ(tuitest::Text(s, 13, 46, 66), "Convert Hatch entries");  // item 1 at (26, 11)
   EXPECT_EQ(tuitest::Text(s, 30, 1, 11), "Help line 1");             // the real last row
   m.Done();
+}
+
+}  // namespace
+}  // namespace tui
+
+namespace tui {
+namespace {
+
+// The program's pattern: an open menu, drawn inactive while a message box
+// stands over it, then active again; Done gives back the screen of before.
+TEST_F(MenuTest, MessageBoxOverAnOpenMenu) {
+  auto& dev = Screen();
+  const auto before = tuitest::TakeSnapshot();
+  TMenu m;
+  FiveItems(m);
+  m.CentreMenu();
+  m.Open();
+  dev.PushKey(Ext(keys::kDown));
+  dev.PushKey(keys::kEnter);
+  uint8_t sel = 1;
+  EXPECT_EQ(m.Run(sel), 2);
+  m.Hide();
+  const auto hidden = tuitest::TakeSnapshot();
+  MessageBox box;
+  BoxInit(box, MakeCharSet({keys::kEnter, keys::kEsc}));
+  BoxAddLine(box, "Converting done");
+  BoxAddButton(box, "Ok");
+  dev.PushKey(keys::kEnter);
+  EXPECT_EQ(BoxRun(box), 'O');
+  BoxDone(box);
+  EXPECT_EQ(ScreenDepth(), 1);
+  EXPECT_EQ(tuitest::TakeSnapshot(), hidden);
+  m.Show();
+  dev.PushKey(keys::kEsc);
+  EXPECT_EQ(m.Run(sel), 0);
+  m.Done();
+  EXPECT_EQ(tuitest::TakeSnapshot(), before);
+  EXPECT_EQ(ScreenDepth(), 0);
 }
 
 }  // namespace

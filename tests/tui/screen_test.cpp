@@ -379,3 +379,25 @@ TEST(DiscardKeysTest, DropsWaitingKeys) {
 
 }  // namespace
 }  // namespace tui
+
+namespace tui {
+namespace {
+
+// The largest console the console layer accepts: the buffer is larger than
+// 16 bits can count, and every operation still works on all of it.
+TEST(ScreenLayoutTest, LargestConsole) {
+  Screen(255, 255);
+  EXPECT_EQ(Layout().BufferSize, 255u * 255u * 2u);
+  EXPECT_EQ(Layout().RowOffset, 115);
+  EXPECT_EQ(Layout().ColOffset, 87);
+  FillScreen('a', 0x07);
+  PushScreen();
+  FillScreen('b', 0x07);
+  ScrollRows(1, 1, 255, 255, true);
+  PopScreen();
+  EXPECT_EQ(CharAt(255, 255), 'a');
+  EXPECT_EQ(CharAt(1, 1), 'a');
+}
+
+}  // namespace
+}  // namespace tui
