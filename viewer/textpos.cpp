@@ -99,6 +99,16 @@ void TextBackLines(platform::TextFile& f, uint16_t n, int32_t& moved) {
     if (empty || (last != kCr && last != kLf && last != kCtrlZ)) k = n;
   }
 
+  // Behind a position without a buffer (the end, after TextSeekEnd) the
+  // first block decides whether the file ends with a line end: the CR of a
+  // last CR or CR LF (or CR Ctrl-Z) belongs to the line that is to be the
+  // start, so it is not counted.
+  int32_t ignoreCr = -1;
+  auto EndingCr = [](int32_t lastPos, uint8_t last) -> int32_t {
+    if (last == kCr) return lastPos;
+    if (last == kLf || last == kCtrlZ) return lastPos - 1;
+    return -1;
+  };
   bool passedCr = false;
   bool atStart = false;
   while (k > 0) {
@@ -115,9 +125,7 @@ void TextBackLines(platform::TextFile& f, uint16_t n, int32_t& moved) {
       }
       raw = raw - cap + f.bufEnd;
       f.bufPos = f.bufEnd - 1;
-      if (wasEmpty &&
-          (ByteAt(f, f.bufEnd - 1) == kCr || (f.bufEnd >= 2 && ByteAt(f, f.bufEnd - 2) == kCr)))
-        ++k;
+      if (wasEmpty) ignoreCr = EndingCr(raw - 1, ByteAt(f, f.bufEnd - 1));
     } else if (raw - f.bufEnd > 0) {
       // Less than a buffer lies before the block: load all of it from the
       // start of the file.
@@ -136,12 +144,12 @@ void TextBackLines(platform::TextFile& f, uint16_t n, int32_t& moved) {
         atStart = true;
         break;
       }
-      if (wasEmpty && (ByteAt(f, raw - 1) == kCr || (raw >= 2 && ByteAt(f, raw - 2) == kCr))) ++k;
+      if (wasEmpty) ignoreCr = EndingCr(raw - 1, ByteAt(f, raw - 1));
     } else {
       atStart = true;
       break;
     }
-    if (ByteAt(f, f.bufPos) == kCr) {
+    if (ByteAt(f, f.bufPos) == kCr && raw - f.bufEnd + f.bufPos != ignoreCr) {
       --k;
       passedCr = true;
     }
@@ -172,7 +180,10 @@ void TextReadLine(platform::TextFile& f, Str255& s) {
 std::string TextReadLine(platform::TextFile& f) {
   std::string s;
   for (;;) {
-    if (platform::TextEof(f) && !(f.bufPos < f.bufEnd && ByteAt(f, f.bufPos) == kCtrlZ)) break;
+    if (platform::TextEof(f)) {
+      platform::IoCheck();  // a failing refill
+      if (!(f.bufPos < f.bufEnd && ByteAt(f, f.bufPos) == kCtrlZ)) break;
+    }
     if (f.bufPos >= f.bufEnd) {
       TextLoadAt(f, TextPos(f));
       if (f.bufPos >= f.bufEnd) break;
