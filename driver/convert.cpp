@@ -180,12 +180,17 @@ void CopyRecords(Conversion& c, const FileConversion& conversion) {
   }
   platform::RecClose(c.Old);
   platform::IoCheck();
-  platform::FileSync(c.New.handle);
-  platform::IoCheck();
+  const bool sync = State().SyncToDisk;
+  if (sync) {
+    platform::FileSync(c.New.handle);
+    platform::IoCheck();
+  }
   platform::RecClose(c.New);
   platform::IoCheck();
-  platform::SyncDirectory(DirToSync(c.SearchPath));
-  platform::IoCheck();
+  if (sync) {
+    platform::SyncDirectory(DirToSync(c.SearchPath));
+    platform::IoCheck();
+  }
 }
 
 }  // namespace

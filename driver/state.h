@@ -17,6 +17,9 @@ struct DriverState {
   bool BatchMode = false;       // parameter 1 is exactly "/FORCE"
   std::string ConfigDir;        // put in front of every file name unchanged
   bool FilesConverted = false;  // a file was moved to its backup name
+  // The new file and the directory are flushed to the disk before the
+  // completion box; only the benchmark turns this off, to show its cost.
+  bool SyncToDisk = true;
 };
 
 // State(): the one process-wide instance.
