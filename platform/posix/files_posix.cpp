@@ -340,7 +340,7 @@ int SyncDir(const std::string& native) {
   do {
     fd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return Errno(native);
+  if (fd < 0) return errno == ENOENT ? 3 : MapErrno(errno);
   int code = 0;
   if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) code = MapErrno(errno);
   ::close(fd);

@@ -1,0 +1,277 @@
+// File operations: open/read/write, rename without replacing, erase, the
+// file search by attribute, attributes, directories, fault injection, the
+// operation count and the file-size limit.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <string>
+
+#include "platform/files.h"
+#include "platform/files_support.h"
+#include "platform/iores.h"
+
+namespace {
+
+using files_test::FilesTest;
+namespace attr = platform::attr;
+
+class FileOpsTest : public FilesTest {};
+
+TEST_F(FileOpsTest, WriteSeekReadSize) {
+  const auto h = platform::FileCreate(tmp.Path("f.bin"));
+  platform::FileWrite(h, "0123456789", 10);
+  EXPECT_EQ(platform::FileSize(h), 10);
+  EXPECT_EQ(platform::FilePos(h), 10);
+  platform::FileSeek(h, 4);
+  char buf[8] = {};
+  EXPECT_EQ(platform::FileRead(h, buf, 8), 6);  // up to the end
+  EXPECT_EQ(std::string(buf, 6), "456789");
+  EXPECT_EQ(platform::FileRead(h, buf, 8), 0);  // at the end: 0, no failure
+  platform::FileSync(h);
+  platform::FileClose(h);
+  EXPECT_EQ(platform::IoResult(), 0);
+}
+
+TEST_F(FileOpsTest, OpenFailures) {
+  tmp.Dir("dir.tvn");
+  struct Case {
+    std::string name;
+    int code;
+  } cases[] = {
+      {tmp.Path("missing.tvn"), 2},
+      {tmp.Path("nodir/missing.tvn"), 3},
+      {tmp.Path("dir.tvn"), 5},  // a directory is not a file
+      {"", 2},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::FileOpen(c.name, platform::OpenMode::Read), platform::kNoFile) << c.name;
+    EXPECT_EQ(platform::IoResult(), c.code) << c.name;
+  }
+}
+
+TEST_F(FileOpsTest, StaleHandleIsRefused) {
+  const auto h = platform::FileCreate(tmp.Path("f.bin"));
+  platform::FileClose(h);
+  ASSERT_EQ(platform::IoResult(), 0);
+  platform::FileWrite(h, "x", 1);
+  EXPECT_EQ(platform::IoResult(), 6);
+  platform::FileClose(h);
+  EXPECT_EQ(platform::IoResult(), 6);
+  platform::FileWrite(1, "x", 1);  // standard output was never opened here
+  EXPECT_EQ(platform::IoResult(), 6);
+}
+
+TEST_F(FileOpsTest, RenameNeverReplaces) {
+  tmp.Write("hatch.tvn", "new data");
+  tmp.Write("hatch.bak", "old backup");
+  platform::FileRename(tmp.Path("hatch.tvn"), tmp.Path("hatch.bak"));
+  EXPECT_EQ(platform::IoResult(), 5);
+  EXPECT_EQ(tmp.Read("hatch.tvn"), "new data");
+  EXPECT_EQ(tmp.Read("hatch.bak"), "old backup");
+  // A target that exists under another case counts as existing.
+  platform::FileRename(tmp.Path("hatch.tvn"), tmp.Path("HATCH.BAK"));
+  EXPECT_EQ(platform::IoResult(), 5);
+  EXPECT_EQ(tmp.Read("hatch.bak"), "old backup");
+  EXPECT_FALSE(tmp.Exists("HATCH.BAK"));
+}
+
+TEST_F(FileOpsTest, RenameMovesFile) {
+  tmp.Write("HATCH.TVN", "data");
+  platform::FileRename(tmp.Path("hatch.tvn"), tmp.Path("hatch.bak"));
+  EXPECT_EQ(platform::IoResult(), 0);
+  EXPECT_FALSE(tmp.Exists("HATCH.TVN"));
+  EXPECT_EQ(tmp.Read("hatch.bak"), "data");
+  platform::FileRename(tmp.Path("hatch.tvn"), tmp.Path("x"));
+  EXPECT_EQ(platform::IoResult(), 2);
+  platform::FileRename(tmp.Path("hatch.bak"), tmp.Path("nodir/x"));
+  EXPECT_EQ(platform::IoResult(), 3);
+  EXPECT_EQ(tmp.Read("hatch.bak"), "data");
+}
+
+TEST_F(FileOpsTest, Erase) {
+  tmp.Write("f", "x");
+  tmp.Dir("d");
+  platform::FileErase(tmp.Path("F"));
+  EXPECT_EQ(platform::IoResult(), 0);
+  EXPECT_FALSE(tmp.Exists("f"));
+  platform::FileErase(tmp.Path("f"));
+  EXPECT_EQ(platform::IoResult(), 2);
+  platform::FileErase(tmp.Path("d"));
+  EXPECT_EQ(platform::IoResult(), 5);
+  EXPECT_TRUE(tmp.Exists("d"));
+}
+
+TEST_F(FileOpsTest, FindFileByAttribute) {
+  tmp.Write("file.tvn", "0123456789");
+  tmp.Dir("dir.tvn");
+  tmp.Write(".hidden", "abc");
+  ASSERT_EQ(::mkfifo(tmp.Path("fifo.tvn").c_str(), 0666), 0);
+  struct Case {
+    const char* name;
+    uint8_t mask;
+    int result;  // I/O result; 0 = found
+    uint8_t attr;
+    int64_t size;
+  } cases[] = {
+      {"file.tvn", attr::kArchive, 0, attr::kArchive, 10},
+      {"FILE.TVN", attr::kArchive, 0, attr::kArchive, 10},
+      {"file.tvn", attr::kAnyFile, 0, attr::kArchive, 10},
+      {"dir.tvn", attr::kArchive, 2, 0, 0},  // a directory named like the file
+      {"dir.tvn", attr::kDirectory, 0, attr::kDirectory, 0},
+      {"fifo.tvn", attr::kArchive, 2, 0, 0},  // a FIFO is not an ordinary file
+      {"fifo.tvn", attr::kDirectory, 2, 0, 0},
+      {"fifo.tvn", attr::kAnyFile, 0, attr::kSysFile, 0},
+      {".hidden", attr::kArchive, 2, 0, 0},
+      {".hidden", attr::kArchive | attr::kHidden, 0, attr::kArchive | attr::kHidden, 3},
+      {"missing.tvn", attr::kAnyFile, 2, 0, 0},
+      {"nodir/file.tvn", attr::kAnyFile, 3, 0, 0},
+      {"file.tvn/x", attr::kAnyFile, 3, 0, 0},
+      {"dir.tvn/", attr::kDirectory, 18, 0, 0},  // no entry has an empty name
+      {"nodir/", attr::kDirectory, 3, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const auto found = platform::FindFile(tmp.Path(c.name), c.mask);
+    EXPECT_EQ(platform::IoResult(), c.result) << c.name;
+    EXPECT_EQ(found.has_value(), c.result == 0) << c.name;
+    if (!found) continue;
+    EXPECT_EQ(found->attr, c.attr) << c.name;
+    EXPECT_EQ(found->size, c.size) << c.name;
+  }
+  EXPECT_EQ(platform::FindFile(tmp.Path("FILE.TVN"), attr::kArchive)->name, "file.tvn");
+}
+
+TEST_F(FileOpsTest, ReadOnlyAttribute) {
+  tmp.Write("f", "x");
+  const std::string name = tmp.Path("f");
+  ::chmod(name.c_str(), 0664);
+  EXPECT_EQ(platform::GetFileAttr(name), attr::kArchive);
+  platform::SetFileAttr(name, attr::kReadOnly);
+  EXPECT_EQ(platform::IoResult(), 0);
+  struct stat st;
+  ASSERT_EQ(::stat(name.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0444u);
+  EXPECT_EQ(platform::GetFileAttr(name), attr::kArchive | attr::kReadOnly);
+  platform::SetFileAttr(name, 0);
+  ASSERT_EQ(::stat(name.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);  // the owner may write again
+  EXPECT_EQ(platform::IoResult(), 0);
+  EXPECT_EQ(platform::GetFileAttr(tmp.Path("missing")), 0);
+  EXPECT_EQ(platform::IoResult(), 2);
+  platform::SetFileAttr(tmp.Path("missing"), 0);
+  EXPECT_EQ(platform::IoResult(), 2);
+}
+
+TEST_F(FileOpsTest, Directories) {
+  char* saved = ::getcwd(nullptr, 0);
+  platform::MakeDir(tmp.Path("new"));
+  EXPECT_EQ(platform::IoResult(), 0);
+  platform::MakeDir(tmp.Path("NEW"));  // exists without regard to case
+  EXPECT_EQ(platform::IoResult(), 5);
+  platform::MakeDir(tmp.Path("a/b"));
+  EXPECT_EQ(platform::IoResult(), 3);
+  platform::ChangeDir(tmp.Path("NEW"));
+  EXPECT_EQ(platform::IoResult(), 0);
+  char* real = ::realpath(tmp.Path("new").c_str(), nullptr);
+  EXPECT_EQ(platform::GetCurrentDir(), real);
+  std::free(real);
+  platform::ChangeDir(tmp.Path("missing"));
+  EXPECT_EQ(platform::IoResult(), 3);
+  platform::ChangeDir("/");
+  EXPECT_EQ(platform::GetCurrentDir(), "/");
+  ASSERT_EQ(::chdir(saved), 0);
+  std::free(saved);
+}
+
+TEST_F(FileOpsTest, DiskFreeStandsOutsideTheConvention) {
+  EXPECT_GT(platform::DiskFree(tmp.Path()), 0);
+  EXPECT_GT(platform::DiskFree(""), 0);
+  EXPECT_EQ(platform::DiskFree(tmp.Path("missing/x")), -1);
+  EXPECT_FALSE(platform::IoPending());
+  platform::SetIoResult(2);
+  EXPECT_GT(platform::DiskFree(tmp.Path()), 0);
+  EXPECT_EQ(platform::IoResult(), 2);
+}
+
+TEST_F(FileOpsTest, SyncDirectory) {
+  tmp.Write("f", "x");
+  platform::SyncDirectory(tmp.Path());
+  EXPECT_EQ(platform::IoResult(), 0);
+  platform::SyncDirectory(tmp.Path("f"));
+  EXPECT_EQ(platform::IoResult(), 0);
+  platform::SyncDirectory(tmp.Path("missing/f"));
+  EXPECT_EQ(platform::IoResult(), 3);
+}
+
+TEST_F(FileOpsTest, FifoOpensWithoutWaiting) {
+  ASSERT_EQ(::mkfifo(tmp.Path("fifo").c_str(), 0666), 0);
+  const auto h = platform::FileOpen(tmp.Path("fifo"), platform::OpenMode::Read);
+  ASSERT_EQ(platform::IoResult(), 0);
+  char c;
+  EXPECT_EQ(platform::FileRead(h, &c, 1), 0);  // no writer: the end
+  platform::FileClose(h);
+  EXPECT_EQ(platform::IoResult(), 0);
+}
+
+TEST_F(FileOpsTest, InjectedFailureTouchesNothing) {
+  const auto h = platform::FileCreate(tmp.Path("f"));
+  platform::InjectFileFailure(2, 101);
+  platform::FileWrite(h, "abc", 3);  // operation 1
+  EXPECT_EQ(platform::IoResult(), 0);
+  platform::FileWrite(h, "def", 3);  // operation 2: fails
+  EXPECT_EQ(platform::IoResult(), 101);
+  EXPECT_EQ(platform::IoResultFile(), tmp.Path("f"));
+  platform::FileWrite(h, "ghi", 3);  // injection is spent
+  platform::FileClose(h);
+  EXPECT_EQ(platform::IoResult(), 0);
+  EXPECT_EQ(tmp.Read("f"), "abcghi");
+}
+
+TEST_F(FileOpsTest, InjectedFailureOfOpenAndClose) {
+  tmp.Write("f", "x");
+  platform::InjectFileFailure(1, 5);
+  EXPECT_EQ(platform::FileOpen(tmp.Path("f"), platform::OpenMode::Read), platform::kNoFile);
+  EXPECT_EQ(platform::IoResult(), 5);
+  const auto h = platform::FileOpen(tmp.Path("f"), platform::OpenMode::Read);
+  platform::InjectFileFailure(1, 162);
+  platform::FileClose(h);
+  EXPECT_EQ(platform::IoResult(), 162);
+  platform::FileClose(h);  // the failed close still released the handle
+  EXPECT_EQ(platform::IoResult(), 6);
+  platform::InjectFileFailure(1, 3);
+  platform::FileRename(tmp.Path("f"), tmp.Path("g"));
+  EXPECT_EQ(platform::IoResult(), 3);
+  EXPECT_TRUE(tmp.Exists("f"));
+}
+
+TEST_F(FileOpsTest, OperationCount) {
+  tmp.Write("f", std::string(100, 'x'));
+  const uint64_t start = platform::FileOperationCount();
+  const auto h = platform::FileOpen(tmp.Path("f"), platform::OpenMode::Read);
+  char buf[10];
+  while (platform::FileRead(h, buf, sizeof buf) > 0) {
+  }
+  platform::FileClose(h);
+  EXPECT_EQ(platform::FileOperationCount() - start, 1u + 11u + 1u);  // open, 11 reads, close
+}
+
+TEST_F(FileOpsTest, WritePastFileSizeLimitIsDiskWriteError) {
+  const std::string name = tmp.Path("big");
+  const auto r = files_test::RunInChild([&] {
+    const rlimit lim{1000, 1000};
+    ::setrlimit(RLIMIT_FSIZE, &lim);
+    const auto h = platform::FileCreate(name);
+    const std::string block(4096, 'x');
+    platform::FileWrite(h, block.data(), static_cast<int64_t>(block.size()));
+    const int code = platform::IoResult();
+    platform::FileClose(h);
+    std::_Exit(code);
+  });
+  EXPECT_TRUE(r.exited) << "ended by signal " << r.status;
+  EXPECT_EQ(r.status, 101);
+}
+
+}  // namespace
