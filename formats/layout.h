@@ -73,8 +73,9 @@ constexpr bool LayoutIsSound(const Layout& layout) {
   return oldPos == layout.oldSize && newPos == layout.newSize;
 }
 
-// ConvertRecord(): builds a new record from an old one by the table.
-// `oldRec` holds layout.oldSize bytes; `newRec` holds layout.newSize bytes
+// ConvertRecord(): builds a new record from an old one by the table, which
+// must satisfy LayoutIsSound() (every table of this program is checked at
+// compile time). `oldRec` holds layout.oldSize bytes; `newRec` holds layout.newSize bytes
 // that are all zero on entry. Only the bytes of Bytes, String and Real6
 // fields are written; whatever the old record holds, nothing outside the two
 // records is touched.

@@ -1,9 +1,8 @@
 #include "formats/sample.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
-#include <numeric>
+#include <string>
 
 #include "formats/farea.h"
 #include "formats/real6.h"
