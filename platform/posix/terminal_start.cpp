@@ -1,11 +1,66 @@
-// Console start and stop for POSIX. (Placeholder: the null device until the
-// terminal backend lands.)
+// Console start and stop for POSIX: chooses the device by what standard
+// input and output are.
+//
+//   stdin      stdout     device
+//   terminal   terminal   drawn on the terminal, keys in raw mode
+//   pipe/file  terminal   drawn on the terminal, keys from the pipe
+//   terminal   pipe/file  transcript on stdout, keys from the terminal in
+//                         raw mode (typed without echo, no Enter needed)
+//   pipe/file  pipe/file  transcript on stdout, keys from the pipe
+//
+// The size is the terminal's when stdout is one, else 80 x 25.
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
 #include "platform/console.h"
+#include "platform/posix/terminal_device.h"
+#include "platform/runtime.h"
 #include "platform/system.h"
 
 namespace platform {
 
-void StartConsole() { TheConsole().Attach(MakeNullDevice()); }
-void StopConsole() { TheConsole().Shutdown(); }
+namespace {
+
+bool IsOpen(int fd) {
+  return ::fcntl(fd, F_GETFD) != -1;
+}
+
+CursorDialect DialectFromTerm() {
+  const auto term = GetEnv("TERM");
+  if (term && term->rfind("linux", 0) == 0) return CursorDialect::LinuxConsole;
+  return CursorDialect::Decscusr;
+}
+
+}  // namespace
+
+void StartConsole() {
+  const bool inOpen = IsOpen(STDIN_FILENO);
+  const bool outOpen = IsOpen(STDOUT_FILENO);
+  if (!inOpen && !outOpen) RunError(103);  // nobody to talk to
+
+  TerminalConfig config;
+  config.inFd = inOpen ? STDIN_FILENO : -1;
+  config.outFd = outOpen ? STDOUT_FILENO : -1;
+  config.guard = true;
+  // A terminal whose modes cannot be read is read as a plain byte stream.
+  if (inOpen && ::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &config.saved) == 0)
+    config.rawInput = true;
+  config.draw = outOpen && ::isatty(STDOUT_FILENO);
+  if (config.draw) {
+    TerminalSize(STDOUT_FILENO, config.width, config.height);
+    config.dialect = DialectFromTerm();
+  }
+  TheConsole().Attach(std::make_unique<TerminalDevice>(config));
+}
+
+void StopConsole() {
+  // One last refresh puts the cursor where the program left it.
+  TheConsole().Refresh(false);
+  TheConsole().Shutdown();
+}
 
 }  // namespace platform

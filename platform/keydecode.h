@@ -1,0 +1,78 @@
+// The key decoder: turns the bytes a terminal (or a pipe) sends into the key
+// events of keys.h. It understands the sequences of the common terminal
+// families (xterm, VTE, tmux/screen, the Linux console, rxvt): "ESC [" and
+// "ESC O" sequences are parsed generally (numeric parameters, the xterm
+// modifier parameter, a final byte) and the result is looked up in one
+// table. Pure: no I/O, no clock; the caller reports when its wait for more
+// bytes ran out.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// Milliseconds to wait after a lone ESC (or "ESC [" / "ESC O") before it
+// counts as the Esc key (or Alt-[ / Alt-O), and after a sequence that has
+// begun but not ended before it is dropped.
+inline constexpr int kEscTimeoutMs = 40;
+inline constexpr int kSequenceTimeoutMs = 250;
+
+class KeyDecoder {
+ public:
+  // Feed(): takes the next bytes of input; the keys they complete are queued.
+  void Feed(std::string_view bytes);
+  void Feed(uint8_t byte);
+
+  // TimeoutElapsed(): no byte came within TimeoutMs(): a lone ESC becomes
+  // Esc, "ESC [" Alt-[ and "ESC O" Alt-O; a longer unfinished sequence and an
+  // unfinished UTF-8 character are dropped. Also used at the end of input.
+  void TimeoutElapsed();
+
+  // Pending(): bytes of an unfinished sequence or character are held.
+  bool Pending() const { return state_ != State::Ground; }
+  // TimeoutMs(): how long to wait for more bytes before TimeoutElapsed();
+  // -1 when nothing is pending.
+  int TimeoutMs() const;
+
+  // HasKey() / NextKey(): the queue of decoded keys; NextKey() returns 0
+  // when the queue is empty.
+  bool HasKey() const { return !keys_.empty(); }
+  int NextKey();
+
+  // Reset(): drops pending bytes and queued keys.
+  void Reset();
+
+ private:
+  enum class State { Ground, Esc, Csi, CsiLinux, Ss3, Utf8 };
+
+  void Ground(uint8_t b);
+  void Resolve(char intro, uint8_t final);
+  void Emit(int key);
+
+  State state_ = State::Ground;
+  std::string params_;  // parameter and intermediate bytes of a sequence
+  bool overlong_ = false;
+  char32_t utf8_ = 0;
+  int utf8Need_ = 0;
+  char32_t utf8Min_ = 0;
+  std::deque<int> keys_;
+};
+
+// DecodeKeys(): every key that bytes give, followed by a timeout when
+// `thenTimeout` is set (the tests' and the pipes' way to end input).
+std::vector<int> DecodeKeys(std::string_view bytes, bool thenTimeout = true);
+
+// Utf8ToCp437(): the code page 437 byte (0x80-0xFF) whose glyph is cp, or 0
+// when the upper half of the table has no such glyph.
+uint8_t Utf8ToCp437(char32_t cp);
+
+// AltScan(): the PC scan code of Alt with the key that types ch (letters in
+// either case, digits, the unshifted punctuation, Backspace, Enter, Tab);
+// 0 for a character without one.
+uint8_t AltScan(uint8_t ch);
+
+}  // namespace platform

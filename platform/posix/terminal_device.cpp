@@ -1,0 +1,117 @@
+#include "platform/posix/terminal_device.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "platform/keys.h"
+#include "platform/posix/terminal_signals.h"
+
+namespace platform {
+
+void TerminalSize(int fd, int& width, int& height) {
+  width = 80;
+  height = 25;
+  struct winsize ws = {};
+  if (::ioctl(fd, TIOCGWINSZ, &ws) != 0) return;
+  if (ws.ws_col > 0) width = std::min<int>(ws.ws_col, 255);
+  if (ws.ws_row > 0) height = std::min<int>(ws.ws_row, 255);
+}
+
+TerminalDevice::TerminalDevice(const TerminalConfig& config)
+    : config_(config), renderer_(config.dialect), reader_(config.inFd) {
+  config_.width = std::clamp(config_.width, 1, 255);
+  config_.height = std::clamp(config_.height, 1, 255);
+  if (config_.rawInput) {
+    modes_.termFd = config_.inFd;
+    modes_.saved = config_.saved;
+    modes_.raw = MakeRawModes(config_.saved);
+  }
+  if (config_.draw) {
+    modes_.outFd = config_.outFd;
+    SetModeSequences(modes_, TerminalRenderer::StartSequence(), renderer_.RestoreSequence());
+  }
+  modes_.wanted = 1;
+  EnterModes(modes_);
+  if (config_.guard) InstallSignalGuard(&modes_);
+}
+
+TerminalDevice::~TerminalDevice() {
+  Shutdown();
+}
+
+void TerminalDevice::Write(const std::string& data) {
+  if (data.empty()) return;
+  writeCalls_ += static_cast<uint64_t>(WriteFully(config_.outFd, data.data(), data.size()));
+}
+
+void TerminalDevice::CheckRepaint() {
+  if (config_.guard && TakeRepaintRequest()) renderer_.Invalidate(true);
+}
+
+void TerminalDevice::Present(const Frame& frame) {
+  if (shut_) return;
+  cursorCol_ = frame.cursorCol;
+  cursorRow_ = frame.cursorRow;
+  if (!config_.draw || suspended_) return;
+  CheckRepaint();
+  out_.clear();
+  renderer_.Render(frame, out_);
+  Write(out_);
+}
+
+bool TerminalDevice::KeyAvailable() {
+  if (shut_) return false;
+  return reader_.Available();
+}
+
+int TerminalDevice::ReadKey(const Frame& frame) {
+  if (shut_) return keys::kEsc;
+  if (!config_.draw) Write(transcript_.Capture(frame));
+  for (;;) {
+    int key = 0;
+    if (reader_.Read(key)) return key;
+    // A signal woke us: after a resize or a stop, draw everything again.
+    if (config_.draw && !suspended_ && config_.guard && TakeRepaintRequest()) {
+      renderer_.Invalidate(true);
+      out_.clear();
+      renderer_.Render(frame, out_);
+      Write(out_);
+    }
+  }
+}
+
+void TerminalDevice::Suspend() {
+  if (shut_ || suspended_) return;
+  suspended_ = true;
+  modes_.wanted = 0;
+  LeaveModes(modes_);
+  renderer_.Forget();
+  if (config_.guard) SetChildRunning(true);
+}
+
+void TerminalDevice::Resume() {
+  if (shut_ || !suspended_) return;
+  suspended_ = false;
+  if (config_.guard) SetChildRunning(false);
+  modes_.wanted = 1;
+  EnterModes(modes_);
+  renderer_.Invalidate(true);  // the child wrote over the screen
+}
+
+void TerminalDevice::Shutdown() {
+  if (shut_) return;
+  shut_ = true;
+  if (config_.draw && modes_.applied) {
+    // Leave the cursor where the console has it, then give the modes back.
+    out_.clear();
+    renderer_.MoveCursor(cursorCol_, cursorRow_, out_);
+    Write(out_);
+  }
+  modes_.wanted = 0;
+  LeaveModes(modes_);
+  if (config_.guard) RemoveSignalGuard();
+}
+
+}  // namespace platform

@@ -1,0 +1,73 @@
+// The terminal console device for POSIX. Output: drawn on a terminal by the
+// renderer (one write() per refresh), or, when standard output is not a
+// terminal, a plain-text transcript of the rows that changed, written at
+// each wait for a key. Input: key bytes from the terminal in raw mode or
+// from a pipe, through the key decoder; Esc forever once the input ends.
+#pragma once
+
+#include <termios.h>
+
+#include <cstdint>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/posix/terminal_input.h"
+#include "platform/posix/terminal_modes.h"
+#include "platform/posix/terminal_render.h"
+#include "platform/transcript.h"
+
+namespace platform {
+
+struct TerminalConfig {
+  int inFd = 0;             // key input
+  int outFd = 1;            // screen output or transcript
+  bool rawInput = false;    // inFd is a terminal: switch it to raw mode
+  struct termios saved {};  // its modes as found (with rawInput)
+  bool draw = true;         // outFd is a terminal to draw on; else transcript
+  int width = 80, height = 25;
+  CursorDialect dialect = CursorDialect::Decscusr;
+  bool guard = false;  // install the process's signal guard
+};
+
+class TerminalDevice : public ConsoleDevice {
+ public:
+  // Takes the terminal at once: raw input modes, autowrap off, Alt as ESC
+  // (and the signal guard when config.guard is set).
+  explicit TerminalDevice(const TerminalConfig& config);
+  ~TerminalDevice() override;
+
+  int Width() const override { return config_.width; }
+  int Height() const override { return config_.height; }
+  void Present(const Frame& frame) override;
+  bool KeyAvailable() override;
+  int ReadKey(const Frame& frame) override;
+  void Sleep(int ms) override { SleepMs(ms); }
+  void Suspend() override;
+  void Resume() override;
+  void Shutdown() override;
+
+  // The number of write() calls made so far (one per refresh that changed
+  // anything).
+  uint64_t WriteCalls() const { return writeCalls_; }
+
+ private:
+  void Write(const std::string& data);
+  void CheckRepaint();
+
+  TerminalConfig config_;
+  TerminalModes modes_;
+  TerminalRenderer renderer_;
+  Transcript transcript_;
+  KeyReader reader_;
+  std::string out_;
+  int cursorCol_ = 1, cursorRow_ = 1;
+  bool suspended_ = false;
+  bool shut_ = false;
+  uint64_t writeCalls_ = 0;
+};
+
+// TerminalSize(): the size of the terminal on fd, each axis capped at 255;
+// 80 x 25 when it cannot be read (or reads as 0).
+void TerminalSize(int fd, int& width, int& height);
+
+}  // namespace platform
