@@ -1,0 +1,364 @@
+// End-to-end: the built program in a tmux terminal at 80x25 and 120x30 (the
+// frame, the welcome box, the menu, a conversion, the closing box, the
+// screen and the terminal after the end), a piped batch run, and the
+// texts of --help and --version. Skipped when tmux is missing.
+#include <stdio.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "driver_support.h"
+
+namespace {
+
+using namespace drivertest;
+
+struct Output {
+  int Status = -1;
+  std::string Text;
+};
+
+// Runs a shell command and returns its exit status and standard output.
+Output Shell(const std::string& command) {
+  Output out;
+  FILE* p = ::popen(command.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.Text.append(buf, n);
+  const int status = ::pclose(p);
+  out.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return out;
+}
+
+std::string Quote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+bool HaveTmux() {
+  return Shell("command -v tmux >/dev/null 2>&1").Status == 0;
+}
+
+std::string Repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+// The characters of one UTF-8 row, one string per cell.
+std::vector<std::string> Cells(const std::string& row) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < row.size();) {
+    const auto b = static_cast<unsigned char>(row[i]);
+    const size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    out.push_back(row.substr(i, len));
+    i += len;
+  }
+  return out;
+}
+
+// Columns from..to (1-based, inclusive) of a UTF-8 row.
+std::string Columns(const std::string& row, int from, int to) {
+  const auto cells = Cells(row);
+  std::string out;
+  for (int c = from; c <= to && c <= static_cast<int>(cells.size()); ++c) out += cells[c - 1];
+  return out;
+}
+
+// One tmux server of its own (unique -L socket) with one session running a
+// command in a terminal of the given size.
+class Tmux {
+ public:
+  Tmux(int width, int height, const std::string& command)
+      : socket_("tolupd-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(++counter_)),
+        width_(width),
+        height_(height) {
+    const Output o = Shell(Base() + " new-session -d -s main -x " + std::to_string(width) + " -y " +
+                           std::to_string(height) + " " + Quote(command) + " 2>&1");
+    started_ = o.Status == 0;
+    if (started_)
+      Shell(Base() + " resize-window -t main -x " + std::to_string(width) + " -y " +
+            std::to_string(height) + " >/dev/null 2>&1");
+  }
+  ~Tmux() { Shell(Base() + " kill-server >/dev/null 2>&1"); }
+
+  bool Started() const { return started_; }
+
+  // The screen as rows of UTF-8 text (trailing blanks as tmux shows them).
+  std::vector<std::string> Capture() const {
+    const Output o = Shell(Base() + " capture-pane -p -N -t main");
+    std::vector<std::string> rows;
+    size_t start = 0;
+    while (start < o.Text.size()) {
+      const size_t nl = o.Text.find('\n', start);
+      rows.push_back(
+          o.Text.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
+      if (nl == std::string::npos) break;
+      start = nl + 1;
+    }
+    // Rows padded to the full width, so columns can be compared.
+    rows.resize(static_cast<size_t>(height_));
+    for (auto& r : rows) {
+      const int have = static_cast<int>(Cells(r).size());
+      if (have < width_) r += std::string(static_cast<size_t>(width_ - have), ' ');
+    }
+    return rows;
+  }
+
+  // Waits (bounded) until some row contains `text`; returns the screen.
+  std::vector<std::string> WaitFor(const std::string& text, int timeoutMs = 10000) const {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::vector<std::string> rows;
+    while (std::chrono::steady_clock::now() < until) {
+      rows = Capture();
+      for (const auto& r : rows)
+        if (r.find(text) != std::string::npos) return rows;
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    ADD_FAILURE() << "timed out waiting for \"" << text << "\"; the screen:\n" << Join(rows);
+    return rows;
+  }
+
+  // Waits (bounded) until `text` no longer shows.
+  void WaitGone(const std::string& text, int timeoutMs = 10000) const {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < until) {
+      bool shown = false;
+      for (const auto& r : Capture()) shown = shown || r.find(text) != std::string::npos;
+      if (!shown) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    ADD_FAILURE() << "still showing \"" << text << "\"";
+  }
+
+  void Keys(const std::string& keys) const {
+    Shell(Base() + " send-keys -t main " + keys + " >/dev/null 2>&1");
+  }
+
+  // The cursor as 1-based (column, row).
+  std::pair<int, int> Cursor() const {
+    const Output o = Shell(Base() + " display-message -p -t main '#{cursor_x} #{cursor_y}'");
+    int x = -1, y = -1;
+    std::sscanf(o.Text.c_str(), "%d %d", &x, &y);
+    return {x + 1, y + 1};
+  }
+
+  static std::string Join(const std::vector<std::string>& rows) {
+    std::string s;
+    for (const auto& r : rows) s += r + "\n";
+    return s;
+  }
+
+ private:
+  std::string Base() const { return "tmux -u -f /dev/null -L " + socket_; }
+
+  static inline int counter_ = 0;
+  std::string socket_;
+  int width_, height_;
+  bool started_ = false;
+};
+
+// Waits (bounded) until a file exists and returns its contents.
+std::string WaitForFile(const fs::path& p, int timeoutMs = 10000) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < until) {
+    if (fs::exists(p)) {
+      // The writer may still be busy: wait for a line end.
+      const Bytes b = ReadBytes(p);
+      if (!b.empty() && b.back() == '\n') return std::string(b.begin(), b.end());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  }
+  ADD_FAILURE() << "timed out waiting for " << p;
+  return {};
+}
+
+void MakeSample(const fs::path& dir) {
+  ASSERT_EQ(Shell(std::string(TOLUPD_MKSAMPLE) + " " + Quote(dir.string()) + " >/dev/null").Status,
+            0);
+}
+
+// A whole interactive run at one size: W x H, the 80 x 25 layout moved by
+// (dx, dy).
+void InteractiveRun(int w, int h) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  TempDir work;
+  const fs::path cfg = work / "cfg";
+  MakeSample(cfg);
+  const fs::path rc = work / "rc";
+  const fs::path stty = work / "stty";
+  const std::string command =
+      "cd " + Quote(work.Path().string()) + " && LANG=C.UTF-8 TOLVEN=" + Quote(cfg.string() + "/") +
+      " " + Quote(TOLUPD_BINARY) + "; echo $? > rc; stty -a > stty; exec sleep 600";
+  Tmux tmux(w, h, command);
+  ASSERT_TRUE(tmux.Started());
+  const int dx = (w - 80) / 2;
+  const int dy = (h - 25) / 2;
+
+  // The frame and the welcome box.
+  auto s = tmux.WaitFor("Welcome to the TOLVEN update utility");
+  if (testing::Test::HasFailure()) return;
+  EXPECT_EQ(s[0], "╒" + Repeat("═", w - 2) + "╕");
+  const std::string line1 = "│  UPDATE TOLVEN version 4.33 to version 6.01";
+  EXPECT_EQ(Columns(s[1], 1, 45), line1);
+  EXPECT_EQ(Columns(s[1], 46, w), Repeat(" ", w - 46) + "│");
+  EXPECT_EQ(Columns(s[2], 1, 3), "│  ");
+  EXPECT_EQ(Columns(s[2], w, w), "│");
+  EXPECT_EQ(s[3], "╘" + Repeat("═", w - 2) + "╛");
+  EXPECT_EQ(s[h - 2], Repeat("═", w));
+  EXPECT_EQ(s[4], Repeat("▒", w));
+  EXPECT_EQ(s[h - 3], Repeat("▒", w));
+  EXPECT_NE(Tmux::Join(s).find("Do you want to update the TOLVEN version 4.33/5.x/6.x"),
+            std::string::npos);
+
+  // The menu: frame (24, 9)-(55, 17) with its title, items at column 26 on
+  // rows 11 to 15, the help line of item 1 on the status line.
+  tmux.Keys("y");
+  s = tmux.WaitFor("Convert -> 6.01");
+  tmux.WaitGone("Welcome to the TOLVEN");
+  if (testing::Test::HasFailure()) return;
+  s = tmux.Capture();
+  EXPECT_EQ(Columns(s[8 + dy], 24 + dx, 55 + dx), "╒" + Repeat("═", 13) + " Convert -> 6.01 ╕");
+  EXPECT_EQ(Columns(s[16 + dy], 24 + dx, 55 + dx), "╘" + Repeat("═", 30) + "╛");
+  const char* const items[] = {"Convert Magicfile names", "Convert Hatch entries",
+                               "Convert File Manager entries", "Convert Group entries",
+                               "Convert Node entries"};
+  for (int i = 0; i < 5; ++i) {
+    const std::string item = items[i];
+    EXPECT_EQ(Columns(s[10 + dy + i], 26 + dx, 25 + dx + static_cast<int>(item.size())), item);
+  }
+  EXPECT_EQ(Trim(s[h - 1]), "Convert the Magic filename configuration to 6.01 format");
+
+  // Down to the hatch entries: its help line; Enter converts.
+  tmux.Keys("Down");
+  tmux.WaitFor("Convert the Hatch configuration to 6.01 format");
+  tmux.Keys("Enter");
+  s = tmux.WaitFor("Update procedure completed");
+  EXPECT_EQ(Trim(s[h - 1]), "Converting HATCH.TVN, please wait");
+  tmux.Keys("Enter");
+  tmux.WaitFor("Convert the Hatch configuration to 6.01 format");
+  tmux.WaitGone("Update procedure completed");
+
+  // Esc leaves the menu; the closing box; Enter ends the program.
+  tmux.Keys("Escape");
+  tmux.WaitFor("Please finish the updating procedure with the following steps");
+  tmux.Keys("Enter");
+  EXPECT_EQ(WaitForFile(work / "rc"), "0\n");
+
+  // Rows 1 to 4 keep the header, rows 5 to H are blank, the cursor is at
+  // row 5, column 1.
+  s = tmux.Capture();
+  EXPECT_EQ(s[0], "╒" + Repeat("═", w - 2) + "╕");
+  EXPECT_EQ(Columns(s[1], 1, 45), line1);
+  EXPECT_EQ(s[3], "╘" + Repeat("═", w - 2) + "╛");
+  for (int r = 5; r <= h; ++r) EXPECT_EQ(Trim(s[r - 1]), "") << "row " << r;
+  EXPECT_EQ(tmux.Cursor(), std::make_pair(1, 5));
+
+  // The terminal is handed back in its normal modes.
+  const std::string modes = " " + WaitForFile(stty);
+  EXPECT_NE(modes.find(" echo "), std::string::npos) << modes;
+  EXPECT_NE(modes.find(" icanon"), std::string::npos) << modes;
+  EXPECT_EQ(modes.find("-echo "), std::string::npos) << modes;
+  EXPECT_EQ(modes.find("-icanon"), std::string::npos) << modes;
+
+  // Only the hatch file was converted.
+  EXPECT_TRUE(fs::exists(cfg / "hatch.bak"));
+  EXPECT_EQ(fs::file_size(cfg / "hatch.tvn") % 242, 0u);
+  EXPECT_EQ(fs::file_size(cfg / "hatch.bak") % 214, 0u);
+  EXPECT_EQ(fs::file_size(cfg / "hatch.tvn") / 242, fs::file_size(cfg / "hatch.bak") / 214);
+  EXPECT_FALSE(fs::exists(cfg / "nodefile.bak"));
+}
+
+TEST(EndToEnd, InteractiveAt80x25) {
+  InteractiveRun(80, 25);
+}
+TEST(EndToEnd, InteractiveAt120x30) {
+  InteractiveRun(120, 30);
+}
+
+// The piped batch run of the README: keys from standard input, a plain
+// transcript on standard output, all five files converted.
+TEST(EndToEnd, PipedBatchRun) {
+  TempDir work;
+  const fs::path cfg = work / "cfg";
+  MakeSample(cfg);
+  const auto before = Snapshot(cfg);
+  const Output o =
+      Shell("cd " + Quote(work.Path().string()) + " && printf 'y\\n\\n\\n\\n\\n\\n\\n' | " +
+            Quote(TOLUPD_BINARY) + " /FORCE cfg/ > log; echo $?");
+  EXPECT_EQ(o.Text, "0\n");
+  const Bytes logBytes = ReadBytes(work / "log");
+  const std::string log(logBytes.begin(), logBytes.end());
+  const auto count = [&](const std::string& what) {
+    size_t n = 0;
+    for (size_t p = log.find(what); p != std::string::npos; p = log.find(what, p + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("Do you want to update the TOLVEN version 4.33/5.x/6.x"), 1u) << log;
+  EXPECT_EQ(count("Welcome to the TOLVEN update utility"), 0u);
+  EXPECT_EQ(count("Update procedure completed"), 5u);
+  EXPECT_EQ(count("Please finish the updating procedure with the following steps"), 1u);
+  EXPECT_EQ(log.find('\x1b'), std::string::npos) << "the transcript holds escape sequences";
+
+  const auto after = Snapshot(cfg);
+  const struct {
+    const char* Name;
+    const char* Backup;
+    size_t OldSize, NewSize;
+  } files[] = {{"MGICFILE.TVN", "MGICFILE.BAK", 2500, 2556},
+               {"hatch.tvn", "hatch.bak", 214, 242},
+               {"fareas.tvn", "fareas.bak", 2535, 2539},
+               {"grpfile.tvn", "grpfile.bak", 2561, 2565},
+               {"nodefile.tvn", "nodefile.bak", 388, 398}};
+  EXPECT_EQ(after.size(), 10u);
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.Name);
+    ASSERT_TRUE(after.count(f.Backup));
+    ASSERT_TRUE(after.count(f.Name));
+    EXPECT_EQ(after.at(f.Backup), before.at(f.Name));
+    EXPECT_EQ(after.at(f.Name).size() / f.NewSize, before.at(f.Name).size() / f.OldSize);
+    EXPECT_EQ(after.at(f.Name).size() % f.NewSize, 0u);
+  }
+
+  // A second run finds every file updated and shows no closing box.
+  const Output again =
+      Shell("cd " + Quote(work.Path().string()) + " && printf 'y\\n\\n\\n\\n\\n\\n' | " +
+            Quote(TOLUPD_BINARY) + " /FORCE cfg/ > log2; echo $?");
+  EXPECT_EQ(again.Text, "0\n");
+  const Bytes log2 = ReadBytes(work / "log2");
+  const std::string second(log2.begin(), log2.end());
+  EXPECT_EQ(second.find("Please finish the updating procedure"), std::string::npos) << second;
+  EXPECT_NE(second.find("has already been updated or does not need to be updated."),
+            std::string::npos);
+  EXPECT_EQ(Snapshot(cfg), after);
+}
+
+// Input that ends early: every further key is Esc, so the run ends.
+TEST(EndToEnd, PipedRunWithoutInputEnds) {
+  TempDir work;
+  const fs::path cfg = work / "cfg";
+  MakeSample(cfg);
+  const auto before = Snapshot(cfg);
+  const Output o = Shell("cd " + Quote(work.Path().string()) + " && " + Quote(TOLUPD_BINARY) +
+                         " /FORCE cfg/ < /dev/null > log; echo $?");
+  EXPECT_EQ(o.Text, "0\n");
+  EXPECT_EQ(Snapshot(cfg), before);
+}
+
+TEST(EndToEnd, HelpAndVersionOnStandardOutput) {
+  const Output version = Shell(Quote(TOLUPD_BINARY) + " --version </dev/null");
+  EXPECT_EQ(version.Status, 0);
+  EXPECT_EQ(version.Text.rfind("tolupd 6.01 (build " TOLUPD_VERSION, 0), 0u) << version.Text;
+  EXPECT_EQ(version.Text.find('\x1b'), std::string::npos);
+  const Output help = Shell(Quote(TOLUPD_BINARY) + " --help </dev/null");
+  EXPECT_EQ(help.Status, 0);
+  EXPECT_EQ(help.Text.rfind("Usage: tolupd", 0), 0u) << help.Text;
+  EXPECT_EQ(help.Text.find('\x1b'), std::string::npos);
+}
+
+}  // namespace
