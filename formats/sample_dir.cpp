@@ -45,9 +45,18 @@ int WriteSampleConfig(std::string_view dir, uint32_t seed, int records) {
   }
   for (const RecordFormat& format : AllRecordFormats()) {
     const int count = records < 0 ? DefaultSampleRecords(format.kind) : records;
-    const std::vector<uint8_t> bytes = SampleOldFile(format.kind, seed, count);
     const platform::FileHandle h = platform::FileCreate(base + format.fileName);
-    if (!bytes.empty()) platform::FileWrite(h, bytes.data(), static_cast<int64_t>(bytes.size()));
+    // Written in pieces of about 1 MiB, so large sample files (for the
+    // benchmarks) need little memory.
+    std::vector<uint8_t> piece;
+    for (int i = 0; i < count && !platform::IoPending(); ++i) {
+      const std::vector<uint8_t> rec = SampleOldRecord(format.kind, seed, i);
+      piece.insert(piece.end(), rec.begin(), rec.end());
+      if (piece.size() >= (1u << 20) || i + 1 == count) {
+        platform::FileWrite(h, piece.data(), static_cast<int64_t>(piece.size()));
+        piece.clear();
+      }
+    }
     platform::FileClose(h);
     if (const int r = platform::IoResult()) return r;
   }

@@ -65,6 +65,9 @@ TEST(WriteSampleConfig, CreatesTheDirectoryAndTheFiveFiles) {
   // replaces the files.
   EXPECT_EQ(formats::WriteSampleConfig(dir + "/", 10, 2), 0);
   ExpectSampleFiles(dir, 10, 2);
+  // Files larger than one written piece (about 1 MiB) come out whole.
+  EXPECT_EQ(formats::WriteSampleConfig(dir, 11, 500), 0);
+  ExpectSampleFiles(dir, 11, 500);
 }
 
 TEST(WriteSampleConfig, ReportsAFileInTheWay) {
