@@ -301,7 +301,16 @@ TEST(EndToEnd, PipedBatchRun) {
   };
   EXPECT_EQ(count("Do you want to update the TOLVEN version 4.33/5.x/6.x"), 1u) << log;
   EXPECT_EQ(count("Welcome to the TOLVEN update utility"), 0u);
-  EXPECT_EQ(count("Update procedure completed"), 5u);
+  // The transcript repeats only the rows that changed since the last wait:
+  // the completion box shows once, the status line of each file after it.
+  EXPECT_EQ(count("Update procedure completed"), 1u);
+  size_t at = log.find("Update procedure completed");
+  for (const char* shown :
+       {"HATCH.TVN", "MGICFILE.TVN", "fareas.tvn", "grpfile.tvn", "nodefile.tvn"}) {
+    const size_t next = log.find(std::string("Converting ") + shown + ", please wait", at);
+    EXPECT_NE(next, std::string::npos) << shown << " missing or out of order:\n" << log;
+    if (next != std::string::npos) at = next;
+  }
   EXPECT_EQ(count("Please finish the updating procedure with the following steps"), 1u);
   EXPECT_EQ(log.find('\x1b'), std::string::npos) << "the transcript holds escape sequences";
 
