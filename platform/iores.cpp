@@ -27,20 +27,30 @@ struct ErrnoRow {
 // errno -> run-time error number. Values not listed are a general device
 // failure (162, "Hardware failure"), the closest the table has to "the
 // operating system refused for a reason of its own".
+// Beyond the required rows: ELOOP (too many symbolic links) cannot follow
+// the path; EMLINK and EAGAIN (a lock or a non-blocking device refused) are
+// refusals; ENXIO and ENODEV mean the device is not there or not ready;
+// ESPIPE is a seek on a pipe or terminal.
 constexpr ErrnoRow kErrnoTable[] = {
-    {ENOENT, 2},   {ENOTDIR, 3},  {ENAMETOOLONG, 3}, {ELOOP, 3},  // too many symbolic links: the
-                                                                  // path cannot be followed
-    {EMFILE, 4},   {ENFILE, 4},   {EACCES, 5},       {EPERM, 5},  {EEXIST, 5},   {EBUSY, 5},
-    {EISDIR, 5},   {ETXTBSY, 5},  {ENOTEMPTY, 5},    {EMLINK, 5}, {EAGAIN, 5},  // a lock or a
-                                                                                // non-blocking
-                                                                                // device refused
-    {EBADF, 6},    {ENOMEM, 8},   {EINVAL, 12},      {EXDEV, 17}, {ENOSPC, 101}, {EFBIG, 101},
+    // clang-format off
+    {ENOENT, 2},
+    {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {ELOOP, 3},
+    {EMFILE, 4}, {ENFILE, 4},
+    {EACCES, 5}, {EPERM, 5}, {EEXIST, 5}, {EBUSY, 5}, {EISDIR, 5}, {ETXTBSY, 5},
+    {ENOTEMPTY, 5}, {EMLINK, 5}, {EAGAIN, 5},
+    {EBADF, 6},
+    {ENOMEM, 8},
+    {EINVAL, 12},
+    {EXDEV, 17},
+    {ENOSPC, 101}, {EFBIG, 101},
 #ifdef EDQUOT
     {EDQUOT, 101},
 #endif
-    {EROFS, 150},  {ENXIO, 152},   // no such device or the device is not ready
-    {ENODEV, 152}, {ESPIPE, 156},  // a seek on a pipe or terminal
+    {EROFS, 150},
+    {ENXIO, 152}, {ENODEV, 152},
+    {ESPIPE, 156},
     {EIO, 162},
+    // clang-format on
 };
 
 // Win32 error codes that do not keep their number; 19 to 31 (the device
