@@ -117,7 +117,7 @@ inline constexpr const char* kPath2 = "D:\\CONCORD\\IDX\\";
 class BbsDirs {
  public:
   explicit BbsDirs(bool withAreaList = true, uint16_t concordSize = 391) {
-    std::string pattern = (fs::temp_directory_path() / "tolupd-bbs-XXXXXX").string();
+    std::string pattern = (fs::temp_directory_path() / "tlbbs-XXXXXX").string();
     root_ = ::mkdtemp(pattern.data());
     fs::create_directory(root_ / "setup");
     fs::create_directory(root_ / "bbs");
