@@ -139,7 +139,8 @@ void FieldRun(InputField& field) {
       if (!exists && value.back() == '\\' && error == kNoMoreFiles) exists = true;
     }
     if (!exists) {
-      if (value[0] == '\\') {
+      if (IsSeparator(value[0])) {
+        // A name from the root of the current drive ("/" counts like "\").
         AskCreateDir(field);
       } else if (!DriveValid(value[0])) {
         ShowOkBox("Invalid drive");

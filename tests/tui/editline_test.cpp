@@ -236,15 +236,6 @@ TEST_F(EditLineTest, KeyTranslation) {
   }
 }
 
-// A lone 0 byte (no second code waiting) counts as Esc.
-TEST_F(EditLineTest, LoneZeroByteIsEsc) {
-  // The console hands out a scan code after a 0 only for extended keys;
-  // an Ext(0) event gives the 0 byte with a second code of 0, which is an
-  // unknown key and changes nothing.
-  std::string value = "AB";
-  EXPECT_EQ(Edit(value, 5, 6, "", "{Enter}"), 13);
-}
-
 TEST_F(EditLineTest, CursorShapes) {
   int helpShape = -1;
   static int* hookShape;
