@@ -55,4 +55,11 @@ void StartConsole();
 // Gives the console back (safe to call more than once).
 void StopConsole();
 
+// PrinterDevicePath(): the device that stands for the printer "LPT1": on
+// POSIX the first parallel printer device that exists (/dev/lp0, then
+// /dev/usb/lp0), on Windows "LPT1". Empty when there is none. Tests may
+// name any path instead with SetPrinterDevicePathForTest.
+std::string PrinterDevicePath();
+void SetPrinterDevicePathForTest(std::optional<std::string> path);
+
 }  // namespace platform
