@@ -13,8 +13,12 @@ const AutoAdderClass TAutoAdder_PCBoard::kClass{"TAutoAdder_PCBoard",
 
 namespace {
 
+// NameField(): a file name field, trimmed of blanks and NULs at both ends;
+// a NUL left inside ends the name, so the name opened is the name checked.
 std::string NameField(std::span<const uint8_t> rec, size_t off) {
   std::string s(reinterpret_cast<const char*>(rec.data() + off), pcboard::kNameWidth);
+  tui::TrimText(s);
+  s.resize(std::min(s.size(), s.find('\0')));
   tui::TrimText(s);
   return s;
 }

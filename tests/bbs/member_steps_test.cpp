@@ -224,6 +224,21 @@ TEST(PCBoard, MissingPathListIsCreated) {
   EXPECT_EQ(bbstest::ReadText(dirs.Bbs("PATH1")), kDir + "\r\n");
 }
 
+TEST(PCBoard, ListFileNameEndsAtANulInsideIt) {
+  bbstest::BbsDirs dirs;
+  if (!NamesFit(dirs)) GTEST_SKIP() << "temporary directory name too long";
+  Bytes cn = Cnames(dirs);
+  const size_t conf1 = 2 + 554;
+  const std::string name = dirs.BBSPath() + "DIR1";
+  cn[conf1 + 489 + 1 + name.size()] = 0;  // "DIR1", NUL, then characters again
+  cn[conf1 + 489 + 2 + name.size()] = 'X';
+  bbstest::WriteBytes(dirs.Bbs("CNAMES.@@@"), cn);
+  bbstest::WriteBytes(dirs.Bbs("DIR1"), {});
+  Add(8, bbstest::DefaultArea(1));
+  EXPECT_EQ(bbstest::LogLines(), Lines{"Msg  New area added to BBS"});
+  EXPECT_EQ(bbstest::ReadBytes(dirs.Bbs("DIR1")).size(), 96u);
+}
+
 TEST(PCBoard, MissingDirectoryListCannotTakeTheArea) {
   bbstest::BbsDirs dirs;
   if (!NamesFit(dirs)) GTEST_SKIP() << "temporary directory name too long";
