@@ -56,8 +56,11 @@ FileHandle FileCreate(std::string_view name);
 int64_t FileRead(FileHandle h, void* buf, int64_t size);
 // Writes all `size` bytes; a short write is a failure (101).
 void FileWrite(FileHandle h, const void* buf, int64_t size);
+// Sets the file pointer to byte `pos` from the start (negative gives 12).
 void FileSeek(FileHandle h, int64_t pos);
+// The file pointer (0 on failure).
 int64_t FilePos(FileHandle h);
+// The file's size in bytes, without moving the file pointer (0 on failure).
 int64_t FileSize(FileHandle h);
 // Flushes the file's data to the disk.
 void FileSync(FileHandle h);
@@ -66,7 +69,7 @@ void FileClose(FileHandle h);
 // Operations on a handle that this layer did not open (or has closed) give
 // 6 without reaching the operating system.
 
-// Deletes a file.
+// Deletes a file (a directory gives 5).
 void FileErase(std::string_view name);
 // Renames a file; never replaces an existing target (result 5 then).
 void FileRename(std::string_view from, std::string_view to);
@@ -103,6 +106,7 @@ void MakeDir(std::string_view name);
 // GetCurrentDir(): the current directory in native form; ends without a
 // separator, except the root. "" when it cannot be read.
 std::string GetCurrentDir();
+// ChangeDir(): makes `name` the current directory (3 when it is missing).
 void ChangeDir(std::string_view name);
 // DiskFree(): free bytes for this user on the file system that holds
 // `name` ("" is the current directory); -1 on failure.
