@@ -8,6 +8,7 @@
 
 #include "bbs/bbs_maximus.h"
 #include "bbs_support.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -175,6 +176,47 @@ TEST(MaximusScan, LfOnlyLinesAreKeptAndWrittenWithCrLf) {
   a.AutoAddArea(bbstest::DefaultArea(0));
   EXPECT_EQ(bbstest::ReadText(dirs.Bbs("FILEAREA.CTL")),
             Join(Lines{"% a", "FileArea A", "End FileArea"} + Block(kDir, "")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MaximusScan, TemporaryFileThatCannotBeCreatedLeavesTheControlFile) {
+  bbstest::BbsDirs dirs;
+  const std::string before = Join(ExampleFile());
+  bbstest::WriteText(dirs.Bbs("FILEAREA.CTL"), before);
+  bbstest::fs::create_directory(dirs.Bbs("FILEAREA.TMP"));
+  bbs::TAutoAdder_Maximus a;
+  a.AutoAddArea(bbstest::DefaultArea(2));
+  EXPECT_EQ(bbstest::LogLines(), Lines{"Msg  Unable to add new area to BBS"});
+  EXPECT_EQ(bbstest::ReadText(dirs.Bbs("FILEAREA.CTL")), before);
+  EXPECT_TRUE(dirs.ListRecords().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A control file that cannot be opened again for the copy is not replaced
+// (an empty copy would lose its areas).
+TEST(MaximusScan, ControlFileThatCannotBeReopenedIsNotReplaced) {
+  bbstest::BbsDirs dirs;
+  const std::string before = Join(ExampleFile());
+  bbstest::WriteText(dirs.Bbs("FILEAREA.CTL"), before);
+  ASSERT_TRUE(bbs::LoadAutoAddSettings());
+  struct Probe : bbs::TAutoAdder_Maximus {
+    void Load(const bbs::AreaRecord& r) { NewArea = r; }
+  } p;
+  p.Load(bbstest::DefaultArea(2));
+  ASSERT_TRUE(p.OpenBBS());
+  EXPECT_FALSE(p.AreaPathExists());
+  platform::InjectFileFailure(2, 5);  // the close succeeds, the open again fails
+  EXPECT_FALSE(p.AppendArea());
+  platform::InjectFileFailure(0, 0);
+  p.CloseBBS();
+  EXPECT_EQ(bbstest::ReadText(dirs.Bbs("FILEAREA.CTL")), before);
+  EXPECT_FALSE(bbstest::fs::exists(dirs.Bbs("FILEAREA.TMP")));
 }
 
 }  // namespace
