@@ -180,7 +180,9 @@ void TextReadLine(platform::TextFile& f, Str255& s) {
 std::string TextReadLine(platform::TextFile& f) {
   std::string s;
   for (;;) {
-    if (platform::TextEof(f)) {
+    // Inside the buffer the end-of-file test could only see a Ctrl-Z, which
+    // is part of the line here; it matters once the buffer is consumed.
+    if (f.bufPos >= f.bufEnd && platform::TextEof(f)) {
       platform::IoCheck();  // a failing refill
       if (!(f.bufPos < f.bufEnd && ByteAt(f, f.bufPos) == kCtrlZ)) break;
     }
