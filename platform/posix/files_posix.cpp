@@ -17,6 +17,7 @@
 
 #include "platform/fs_backend.h"
 #include "platform/iores.h"
+#include "platform/posix/files_posix.h"
 
 namespace platform::backend {
 
@@ -253,8 +254,11 @@ int Rename(const std::string& from, const std::string& to) {
     return 0;
   if (errno != EINVAL && errno != ENOSYS) return RenameFailure(errno, from, to);
 #endif
-  // Without an atomic no-replace rename: a second name, then the first one
-  // removed. link() fails with EEXIST when the target exists.
+  return RenameByLink(from, to);
+}
+
+int RenameByLink(const std::string& from, const std::string& to) {
+  if (!Usable(from) || !Usable(to)) return 3;
   if (::link(from.c_str(), to.c_str()) != 0) return RenameFailure(errno, from, to);
   if (::unlink(from.c_str()) != 0) {
     const int err = errno;

@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/files_support.h"
 #include "platform/iores.h"
+#include "platform/posix/files_posix.h"
 
 namespace {
 
@@ -90,6 +91,21 @@ TEST_F(FileOpsTest, RenameMovesFile) {
   platform::FileRename(tmp.Path("hatch.bak"), tmp.Path("nodir/x"));
   EXPECT_EQ(platform::IoResult(), 3);
   EXPECT_EQ(tmp.Read("hatch.bak"), "data");
+}
+
+TEST_F(FileOpsTest, RenameByLinkNeverReplaces) {
+  // The way taken where the file system has no no-replace rename.
+  tmp.Write("a", "A");
+  tmp.Write("b", "B");
+  EXPECT_EQ(platform::backend::RenameByLink(tmp.Path("a"), tmp.Path("b")), 5);
+  EXPECT_EQ(tmp.Read("a"), "A");
+  EXPECT_EQ(tmp.Read("b"), "B");
+  EXPECT_EQ(platform::backend::RenameByLink(tmp.Path("a"), tmp.Path("c")), 0);
+  EXPECT_FALSE(tmp.Exists("a"));
+  EXPECT_EQ(tmp.Read("c"), "A");
+  EXPECT_EQ(platform::backend::RenameByLink(tmp.Path("a"), tmp.Path("d")), 2);
+  EXPECT_EQ(platform::backend::RenameByLink(tmp.Path("c"), tmp.Path("nodir/d")), 3);
+  EXPECT_EQ(tmp.Read("c"), "A");
 }
 
 TEST_F(FileOpsTest, Erase) {

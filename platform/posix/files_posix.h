@@ -1,0 +1,14 @@
+// Internals of the POSIX file backend that the tests reach directly.
+#pragma once
+
+#include <string>
+
+namespace platform::backend {
+
+// RenameByLink(): the rename used where the file system has no atomic
+// no-replace rename: a second name (link), then the first one removed. An
+// existing target gives 5 and both files stay as they were; when the old
+// name cannot be removed the new one is taken away again.
+int RenameByLink(const std::string& from, const std::string& to);
+
+}  // namespace platform::backend
