@@ -67,10 +67,10 @@ class TerminalRenderer {
   std::vector<Cell> shown_;
   int width_ = 0, height_ = 0;  // 0: nothing known
   bool clear_ = false;
-  int attr_ = -1;          // current SGR state, -1 unknown
-  int row_ = 0, col_ = 0;  // terminal cursor, 0-based; -1 unknown
-  int shape_ = -1;         // CursorShape last set, -1 unknown
-  int visible_ = -1;       // 0 hidden, 1 shown, -1 unknown
+  int attr_ = -1;            // current SGR state, -1 unknown
+  int row_ = -1, col_ = -1;  // terminal cursor, 0-based; -1 unknown
+  int shape_ = -1;           // CursorShape last set, -1 unknown
+  int visible_ = -1;         // 0 hidden, 1 shown, -1 unknown
   bool known_ = false;
 };
 
