@@ -42,6 +42,18 @@ void SetRawPos(platform::TextFile& f, int32_t p) {
   platform::IoCheck();
 }
 
+// InStep(): makes sure the buffer fields describe bytes of the buffer; fields
+// out of step (never left so by this module or the text layer) drop the
+// buffer, which keeps the invariant with an empty buffer at the raw position.
+void InStep(platform::TextFile& f) {
+  if (f.mode != platform::TextMode::Input) return;  // a writer's buffer is never dropped
+  const int32_t cap = Capacity(f);
+  if (f.bufEnd < 0 || f.bufEnd > cap || f.bufPos < 0 || f.bufPos > f.bufEnd) {
+    f.bufEnd = 0;
+    f.bufPos = 0;
+  }
+}
+
 // LoadAt(): TextLoadAt, telling whether the seek succeeded.
 bool LoadAt(platform::TextFile& f, int32_t p) {
   if (p < 0) return false;
@@ -83,6 +95,7 @@ bool TextAtEnd(platform::TextFile& f) {
 
 void TextBackLines(platform::TextFile& f, uint16_t n, int32_t& moved) {
   moved = 0;
+  InStep(f);
   const int32_t cap = Capacity(f);
   int32_t raw = TextRawPos(f);
   // At the start of the file there is nothing to pass (an empty file
@@ -178,6 +191,7 @@ void TextReadLine(platform::TextFile& f, Str255& s) {
 }
 
 std::string TextReadLine(platform::TextFile& f) {
+  InStep(f);
   std::string s;
   for (;;) {
     // Inside the buffer the end-of-file test could only see a Ctrl-Z, which

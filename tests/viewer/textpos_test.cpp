@@ -292,6 +292,21 @@ TEST(TextLoadAt, FailingReadRaises) {
   platform::IoResult();
 }
 
+TEST(TextPosFields, OutOfStepFieldsNeverReachOutsideTheBuffer) {
+  TempDir dir;
+  WriteFile(dir.File("abc.txt"), kAbc);
+  OpenText t(dir.File("abc.txt"), 16);
+  viewer::TextLoadAt(t.f, 3);  // raw position 9
+  t.f.bufEnd = 100000;
+  t.f.bufPos = 5;
+  EXPECT_EQ(viewer::TextReadLine(t.f), "");  // the buffer is dropped: at the raw position
+  t.f.bufEnd = 3;
+  t.f.bufPos = -4;
+  const Back b = BackLines(t.f, 1);
+  EXPECT_EQ(b.pos, 6);
+  EXPECT_EQ(b.moved, 1);
+}
+
 // ---------------------------------------------------------------------------
 // The model: line starts of a file whose line ends are CR or CR LF (the only
 // ones that moving back knows), and the lines as read forward.
