@@ -11,9 +11,12 @@ build:
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Builds, writes a sample configuration of old-format files and runs the
-# program on it interactively.
-run: build
+# Builds the program and the sample generator, writes a fresh sample
+# configuration of old-format files into sample-cfg/ and runs the program
+# on it interactively (TOLVEN points there).
+run:
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target tolupd tolupd_mksample
 	rm -rf sample-cfg
 	$(BUILD)/tolupd_mksample sample-cfg
 	TOLVEN=$(CURDIR)/sample-cfg/ $(BUILD)/tolupd
