@@ -63,7 +63,9 @@ bool TAutoAdder_RA::AppendArea() {
     // Without an index the record's position names the area.
     number = static_cast<uint32_t>(records) + 1;
   }
-  if (number > 0xFFFF) return false;
+  // Neither the area number nor the index entry (record number + 1) may
+  // wrap around 16 bits.
+  if (number > 0xFFFF || records >= 0xFFFF) return false;
   AreaNumber = static_cast<uint16_t>(number);
 
   TBinaryAutoAdder::AppendArea();

@@ -29,7 +29,8 @@ class TAutoAdder_RA : public TBinaryAutoAdder {
   bool OpenBBS() override;
   // AppendArea(): takes the first free area number of the index (or, with
   // no index, the record's number counted from 1), appends the record and
-  // points the index entry at it. False when no 16-bit number is free.
+  // points the index entry at it. False when no 16-bit number is free or
+  // the area file already holds 65535 records.
   bool AppendArea() override;
   // CloseBBS(): closes "FILES.RA" and the index when it was opened.
   void CloseBBS() override;

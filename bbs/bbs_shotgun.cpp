@@ -23,6 +23,8 @@ void TAutoAdder_ShotGun::OnRecordRead(std::span<const uint8_t> rec) {
 }
 
 bool TAutoAdder_ShotGun::AppendArea() {
+  // One more than 65535 would wrap to 0 and clash with the numbering.
+  if (Highest == 0xFFFF) return false;
   TBinaryAutoAdder::AppendArea();
   Pos1 = AppendedAt;
 

@@ -44,7 +44,9 @@ class TAutoAdder_ShotGun : public TBinaryAutoAdder {
   // area number seen.
   void ResetTemplate() override;
   // AppendArea(): appends to "FA000000.DAT", then to the group's area file
-  // (created with its directory when missing, skipped when that fails).
+  // (created with its directory when missing, skipped when that fails;
+  // group 0 is the main file itself and gets no second copy). False when
+  // the highest area number is already 65535.
   bool AppendArea() override;
   // AreaIdText(): the new record's field 43 (the directory and the first 12
   // characters of the tag).

@@ -335,6 +335,17 @@ TEST(ShotGun, GroupFileGetsTheRecordAndBothPositionsAreRecorded) {
   }
 }
 
+TEST(ShotGun, NoNumberIsLeftAfter65535) {
+  bbstest::BbsDirs dirs;
+  Bytes r = bbstest::Pattern(304, 1);
+  bbstest::PutLen(r, 111, "C:\\SG\\");
+  bbstest::Put16(r, 171, 65535);
+  bbstest::WriteBytes(dirs.Bbs("FA000000.DAT"), r);
+  Add(25, bbstest::DefaultArea(0));
+  EXPECT_EQ(bbstest::LogLines(), Lines{"Msg  Unable to add new area to BBS"});
+  EXPECT_EQ(bbstest::ReadBytes(dirs.Bbs("FA000000.DAT")), r);
+}
+
 // ---- TriBBS ----
 
 // FAREA.DAT with `areas` empty records (no directory matches).
