@@ -5,6 +5,7 @@
 #include "diag/log.h"
 #include "platform/system.h"
 #include "tui/frame.h"
+#include "viewer/helphook.h"
 
 namespace driver {
 
@@ -17,7 +18,7 @@ void StartUp() {
   // Empties the registry and registers the eleven auto-adders in order.
   bbs::RegisterAllAutoAdders();
   tui::SelectBoxChars();
-  // HELPHOOK
+  viewer::InstallHelpHook();
 }
 
 }  // namespace driver

@@ -198,6 +198,31 @@ TEST_F(FullDisk, WriteFailureRestoresTheDirectory) {
   EXPECT_EQ(Snapshot(mountPoint_), before);
 }
 
+// The built program on the full disk: the piped batch run ends with 217 and
+// a report on standard error; the directory is as before.
+TEST_F(FullDisk, ProgramEndsWith217) {
+  const Bytes old = formats::SampleOldFile(FileKind::Hatch, kSeed, 180);
+  WriteBytes(mountPoint_ / "hatch.tvn", old);
+  const auto before = Snapshot(mountPoint_);
+  TempDir work;
+  const std::string command = "cd " + work.Path().string() + " && printf 'y\\n\\n\\n' | " +
+                              std::string(TOLUPD_BINARY) + " /FORCE " + mountPoint_.string() +
+                              "/ > log 2> err";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 217);
+  EXPECT_EQ(Snapshot(mountPoint_), before);
+  const Bytes err = ReadBytes(work / "err");
+  const std::string report(err.begin(), err.end());
+  EXPECT_NE(report.find("101"), std::string::npos) << report;
+  EXPECT_NE(report.find("hatch.tvn"), std::string::npos) << report;
+  // No completion box, no closing box.
+  const Bytes log = ReadBytes(work / "log");
+  const std::string transcript(log.begin(), log.end());
+  EXPECT_EQ(transcript.find("Update procedure completed"), std::string::npos) << transcript;
+  EXPECT_EQ(transcript.find("Please finish"), std::string::npos);
+}
+
 // A file-size limit (ulimit -f) with SIGXFSZ ignored by the process set-up:
 // the write fails, the directory is restored and the run ends with 217.
 TEST(ConvertFileFailure, FileSizeLimit) {
