@@ -213,6 +213,11 @@ void InteractiveRun(int w, int h) {
   EXPECT_EQ(s[h - 2], Repeat("═", w));
   EXPECT_EQ(s[4], Repeat("▒", w));
   EXPECT_EQ(s[h - 3], Repeat("▒", w));
+  // The shade shows beside the box on every row of the working area.
+  for (int r = 5; r <= h - 2; ++r) {
+    EXPECT_EQ(Columns(s[r - 1], 1, 5 + dx), Repeat("▒", 5 + dx)) << "row " << r;
+    EXPECT_EQ(Columns(s[r - 1], w - 5 - dx, w), Repeat("▒", 6 + dx)) << "row " << r;
+  }
   EXPECT_NE(Tmux::Join(s).find("Do you want to update the TOLVEN version 4.33/5.x/6.x"),
             std::string::npos);
 
