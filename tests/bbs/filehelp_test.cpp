@@ -4,13 +4,12 @@
 #include "bbs/filehelp.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 
 #include "platform/files.h"
@@ -25,8 +24,10 @@ namespace fs = std::filesystem;
 class TempDir {
  public:
   TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "tolupd-filehelp-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
+    std::random_device random;
+    do {
+      path_ = fs::temp_directory_path() / ("tolupd-filehelp-" + std::to_string(random()));
+    } while (!fs::create_directory(path_));
   }
   ~TempDir() {
     std::error_code ec;
@@ -240,7 +241,9 @@ TEST_F(FileHelp, ForceDirectory) {
 TEST_F(FileHelp, FileSizeByName) {
   WriteFile(dir_.File("data.bin"), std::string(1234, 'z'));
   WriteFile(dir_.File("empty.bin"), "");
-  WriteFile(dir_.File(".hidden"), "hidden");
+  WriteFile(dir_.File(".hidden"), "hidden");  // hidden by its name on POSIX
+  platform::SetFileAttr(dir_.File(".hidden"), platform::attr::kHidden);  // and on Windows
+  platform::IoResult();
   fs::create_directory(dir_.File("sub"));
   EXPECT_EQ(bbs::FileSizeByName(dir_.File("data.bin")), 1234u);
   EXPECT_EQ(bbs::FileSizeByName(dir_.File("empty.bin")), 0u);

@@ -4,14 +4,15 @@
 #include "diag/errhandler.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/wait.h>
-#include <unistd.h>
+#endif
 
-#include <fcntl.h>
-
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -117,8 +118,10 @@ TEST(InstallErrorExitHandler, TakesTheSlotAndNamesFailures) {
 class TempDir {
  public:
   TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "tolupd-exit-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
+    std::random_device random;
+    do {
+      path_ = fs::temp_directory_path() / ("tolupd-exit-" + std::to_string(random()));
+    } while (!fs::create_directory(path_));
   }
   ~TempDir() {
     std::error_code ec;
@@ -141,32 +144,28 @@ struct ChildResult {
   std::string err;
 };
 
-// RunChild(): runs the child program with `args`; standard output and error
-// go to files, which are read back after it ended.
+// RunChild(): runs the child program with `args` through the command
+// interpreter; standard input is empty, standard output and error go to
+// files, which are read back after it ended.
 ChildResult RunChild(const std::vector<std::string>& args) {
   TempDir dir;
   const std::string outPath = dir.File("out"), errPath = dir.File("err");
-  std::vector<std::string> argv{TOLUPD_EXIT_CHILD};
-  argv.insert(argv.end(), args.begin(), args.end());
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int in = ::open("/dev/null", O_RDONLY);
-    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || out < 0 || err < 0) ::_exit(120);
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    std::vector<char*> raw;
-    for (std::string& a : argv) raw.push_back(a.data());
-    raw.push_back(nullptr);
-    ::execv(raw[0], raw.data());
-    ::_exit(121);
-  }
+  auto quoted = [](const std::string& s) { return "\"" + s + "\""; };
+  std::string command = quoted(TOLUPD_EXIT_CHILD);
+  for (const std::string& a : args) command += " " + quoted(a);
+#ifdef _WIN32
+  command += " <NUL >" + quoted(outPath) + " 2>" + quoted(errPath);
+  command = "\"" + command + "\"";  // cmd takes the outer quotes off
+#else
+  command += " </dev/null >" + quoted(outPath) + " 2>" + quoted(errPath);
+#endif
+  const int status = std::system(command.c_str());
   ChildResult r;
-  int status = 0;
-  if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-    r.exitCode = WEXITSTATUS(status);
+#ifdef _WIN32
+  r.exitCode = status;
+#else
+  r.exitCode = status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
   r.out = ReadFile(outPath);
   r.err = ReadFile(errPath);
   return r;

@@ -4,12 +4,12 @@
 #include "diag/log.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -29,8 +29,10 @@ const std::string kHeader = "TOLVEN AreaMgr 6.1.7-20ec2bd 2026/03/17 11:53:34";
 class TempDir {
  public:
   TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "tolupd-log-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
+    std::random_device random;
+    do {
+      path_ = fs::temp_directory_path() / ("tolupd-log-" + std::to_string(random()));
+    } while (!fs::create_directory(path_));
   }
   ~TempDir() {
     std::error_code ec;
@@ -42,6 +44,19 @@ class TempDir {
  private:
   fs::path path_;
 };
+
+// SetEnvVar(): sets (or, with nullptr, removes) an environment variable of
+// this process.
+void SetEnvVar(const char* name, const char* value) {
+#ifdef _WIN32
+  _putenv_s(name, value ? value : "");
+#else
+  if (value)
+    ::setenv(name, value, 1);
+  else
+    ::unsetenv(name);
+#endif
+}
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -176,10 +191,10 @@ TEST(LogBanner, WeekdayOfTheDate) {
 // Name expansion.
 
 TEST_F(LogTest, NameExpansion) {
-  ::setenv("TOLUPD_TEST_LOGS", "D:\\LOGS", 1);
-  ::setenv("TOLUPD_TEST_A", "x:", 1);
-  ::setenv("TOLUPD_TEST_B", "never", 1);
-  ::unsetenv("TOLUPD_TEST_UNSET");
+  SetEnvVar("TOLUPD_TEST_LOGS", "D:\\LOGS");
+  SetEnvVar("TOLUPD_TEST_A", "x:");
+  SetEnvVar("TOLUPD_TEST_B", "never");
+  SetEnvVar("TOLUPD_TEST_UNSET", nullptr);
   diag::SetSetupDir("C:\\TOLVEN\\");
   struct Case {
     const char* name;
@@ -200,9 +215,9 @@ TEST_F(LogTest, NameExpansion) {
   for (const Case& c : cases) EXPECT_EQ(diag::ExpandLogName(c.name), c.full) << c.name;
   diag::SetSetupDir("");
   EXPECT_EQ(diag::ExpandLogName("area.log"), "area.log");
-  ::unsetenv("TOLUPD_TEST_LOGS");
-  ::unsetenv("TOLUPD_TEST_A");
-  ::unsetenv("TOLUPD_TEST_B");
+  SetEnvVar("TOLUPD_TEST_LOGS", nullptr);
+  SetEnvVar("TOLUPD_TEST_A", nullptr);
+  SetEnvVar("TOLUPD_TEST_B", nullptr);
 }
 
 TEST_F(LogTest, SetupDirHoldsAtMost79Characters) {
