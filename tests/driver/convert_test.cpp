@@ -349,3 +349,22 @@ TEST(ConvertFileConverts, OtherRenameFailureTriesTheNextName) {
 }
 
 }  // namespace
+
+namespace {
+
+// A ConfigDir far too long for the box: the path line is cut, nothing is
+// written outside the screen and the run goes on.
+TEST(ConvertFileReports, VeryLongConfigDir) {
+  for (const size_t len : {60u, 69u, 70u, 200u, 255u}) {
+    SCOPED_TRACE(len);
+    platform::MemoryDevice& dev = drivertest::FreshConsole();
+    driver::State().ConfigDir = std::string(len - 1, 'd') + "/";
+    dev.PushKey(keys::kEnter);
+    driver::ConvertHatch();
+    EXPECT_EQ(dev.keyWaits, 1);
+    EXPECT_EQ(dev.PendingKeys(), 0u);
+    EXPECT_FALSE(driver::State().FilesConverted);
+  }
+}
+
+}  // namespace
