@@ -1,0 +1,215 @@
+// End-to-end tests of the terminal console in tmux: keys typed in a real
+// terminal reach the program decoded, and the terminal is given back
+// (echo, canonical mode, flow control) after a normal end, after SIGTERM,
+// and while the program is stopped with Ctrl-Z. The program under test is
+// this test binary itself, running the disabled test TerminalChild.Run.
+#ifndef _WIN32
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "platform/console.h"
+#include "platform/system.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string HexKey(int k) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string s = "K=";
+  for (int shift = 12; shift >= 0; shift -= 4) s += digits[(k >> shift) & 15];
+  return s;
+}
+
+// The program the tmux tests run: a banner, a shade row, the last key on
+// row 2, 'q' ends with the cursor at row 5, column 1.
+TEST(TerminalChild, DISABLED_Run) {
+  // Nothing of the test runner may be printed after the program's end.
+  auto& listeners = ::testing::UnitTest::GetInstance()->listeners();
+  delete listeners.Release(listeners.default_result_printer());
+  std::ofstream("pid.txt") << ::getpid() << "\n";
+  platform::StartConsole();
+  platform::Console& con = platform::TheConsole();
+  con.SetTextAttr(0x1E);
+  con.GotoXY(1, 1);
+  con.Write("READY " + std::to_string(con.Width()) + "x" + std::to_string(con.Height()));
+  con.SetTextAttr(0x07);
+  con.GotoXY(1, 3);
+  con.Write(std::string(10, '\xB1'));
+  for (;;) {
+    int k = con.ReadKey();
+    if (k == 0) k = 0x100 | con.ReadKey();
+    if (k == 'q') break;
+    con.GotoXY(1, 2);
+    con.Write(HexKey(k));
+  }
+  con.GotoXY(1, 5);
+  platform::StopConsole();
+}
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+class Tmux : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::system("command -v tmux >/dev/null 2>&1 && command -v bash >/dev/null 2>&1") != 0)
+      GTEST_SKIP() << "tmux or bash missing";
+    const std::string id = std::to_string(::getpid()) + "-" +
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    socket_ = "tolupd-term-" + id;
+    dir_ = fs::temp_directory_path() / ("tolupd-term-" + id);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+
+  // Starts the program in an 80 x 25 pane under a job-control shell, which
+  // records the terminal modes after it (and, with stopGo, while it is
+  // stopped, then continues it in the foreground once go.txt exists).
+  void Start(bool stopGo) {
+    const fs::path self = fs::read_symlink("/proc/self/exe");
+    std::ofstream script(dir_ / "run.sh");
+    script << "set -m\n"
+           << "cd '" << dir_.string() << "'\n"
+           << "'" << self.string()
+           << "' --gtest_also_run_disabled_tests --gtest_filter=TerminalChild.DISABLED_Run\n";
+    if (stopGo)
+      script << "stty -a > stopped.txt\n"
+             << "while [ ! -f go.txt ]; do sleep 0.05; done\n"
+             << "fg\n";
+    script << "stty -a > after.txt\n"
+           << "echo done > done.txt\n"
+           << "exec sleep 60\n";
+    script.close();
+    started_ = Sh("tmux -u -L " + socket_ +
+                  " -f /dev/null new-session -d -x 80 -y 25 'bash --norc --noprofile " +
+                  (dir_ / "run.sh").string() + "'") == 0;
+    ASSERT_TRUE(started_);
+  }
+
+  void TearDown() override {
+    if (started_) Sh("tmux -L " + socket_ + " kill-server >/dev/null 2>&1");
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+
+  static int Sh(const std::string& cmd) { return std::system(cmd.c_str()); }
+
+  std::string TmuxOut(const std::string& args) {
+    const fs::path out = dir_ / "tmux.out";
+    Sh("tmux -u -L " + socket_ + " " + args + " > '" + out.string() + "' 2>/dev/null");
+    return ReadFile(out);
+  }
+  std::string Screen() { return TmuxOut("capture-pane -p"); }
+  void Keys(const std::string& keys) { TmuxOut("send-keys " + keys); }
+
+  // Waits (up to ten seconds) until the condition holds.
+  template <typename F>
+  bool WaitFor(F cond) {
+    for (int i = 0; i < 400; ++i) {
+      if (cond()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return cond();
+  }
+  bool ScreenShows(const std::string& text) {
+    return WaitFor([&] { return Screen().find(text) != std::string::npos; });
+  }
+  std::string PaneModes() {
+    const std::string tty = TmuxOut("display -p '#{pane_tty}'");
+    const fs::path out = dir_ / "stty.out";
+    Sh("stty -a < " + tty.substr(0, tty.find('\n')) + " > '" + out.string() + "' 2>/dev/null");
+    return ReadFile(out);
+  }
+  std::string Pid() {
+    return ReadFile(dir_ / "pid.txt").substr(0, ReadFile(dir_ / "pid.txt").find('\n'));
+  }
+
+  // Has(): stty -a shows the flag switched on.
+  static bool Has(const std::string& stty, const std::string& flag) {
+    std::istringstream words(stty);
+    std::string w;
+    while (words >> w)
+      if (w == flag) return true;
+    return false;
+  }
+  static void ExpectCooked(const std::string& stty) {
+    for (const char* flag : {"echo", "icanon", "ixon", "icrnl", "iexten", "isig"})
+      EXPECT_TRUE(Has(stty, flag)) << flag << " in\n" << stty;
+  }
+
+  std::string socket_;
+  fs::path dir_;
+  bool started_ = false;
+};
+
+TEST_F(Tmux, KeysAreDecodedAndTheTerminalIsGivenBack) {
+  Start(false);
+  ASSERT_TRUE(ScreenShows("READY 80x25"));
+  EXPECT_NE(Screen().find("\u2592\u2592\u2592"), std::string::npos);
+  const std::string raw = PaneModes();
+  for (const char* flag : {"-echo", "-icanon", "-ixon", "-icrnl", "-iexten", "isig"})
+    EXPECT_TRUE(Has(raw, flag)) << flag << " in\n" << raw;
+
+  struct KeyCase {
+    const char* tmuxKey;
+    int code;
+  } const cases[] = {
+      {"Up", 0x148},   {"F1", 0x13B},  {"C-Left", 0x173}, {"M-z", 0x12C}, {"PageDown", 0x151},
+      {"x", 'x'},      {"C-s", 0x13},  {"Enter", 13},     {"BSpace", 8},  {"Escape", 27},
+      {"Home", 0x147}, {"F10", 0x144}, {"BTab", 0x10F},   {"DC", 0x153},  {"C-v", 0x16},
+  };
+  for (const KeyCase& k : cases) {
+    Keys(k.tmuxKey);
+    EXPECT_TRUE(ScreenShows(HexKey(k.code))) << k.tmuxKey << "\n" << Screen();
+    Keys("a");  // a different key in between, so each wait sees a change
+    ASSERT_TRUE(ScreenShows(HexKey('a')));
+  }
+
+  Keys("q");
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(dir_ / "done.txt"); }));
+  ExpectCooked(ReadFile(dir_ / "after.txt"));
+  // The normal screen keeps what the program left; the cursor is at row 5.
+  EXPECT_NE(Screen().find("READY"), std::string::npos);
+  EXPECT_EQ(TmuxOut("display -p '#{cursor_x},#{cursor_y}'"), "0,4\n");
+}
+
+TEST_F(Tmux, SigtermGivesTheTerminalBack) {
+  Start(false);
+  ASSERT_TRUE(ScreenShows("READY"));
+  ASSERT_TRUE(WaitFor([&] { return !Pid().empty(); }));
+  Sh("kill -TERM " + Pid());
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(dir_ / "done.txt"); }));
+  ExpectCooked(ReadFile(dir_ / "after.txt"));
+}
+
+TEST_F(Tmux, CtrlZGivesBackAndContinueTakesAgain) {
+  Start(true);
+  ASSERT_TRUE(ScreenShows("READY"));
+  ASSERT_TRUE(WaitFor([&] { return Has(PaneModes(), "-icanon"); }));
+  Keys("C-z");
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(dir_ / "stopped.txt"); }));
+  ExpectCooked(ReadFile(dir_ / "stopped.txt"));
+  std::ofstream(dir_ / "go.txt") << "go\n";
+  ASSERT_TRUE(WaitFor([&] { return Has(PaneModes(), "-icanon"); }));
+  Keys("Up");
+  EXPECT_TRUE(ScreenShows(HexKey(0x148)));
+  EXPECT_NE(Screen().find("READY"), std::string::npos);  // repainted
+  Keys("q");
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(dir_ / "done.txt"); }));
+  ExpectCooked(ReadFile(dir_ / "after.txt"));
+}
+
+}  // namespace
+#endif
