@@ -6,8 +6,12 @@
 
 namespace platform {
 
-// Nothing to set up: Windows has no file-size signal.
-void InitProcess() {}
+// Windows has no file-size signal; what is set up is that a drive that is
+// not ready (or a damaged medium) is a failed call rather than a dialog box
+// waiting for an operator who may not be there.
+void InitProcess() {
+  ::SetErrorMode(::GetErrorMode() | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+}
 
 bool WriteStdOut(std::string_view text) {
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);

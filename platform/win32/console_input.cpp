@@ -1,0 +1,104 @@
+#include "platform/win32/console_input.h"
+
+#include "platform/keys.h"
+#include "platform/win32/console_keys.h"
+
+namespace platform::win32 {
+
+bool ConsoleKeyReader::TakeEvent() {
+  INPUT_RECORD record;
+  DWORD n = 0;
+  if (!::ReadConsoleInputW(in_, &record, 1, &n) || n == 0) return false;
+  if (record.EventType != KEY_EVENT) return true;
+  const int key = TranslateKeyEvent(record.Event.KeyEvent);
+  if (key == 0) return true;
+  // A held key reports its repeats in one event; each is a key press. The
+  // count is bounded so one event cannot flood the queue.
+  const int repeats = record.Event.KeyEvent.bKeyDown ? record.Event.KeyEvent.wRepeatCount : 1;
+  for (int i = 0; i < (repeats < 1 ? 1 : repeats > 64 ? 64 : repeats); ++i) keys_.push_back(key);
+  return true;
+}
+
+int ConsoleKeyReader::Read() {
+  while (keys_.empty()) {
+    if (ended_) return keys::kEsc;
+    if (!TakeEvent()) ended_ = true;
+  }
+  const int key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+bool ConsoleKeyReader::Available() {
+  while (keys_.empty() && !ended_) {
+    DWORD waiting = 0;
+    if (!::GetNumberOfConsoleInputEvents(in_, &waiting) || waiting == 0) break;
+    if (!TakeEvent()) ended_ = true;
+  }
+  return !keys_.empty();
+}
+
+StreamKeyReader::StreamKeyReader(HANDLE in)
+    : in_(in),
+      type_(in == nullptr || in == INVALID_HANDLE_VALUE ? FILE_TYPE_UNKNOWN : ::GetFileType(in)) {
+  if (in == nullptr || in == INVALID_HANDLE_VALUE) ended_ = true;
+}
+
+StreamKeyReader::FillResult StreamKeyReader::ReadSome() {
+  char buf[256];
+  DWORD n = 0;
+  if (!::ReadFile(in_, buf, sizeof buf, &n, nullptr) || n == 0) return FillResult::End;
+  decoder_.Feed(std::string_view(buf, n));
+  return FillResult::Data;
+}
+
+StreamKeyReader::FillResult StreamKeyReader::Fill(int timeoutMs) {
+  if (ended_) return FillResult::End;
+  if (timeoutMs < 0 || type_ == FILE_TYPE_DISK) return ReadSome();  // a file never keeps us waiting
+  if (type_ != FILE_TYPE_PIPE) return FillResult::Timeout;          // a device: no way to peek
+  // A pipe is watched until bytes come, the writer goes or the time is up.
+  const ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(timeoutMs);
+  for (;;) {
+    DWORD avail = 0;
+    if (!::PeekNamedPipe(in_, nullptr, 0, nullptr, &avail, nullptr))
+      return ::GetLastError() == ERROR_BROKEN_PIPE ? FillResult::End : FillResult::Timeout;
+    if (avail > 0) return ReadSome();
+    if (::GetTickCount64() >= deadline) return FillResult::Timeout;
+    ::Sleep(5);
+  }
+}
+
+int StreamKeyReader::Read() {
+  for (;;) {
+    if (decoder_.HasKey()) return decoder_.NextKey();
+    if (ended_) return keys::kEsc;
+    switch (Fill(decoder_.TimeoutMs())) {
+      case FillResult::Data:
+        break;
+      case FillResult::Timeout:
+        decoder_.TimeoutElapsed();
+        break;
+      case FillResult::End:
+        decoder_.TimeoutElapsed();  // a lone ESC at the end is Esc
+        ended_ = true;
+        break;
+    }
+  }
+}
+
+bool StreamKeyReader::Available() {
+  while (!decoder_.HasKey() && !ended_) {
+    const FillResult f = Fill(decoder_.Pending() ? decoder_.TimeoutMs() : 0);
+    if (f == FillResult::Data) continue;
+    if (f == FillResult::End) {
+      decoder_.TimeoutElapsed();
+      ended_ = true;
+      break;
+    }
+    if (!decoder_.Pending()) break;  // nothing waiting
+    decoder_.TimeoutElapsed();
+  }
+  return decoder_.HasKey();
+}
+
+}  // namespace platform::win32

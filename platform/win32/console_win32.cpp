@@ -1,0 +1,269 @@
+// The Win32 console device and the console's start and stop on Windows.
+//
+//   stdin      stdout     device
+//   console    console    drawn with WriteConsoleOutputW, keys as console events
+//   pipe/file  console    drawn, keys from the byte stream
+//   console    pipe/file  transcript on stdout, keys as console events
+//   pipe/file  pipe/file  transcript on stdout, keys from the byte stream
+//
+// The size is the console window's when stdout is a console (each axis
+// capped at 255), else 80 x 25. The console's own state (input and output
+// modes, cursor, text attribute, output code page) is saved at start and
+// given back at every end: StopConsole, and Ctrl-C, Ctrl-Break or the
+// closing of the window through a console control handler.
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/keys.h"
+#include "platform/runtime.h"
+#include "platform/system.h"
+#include "platform/transcript.h"
+#include "platform/win32/console_input.h"
+#include "platform/win32/console_render.h"
+
+#ifndef ENABLE_VIRTUAL_TERMINAL_INPUT
+#define ENABLE_VIRTUAL_TERMINAL_INPUT 0x0200
+#endif
+
+namespace platform {
+
+namespace {
+
+// The console as the operator had it before the program took it.
+struct SavedConsole {
+  HANDLE in = nullptr, out = nullptr;
+  bool haveIn = false, haveOut = false;
+  DWORD inMode = 0, outMode = 0;
+  CONSOLE_CURSOR_INFO cursor{};
+  WORD attributes = 0x07;
+  UINT outputCodePage = 0;
+};
+
+void GiveBack(const SavedConsole& saved) {
+  if (saved.haveIn) ::SetConsoleMode(saved.in, saved.inMode);
+  if (saved.haveOut) {
+    ::SetConsoleCursorInfo(saved.out, &saved.cursor);
+    ::SetConsoleTextAttribute(saved.out, saved.attributes);
+    ::SetConsoleMode(saved.out, saved.outMode);
+    if (saved.outputCodePage != 0 && ::GetConsoleOutputCP() != saved.outputCodePage)
+      ::SetConsoleOutputCP(saved.outputCodePage);
+  }
+}
+
+// The state the control handler gives back; set while a device holds the
+// console. The handler runs on a thread of its own.
+SavedConsole g_saved;
+std::atomic<bool> g_guarded{false};
+std::atomic<bool> g_childRunning{false};
+
+BOOL WINAPI ControlHandler(DWORD type) {
+  if ((type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT) && g_childRunning.load()) return TRUE;
+  if (g_guarded.exchange(false)) GiveBack(g_saved);
+  return FALSE;  // the default handler ends the process
+}
+
+// Input without line editing, echo, mouse or window events; Ctrl-C stays a
+// signal, as on a terminal.
+DWORD RawInputMode(DWORD saved) {
+  return (saved & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_WINDOW_INPUT |
+                                      ENABLE_MOUSE_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT)) |
+         ENABLE_PROCESSED_INPUT;
+}
+
+bool Usable(HANDLE h) {
+  return h != nullptr && h != INVALID_HANDLE_VALUE;
+}
+
+bool WriteAll(HANDLE h, const std::string& data) {
+  const char* p = data.data();
+  size_t left = data.size();
+  while (left > 0) {
+    const DWORD chunk = left > 0x10000 ? 0x10000 : static_cast<DWORD>(left);
+    DWORD written = 0;
+    if (!::WriteFile(h, p, chunk, &written, nullptr) || written == 0) return false;
+    p += written;
+    left -= written;
+  }
+  return true;
+}
+
+struct Win32Config {
+  HANDLE in = nullptr, out = nullptr;
+  bool inConsole = false;   // keys as console events, else as a byte stream
+  bool outConsole = false;  // draw, else write the transcript
+  int width = 80, height = 25;
+  COORD origin{0, 0};  // the window's top-left cell in the screen buffer
+};
+
+class Win32ConsoleDevice : public ConsoleDevice {
+ public:
+  explicit Win32ConsoleDevice(const Win32Config& config)
+      : config_(config), consoleKeys_(config.in), streamKeys_(config.in) {
+    g_saved = SavedConsole{};
+    g_saved.in = config.in;
+    g_saved.out = config.out;
+    if (config_.inConsole && ::GetConsoleMode(config.in, &g_saved.inMode)) {
+      g_saved.haveIn = true;
+      ::SetConsoleMode(config.in, RawInputMode(g_saved.inMode));
+    }
+    if (config_.outConsole && ::GetConsoleMode(config.out, &g_saved.outMode)) {
+      g_saved.haveOut = true;
+      CONSOLE_SCREEN_BUFFER_INFO info;
+      if (::GetConsoleScreenBufferInfo(config.out, &info)) g_saved.attributes = info.wAttributes;
+      if (!::GetConsoleCursorInfo(config.out, &g_saved.cursor)) g_saved.cursor = {25, TRUE};
+      g_saved.outputCodePage = ::GetConsoleOutputCP();
+    }
+    g_guarded = true;
+    ::SetConsoleCtrlHandler(ControlHandler, TRUE);
+  }
+  ~Win32ConsoleDevice() override { Shutdown(); }
+
+  int Width() const override { return config_.width; }
+  int Height() const override { return config_.height; }
+
+  void Present(const Frame& frame) override {
+    if (shut_) return;
+    cursorCol_ = frame.cursorCol;
+    cursorRow_ = frame.cursorRow;
+    if (!config_.outConsole || suspended_) return;
+    if (frame.full) shown_.clear();
+    Draw(frame);
+  }
+
+  bool KeyAvailable() override {
+    if (shut_) return false;
+    return config_.inConsole ? consoleKeys_.Available() : streamKeys_.Available();
+  }
+
+  int ReadKey(const Frame& frame) override {
+    if (shut_) return keys::kEsc;
+    if (!config_.outConsole && Usable(config_.out))
+      WriteAll(config_.out, transcript_.Capture(frame));
+    return config_.inConsole ? consoleKeys_.Read() : streamKeys_.Read();
+  }
+
+  void Sleep(int ms) override {
+    if (ms > 0) ::Sleep(static_cast<DWORD>(ms));
+  }
+
+  void Suspend() override {
+    if (shut_ || suspended_) return;
+    suspended_ = true;
+    g_childRunning = true;
+    if (g_saved.haveIn) ::SetConsoleMode(config_.in, g_saved.inMode);
+    if (g_saved.haveOut) ::SetConsoleCursorInfo(config_.out, &g_saved.cursor);
+  }
+
+  void Resume() override {
+    if (shut_ || !suspended_) return;
+    suspended_ = false;
+    g_childRunning = false;
+    if (g_saved.haveIn) ::SetConsoleMode(config_.in, RawInputMode(g_saved.inMode));
+    // The child wrote over the screen and may have moved the cursor.
+    shown_.clear();
+    shownShape_ = -1;
+    shownCol_ = shownRow_ = -1;
+  }
+
+  void Shutdown() override {
+    if (shut_) return;
+    shut_ = true;
+    if (config_.outConsole) MoveCursor(cursorCol_, cursorRow_);
+    if (g_guarded.exchange(false)) GiveBack(g_saved);
+    ::SetConsoleCtrlHandler(ControlHandler, FALSE);
+  }
+
+ private:
+  void Draw(const Frame& frame) {
+    const win32::CellRect rect = win32::ChangedRect(frame.cells, frame.width, frame.height, shown_);
+    // Bands of rows, so that no single call hands the console a large block.
+    constexpr int kBandCells = 8000;
+    const int cols = rect.right - rect.left + 1;
+    const int bandRows = std::max(1, kBandCells / std::max(cols, 1));
+    for (int top = rect.top; !rect.Empty() && top <= rect.bottom; top += bandRows) {
+      win32::CellRect band = rect;
+      band.top = top;
+      band.bottom = std::min(rect.bottom, top + bandRows - 1);
+      const std::vector<CHAR_INFO> data = win32::ToCharInfo(frame.cells, frame.width, band);
+      SMALL_RECT region;
+      region.Left = static_cast<SHORT>(config_.origin.X + band.left);
+      region.Top = static_cast<SHORT>(config_.origin.Y + band.top);
+      region.Right = static_cast<SHORT>(config_.origin.X + band.right);
+      region.Bottom = static_cast<SHORT>(config_.origin.Y + band.bottom);
+      const COORD size{static_cast<SHORT>(cols), static_cast<SHORT>(band.bottom - band.top + 1)};
+      ::WriteConsoleOutputW(config_.out, data.data(), size, COORD{0, 0}, &region);
+    }
+    if (!rect.Empty())
+      shown_.assign(frame.cells, frame.cells + static_cast<size_t>(frame.width) * frame.height);
+    if (static_cast<int>(frame.cursor) != shownShape_) {
+      const CONSOLE_CURSOR_INFO info = win32::CursorInfoFor(frame.cursor);
+      ::SetConsoleCursorInfo(config_.out, &info);
+      shownShape_ = static_cast<int>(frame.cursor);
+    }
+    MoveCursor(frame.cursorCol, frame.cursorRow);
+  }
+
+  void MoveCursor(int col, int row) {
+    col = std::clamp(col, 1, config_.width);
+    row = std::clamp(row, 1, config_.height);
+    if (col == shownCol_ && row == shownRow_) return;
+    const COORD at{static_cast<SHORT>(config_.origin.X + col - 1),
+                   static_cast<SHORT>(config_.origin.Y + row - 1)};
+    if (::SetConsoleCursorPosition(config_.out, at)) {
+      shownCol_ = col;
+      shownRow_ = row;
+    }
+  }
+
+  Win32Config config_;
+  win32::ConsoleKeyReader consoleKeys_;
+  win32::StreamKeyReader streamKeys_;
+  Transcript transcript_;
+  std::vector<Cell> shown_;  // what the console shows; empty: unknown
+  int shownShape_ = -1;
+  int shownCol_ = -1, shownRow_ = -1;
+  int cursorCol_ = 1, cursorRow_ = 1;
+  bool suspended_ = false;
+  bool shut_ = false;
+};
+
+}  // namespace
+
+void StartConsole() {
+  Win32Config config;
+  config.in = ::GetStdHandle(STD_INPUT_HANDLE);
+  config.out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  const bool inOpen = Usable(config.in);
+  const bool outOpen = Usable(config.out);
+  if (!inOpen && !outOpen) RunError(103);  // nobody to talk to
+  if (!inOpen) config.in = nullptr;
+  if (!outOpen) config.out = nullptr;
+
+  DWORD mode = 0;
+  config.inConsole = inOpen && ::GetConsoleMode(config.in, &mode);
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  config.outConsole = outOpen && ::GetConsoleMode(config.out, &mode) &&
+                      ::GetConsoleScreenBufferInfo(config.out, &info);
+  if (config.outConsole) {
+    const int w = info.srWindow.Right - info.srWindow.Left + 1;
+    const int h = info.srWindow.Bottom - info.srWindow.Top + 1;
+    config.width = w > 0 ? std::min(w, 255) : 80;
+    config.height = h > 0 ? std::min(h, 255) : 25;
+    config.origin = COORD{info.srWindow.Left, info.srWindow.Top};
+  }
+  TheConsole().Attach(std::make_unique<Win32ConsoleDevice>(config));
+}
+
+void StopConsole() {
+  // One last refresh puts the cursor where the program left it.
+  TheConsole().Refresh(false);
+  TheConsole().Shutdown();
+}
+
+}  // namespace platform

@@ -1,0 +1,322 @@
+// The Win32 file backend: the file calls behind fs_backend.h on the Win32
+// file API. Names are UTF-8 (see wide.h) and passed to the "W" calls; the
+// file system itself ignores case, so no lookup of each component is needed.
+// Error codes go through MapWin32Error().
+#include <windows.h>
+
+#include <algorithm>
+#include <climits>
+#include <string>
+#include <unordered_set>
+
+#include "platform/fs_backend.h"
+#include "platform/iores.h"
+#include "platform/win32/wide.h"
+
+namespace platform::backend {
+
+namespace {
+
+HANDLE AsHandle(FileHandle h) {
+  return reinterpret_cast<HANDLE>(h);
+}
+
+int LastError() {
+  const DWORD err = ::GetLastError();
+  return err == 0 ? 162 : MapWin32Error(err);  // a failure without a code is still one
+}
+
+// Handles opened for appending: every write goes to the end of the file.
+std::unordered_set<FileHandle>& AppendHandles() {
+  static std::unordered_set<FileHandle> handles;
+  return handles;
+}
+
+bool IsSeparator(wchar_t c) {
+  return c == L'\\' || c == L'/';
+}
+
+// The name without trailing separators, except where they are the root
+// itself ("\", "C:\").
+std::wstring WithoutTrailing(std::wstring name) {
+  while (name.size() > 1 && IsSeparator(name.back())) {
+    if (name.size() == 3 && name[1] == L':') break;
+    name.pop_back();
+  }
+  return name;
+}
+
+// The last component of a name ("" for a root).
+std::wstring LastComponent(const std::wstring& name) {
+  const size_t cut = name.find_last_of(L"\\/:");
+  return cut == std::wstring::npos ? name : name.substr(cut + 1);
+}
+
+// The directory part of a name with its separator; "." for none.
+std::wstring ParentOf(const std::wstring& name) {
+  const std::wstring trimmed = WithoutTrailing(name);
+  const size_t cut = trimmed.find_last_of(L"\\/:");
+  if (cut == std::wstring::npos) return L".";
+  return trimmed.substr(0, cut + 1);
+}
+
+bool IsDiskFile(HANDLE h) {
+  return ::GetFileType(h) == FILE_TYPE_DISK;
+}
+
+// The UTF-16 form of a name; false for a name that names no file (a NUL
+// byte, or bytes of no encoding), which the callers report as 3.
+bool Wide(const std::string& native, std::wstring& out) {
+  auto wide = win32::ToWide(native);
+  if (!wide) return false;
+  out = std::move(*wide);
+  return true;
+}
+
+}  // namespace
+
+std::string NativeName(std::string_view name) {
+  std::string out(name);
+  for (char& c : out)
+    if (c == '/') c = '\\';
+  return out;
+}
+
+void Init() {
+  // No removable-drive or critical-error boxes: a drive that is not ready is
+  // an I/O result, not a dialog.
+  static bool done = false;
+  if (done) return;
+  done = true;
+  ::SetErrorMode(::GetErrorMode() | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+}
+
+int Open(const std::string& native, const OpenFlags& flags, FileHandle& out) {
+  out = kNoFile;
+  std::wstring wide;
+  if (!Wide(native, wide)) return 3;
+  DWORD access = 0;
+  if (flags.read) access |= GENERIC_READ;
+  if (flags.write) access |= GENERIC_WRITE;
+  DWORD disposition = OPEN_EXISTING;
+  if (flags.create && flags.truncate)
+    disposition = CREATE_ALWAYS;
+  else if (flags.create)
+    disposition = OPEN_ALWAYS;
+  else if (flags.truncate)
+    disposition = TRUNCATE_EXISTING;
+  const HANDLE h = ::CreateFileW(wide.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return LastError();
+  out = reinterpret_cast<FileHandle>(h);
+  if (flags.append) AppendHandles().insert(out);
+  return 0;
+}
+
+int Read(FileHandle h, void* buf, int64_t size, int64_t& got) {
+  got = 0;
+  auto* p = static_cast<char*>(buf);
+  while (got < size) {
+    const DWORD chunk = static_cast<DWORD>(std::min<int64_t>(size - got, 1 << 30));
+    DWORD n = 0;
+    if (!::ReadFile(AsHandle(h), p + got, chunk, &n, nullptr)) {
+      const DWORD err = ::GetLastError();
+      if (err == ERROR_BROKEN_PIPE || err == ERROR_HANDLE_EOF) break;  // the writer is gone
+      return MapWin32Error(err);
+    }
+    if (n == 0) break;
+    got += n;
+  }
+  return 0;
+}
+
+int Write(FileHandle h, const void* buf, int64_t size) {
+  if (AppendHandles().count(h) != 0) {
+    LARGE_INTEGER zero{};
+    if (!::SetFilePointerEx(AsHandle(h), zero, nullptr, FILE_END) && IsDiskFile(AsHandle(h)))
+      return LastError();
+  }
+  const auto* p = static_cast<const char*>(buf);
+  int64_t done = 0;
+  while (done < size) {
+    const DWORD chunk = static_cast<DWORD>(std::min<int64_t>(size - done, 1 << 30));
+    DWORD n = 0;
+    if (!::WriteFile(AsHandle(h), p + done, chunk, &n, nullptr)) return LastError();
+    if (n == 0) return 101;
+    done += n;
+  }
+  return 0;
+}
+
+int Seek(FileHandle h, int64_t pos) {
+  LARGE_INTEGER to;
+  to.QuadPart = pos;
+  return ::SetFilePointerEx(AsHandle(h), to, nullptr, FILE_BEGIN) ? 0 : LastError();
+}
+
+int Tell(FileHandle h, int64_t& pos) {
+  LARGE_INTEGER zero{}, now{};
+  if (!::SetFilePointerEx(AsHandle(h), zero, &now, FILE_CURRENT)) return LastError();
+  pos = now.QuadPart;
+  return 0;
+}
+
+int Size(FileHandle h, int64_t& size) {
+  size = 0;
+  // Pipes and character devices have no size.
+  if (!IsDiskFile(AsHandle(h))) return ::GetLastError() == NO_ERROR ? 0 : LastError();
+  LARGE_INTEGER s{};
+  if (!::GetFileSizeEx(AsHandle(h), &s)) return LastError();
+  size = s.QuadPart;
+  return 0;
+}
+
+int Sync(FileHandle h) {
+  // Pipes, consoles and devices have nothing to flush to a disk.
+  if (!IsDiskFile(AsHandle(h))) return 0;
+  return ::FlushFileBuffers(AsHandle(h)) ? 0 : LastError();
+}
+
+int Close(FileHandle h) {
+  AppendHandles().erase(h);
+  return ::CloseHandle(AsHandle(h)) ? 0 : LastError();
+}
+
+int Erase(const std::string& native) {
+  std::wstring wide;
+  if (!Wide(native, wide)) return 3;
+  return ::DeleteFileW(wide.c_str()) ? 0 : LastError();
+}
+
+int Rename(const std::string& from, const std::string& to) {
+  std::wstring wideFrom;
+  if (!Wide(from, wideFrom)) return 3;
+  std::wstring wideTo;
+  if (!Wide(to, wideTo)) return 3;
+  // MoveFileW never replaces an existing target (183, which is 5).
+  return ::MoveFileW(wideFrom.c_str(), wideTo.c_str()) ? 0 : LastError();
+}
+
+int Stat(const std::string& native, EntryInfo& out) {
+  out = EntryInfo{};
+  std::wstring given;
+  if (!Wide(native, given)) return 3;
+  const std::wstring wide = WithoutTrailing(given.empty() ? std::wstring(L".") : given);
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!::GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) return LastError();
+  DWORD attributes = data.dwFileAttributes;
+  uint64_t size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    // A symbolic link or junction: what it points to counts.
+    const HANDLE h = ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return LastError();
+    BY_HANDLE_FILE_INFORMATION info;
+    const BOOL ok = ::GetFileInformationByHandle(h, &info);
+    const int code = ok ? 0 : LastError();
+    ::CloseHandle(h);
+    if (!ok) return code;
+    attributes = info.dwFileAttributes;
+    size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  }
+  // The PC attribute bits have the same values as the Win32 ones.
+  constexpr DWORD kPcBits = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                            FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DIRECTORY |
+                            FILE_ATTRIBUTE_ARCHIVE;
+  out.attr = static_cast<uint8_t>(attributes & kPcBits);
+  if (attributes & FILE_ATTRIBUTE_DEVICE) out.attr |= attr::kSysFile;
+  const bool directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  out.size = directory || size > static_cast<uint64_t>(INT64_MAX) ? 0 : static_cast<int64_t>(size);
+
+  // The last component as the directory holds it (its case on disk).
+  std::wstring name = LastComponent(wide);
+  if (!name.empty() && name != L"." && name != L".." &&
+      wide.find_first_of(L"*?") == std::wstring::npos) {
+    WIN32_FIND_DATAW found;
+    const HANDLE search = ::FindFirstFileW(wide.c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+      name = found.cFileName;
+      ::FindClose(search);
+    }
+  }
+  out.name = win32::FromWide(name.empty() ? wide : name);
+  return 0;
+}
+
+int SetAttr(const std::string& native, uint8_t attributes) {
+  std::wstring wide;
+  if (!Wide(native, wide)) return 3;
+  constexpr uint8_t kSettable = attr::kReadOnly | attr::kHidden | attr::kSysFile | attr::kArchive;
+  const DWORD value = attributes & kSettable ? attributes & kSettable : FILE_ATTRIBUTE_NORMAL;
+  return ::SetFileAttributesW(wide.c_str(), value) ? 0 : LastError();
+}
+
+int MakeDir(const std::string& native) {
+  std::wstring wide;
+  if (!Wide(native, wide)) return 3;
+  if (::CreateDirectoryW(wide.c_str(), nullptr)) return 0;
+  const DWORD err = ::GetLastError();
+  return err == ERROR_FILE_NOT_FOUND ? 3 : MapWin32Error(err);
+}
+
+int ChangeDir(const std::string& native) {
+  std::wstring wide;
+  if (!Wide(native, wide)) return 3;
+  if (::SetCurrentDirectoryW(wide.c_str())) return 0;
+  // A directory that is not there is a path not found, whichever part of it
+  // is missing.
+  const DWORD err = ::GetLastError();
+  return err == ERROR_FILE_NOT_FOUND ? 3 : MapWin32Error(err);
+}
+
+int CurrentDir(std::string& out) {
+  const DWORD need = ::GetCurrentDirectoryW(0, nullptr);
+  if (need == 0) return LastError();
+  std::wstring buf(need, L'\0');
+  const DWORD got = ::GetCurrentDirectoryW(need, buf.data());
+  if (got == 0 || got >= need) return LastError();
+  buf.resize(got);
+  out = win32::FromWide(WithoutTrailing(buf));
+  return 0;
+}
+
+int DiskFree(const std::string& native, int64_t& bytes) {
+  std::wstring wide;
+  if (!Wide(native, wide)) return 3;
+  // The call wants a directory: for a file, the one that holds it.
+  std::wstring dir = wide.empty() ? std::wstring(L".") : wide;
+  const DWORD attributes = ::GetFileAttributesW(dir.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+    dir = ParentOf(dir);
+  if (!dir.empty() && !IsSeparator(dir.back()) && dir.back() != L':') dir += L'\\';
+  ULARGE_INTEGER avail{}, total{}, free{};
+  if (!::GetDiskFreeSpaceExW(dir.c_str(), &avail, &total, &free)) return LastError();
+  bytes = avail.QuadPart > static_cast<ULONGLONG>(INT64_MAX) ? INT64_MAX
+                                                             : static_cast<int64_t>(avail.QuadPart);
+  return 0;
+}
+
+int SyncDir(const std::string& native) {
+  std::wstring wide;
+  if (!Wide(native, wide)) return 3;
+  const std::wstring dir = WithoutTrailing(wide.empty() ? std::wstring(L".") : wide);
+  const DWORD attributes = ::GetFileAttributesW(dir.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD err = ::GetLastError();
+    return err == ERROR_FILE_NOT_FOUND ? 3 : MapWin32Error(err);
+  }
+  // The entries of a directory are flushed through a handle on it. Most file
+  // systems refuse that to ordinary users and keep their directory entries
+  // in a journal of their own: a refused flush is not a failure.
+  const HANDLE h = ::CreateFileW(dir.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    ::FlushFileBuffers(h);
+    ::CloseHandle(h);
+  }
+  return 0;
+}
+
+}  // namespace platform::backend

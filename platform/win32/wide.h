@@ -1,0 +1,25 @@
+// Text conversions between the program's byte strings and the UTF-16 of the
+// Win32 "W" calls.
+//
+// The program's names and texts are UTF-8. A byte string that is not valid
+// UTF-8 is read in the ANSI code page instead, which is how the C run-time
+// hands over the command line, so such a name still names the file the
+// operator typed rather than a mangled one.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform::win32 {
+
+// ToWide(): the UTF-16 form of `text` (UTF-8, else the ANSI code page).
+// Empty optional when the text holds a NUL byte (no Win32 name can) or
+// cannot be converted.
+std::optional<std::wstring> ToWide(std::string_view text);
+
+// FromWide(): the UTF-8 form of UTF-16 text; an unpaired surrogate becomes
+// U+FFFD.
+std::string FromWide(std::wstring_view text);
+
+}  // namespace platform::win32
