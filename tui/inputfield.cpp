@@ -56,14 +56,14 @@ bool MakeDirectories(std::string path) {
     if (level.size() == 2 && level[1] == ':') continue;
     if (IsSeparator(level.back())) continue;  // a doubled separator
     DirectorySearch s = SearchFirst(level, platform::attr::kDirectory);
-    const bool exists = s.found.has_value();
+    const bool exists = s.found;
     CloseSearch(s);
     if (exists) continue;
     platform::MakeDir(level);
     if (platform::IoResult() != 0) return false;
   }
   DirectorySearch s = SearchFirst(path, platform::attr::kDirectory);
-  const bool made = s.found.has_value() && (s.found->attr & platform::attr::kDirectory);
+  const bool made = s.found && (s.entry.attr & platform::attr::kDirectory);
   CloseSearch(s);
   return made;
 }
@@ -82,26 +82,27 @@ void RunLinesBox(const std::vector<std::string>& lines, std::string_view button)
 
 DirectorySearch SearchFirst(std::string_view name, uint8_t mask) {
   DirectorySearch s;
-  s.found = platform::FindFile(name, mask);
+  const auto found = platform::FindFile(name, mask);
   s.error = platform::IoResult();
-  if (s.found && s.error == 0) {
+  if (found && s.error == 0) {
+    s.entry = *found;
+    s.found = true;
     // Hidden, system and volume-label entries do not count as found unless
     // the mask asks for them.
     const uint8_t hiddenKinds =
         platform::attr::kHidden | platform::attr::kSysFile | platform::attr::kVolumeId;
-    if (s.found->attr & hiddenKinds & ~mask) {
-      s.found.reset();
+    if (s.entry.attr & hiddenKinds & ~mask) {
+      s.found = false;
       s.error = kNoMoreFiles;
     }
-  } else if (!s.found && s.error == 0) {
+  } else if (s.error == 0) {
     s.error = kNoMoreFiles;
   }
   return s;
 }
 
 void CloseSearch(DirectorySearch& search) {
-  search.found.reset();
-  search.error = 0;
+  search = DirectorySearch{};
 }
 
 void FieldInit(InputField& field, std::string_view value, uint8_t col, uint8_t row, uint8_t maxLen,
@@ -133,7 +134,7 @@ void FieldRun(InputField& field) {
     bool exists = false;
     if (!value.empty()) {
       DirectorySearch s = SearchFirst(value, platform::attr::kDirectory);
-      exists = s.found.has_value();
+      exists = s.found;
       const int error = s.error;
       CloseSearch(s);
       if (!exists && value.back() == '\\' && error == kNoMoreFiles) exists = true;

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -64,8 +63,9 @@ void ShowWarning(std::string_view text);
 
 // DirectorySearch: the state of one search-first by name and attribute.
 struct DirectorySearch {
-  std::optional<platform::FoundFile> found;
-  int error = 0;  // the search's I/O result, 0 when an entry was found
+  bool found = false;
+  platform::FoundFile entry;  // what was found
+  int error = 0;              // the search's I/O result, 0 when an entry was found
 };
 // SearchFirst(): searches for the entry `name` with attribute mask `mask`.
 DirectorySearch SearchFirst(std::string_view name, uint8_t mask);

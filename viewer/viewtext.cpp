@@ -44,6 +44,27 @@ void Box(std::string_view line, std::string_view button) {
   tui::BoxDone(box);
 }
 
+uint8_t Upper(uint8_t c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c;
+}
+
+// ContainsUpper(): whether `line`, with a to z in upper case, holds `upper`
+// (a text already in upper case); compares in place.
+bool ContainsUpper(std::string_view line, std::string_view upper) {
+  if (upper.empty()) return true;
+  if (line.size() < upper.size()) return false;
+  const auto first = static_cast<uint8_t>(upper[0]);
+  for (size_t i = 0; i + upper.size() <= line.size(); ++i) {
+    if (Upper(static_cast<uint8_t>(line[i])) != first) continue;
+    size_t j = 1;
+    while (j < upper.size() &&
+           Upper(static_cast<uint8_t>(line[i + j])) == static_cast<uint8_t>(upper[j]))
+      ++j;
+    if (j == upper.size()) return true;
+  }
+  return false;
+}
+
 void KeyHelp() {
   tui::StatusLine(kViewKeyHelp, tui::Colors().Status, tui::Colors().StatusHigh);
 }
@@ -247,7 +268,7 @@ void Viewer::FindText(bool again) {
   }
   tui::StatusLine("Searching...", tui::Colors().Status, tui::Colors().StatusHigh);
   const int32_t startChunk = chunkStart_;
-  auto matches = [&](int i) { return tui::UpperText(Line(i)).find(search_) != std::string::npos; };
+  auto matches = [&](int i) { return ContainsUpper(Line(i), search_); };
   int i = found_ != 0 ? found_ + 1 : top_;
   while (i <= count_ && !matches(i)) ++i;
   bool hit = i <= count_;
