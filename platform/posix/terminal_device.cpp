@@ -70,15 +70,16 @@ int TerminalDevice::ReadKey(const Frame& frame) {
   if (shut_) return keys::kEsc;
   if (!config_.draw) Write(transcript_.Capture(frame));
   for (;;) {
-    int key = 0;
-    if (reader_.Read(key)) return key;
-    // A signal woke us: after a resize or a stop, draw everything again.
+    // After a resize or a stop (the signal also wakes the wait), draw
+    // everything again.
     if (config_.draw && !suspended_ && config_.guard && TakeRepaintRequest()) {
       renderer_.Invalidate(true);
       out_.clear();
       renderer_.Render(frame, out_);
       Write(out_);
     }
+    int key = 0;
+    if (reader_.Read(key)) return key;
   }
 }
 
