@@ -128,6 +128,11 @@ int main(int argc, char** argv) {
       {"PgDn", {Ext(keys::kPgDn)}},
       {"End (again)", {Ext(keys::kEnd)}},
       {"PgUp from the end", {Ext(keys::kPgUp)}},
+      {"PgUp 2", {Ext(keys::kPgUp)}},
+      {"PgUp 3", {Ext(keys::kPgUp)}},
+      {"PgUp 4", {Ext(keys::kPgUp)}},
+      {"PgUp 5 (new chunk)", {Ext(keys::kPgUp)}},
+      {"PgUp 6", {Ext(keys::kPgUp)}},
       {"Home (again)", {Ext(keys::kHome)}},
       {"search, not found", {'f', 'Q', 'X', 'Z', 'Q', 'J', 13}},
   };
@@ -173,7 +178,8 @@ int main(int argc, char** argv) {
   const double mb = static_cast<double>(size) / (1 << 20);
   std::printf("search throughput: %.1f MiB/s (read %.2f times the file)\n", mb / searchSeconds,
               static_cast<double>(searchBytes) / static_cast<double>(size));
-  std::printf("grep -c -i:        %.1f MiB/s (exit %d)\n", mb / grepSeconds, rc);
+  std::printf("grep -c -i:        %.1f MiB/s (%s)\n", mb / grepSeconds,
+              rc == 256 ? "no match" : "unexpected exit");
   std::printf("viewer search / grep throughput: %.3f\n", grepSeconds / searchSeconds);
   std::remove(path.c_str());
   return 0;
