@@ -211,5 +211,22 @@ TEST_F(Tmux, CtrlZGivesBackAndContinueTakesAgain) {
   ExpectCooked(ReadFile(dir_ / "after.txt"));
 }
 
+TEST_F(Tmux, ResizeKeepsTheLayoutAndRepaints) {
+  Start(false);
+  ASSERT_TRUE(ScreenShows("READY 80x25"));
+  TmuxOut("resize-window -x 100 -y 30");
+  Keys("Up");
+  ASSERT_TRUE(ScreenShows(HexKey(0x148)));
+  const std::string wide = Screen();
+  EXPECT_NE(wide.find("READY 80x25"), std::string::npos) << wide;  // size as at start
+  EXPECT_NE(wide.find("\u2592\u2592\u2592"), std::string::npos) << wide;
+  TmuxOut("resize-window -x 60 -y 20");
+  Keys("Down");
+  ASSERT_TRUE(ScreenShows(HexKey(0x150)));
+  Keys("q");
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(dir_ / "done.txt"); }));
+  ExpectCooked(ReadFile(dir_ / "after.txt"));
+}
+
 }  // namespace
 #endif
