@@ -162,7 +162,10 @@ void Undo(Conversion& c) {
 void CopyRecords(Conversion& c, const FileConversion& conversion) {
   platform::RecReset(c.Old, c.BackupPath, conversion.OldSize);
   platform::IoCheck();
-  platform::RecRewrite(c.New, c.SearchPath, conversion.NewSize);
+  // The new file takes the file's own name exactly as written; it is
+  // created, never truncated, so a case variant of the name standing beside
+  // it (HATCH.TVN and Hatch.tvn) can never be emptied.
+  platform::RecRewriteNew(c.New, c.SearchPath, conversion.NewSize);
   platform::IoCheck();
   c.Created = true;
 

@@ -73,7 +73,9 @@ const std::string* StartOnHandle(FileHandle h) {
 FileHandle OpenWith(std::string_view name, const backend::OpenFlags& flags) {
   if (Begin(name) != Start::Go) return kNoFile;
   FileHandle h = kNoFile;
-  if (!Finish(backend::Open(backend::NativeName(name), flags, h), name)) return kNoFile;
+  const std::string native =
+      flags.exclusive ? backend::NativeNameForNew(name) : backend::NativeName(name);
+  if (!Finish(backend::Open(native, flags, h), name)) return kNoFile;
   State().open[h] = std::string(name);
   return h;
 }
@@ -101,6 +103,12 @@ FileHandle FileOpenAppend(std::string_view name) {
 FileHandle FileCreate(std::string_view name) {
   backend::OpenFlags flags;
   flags.read = flags.write = flags.create = flags.truncate = true;
+  return OpenWith(name, flags);
+}
+
+FileHandle FileCreateNew(std::string_view name) {
+  backend::OpenFlags flags;
+  flags.read = flags.write = flags.create = flags.exclusive = true;
   return OpenWith(name, flags);
 }
 

@@ -52,6 +52,10 @@ FileHandle FileOpen(std::string_view name, OpenMode mode);
 FileHandle FileOpenAppend(std::string_view name);
 // Creates a file (or truncates an existing one) for reading and writing.
 FileHandle FileCreate(std::string_view name);
+// FileCreateNew(): creates a file that does not exist yet, under exactly the
+// given last name component (never a case variant of it); an existing
+// file of that exact name gives 5 and is left alone.
+FileHandle FileCreateNew(std::string_view name);
 // Reads up to `size` bytes; returns the count read (0 at the end).
 int64_t FileRead(FileHandle h, void* buf, int64_t size);
 // Writes all `size` bytes; a short write is a failure (101).

@@ -20,9 +20,10 @@ namespace platform::backend {
 struct OpenFlags {
   bool read = false;
   bool write = false;
-  bool create = false;    // create a missing file
-  bool truncate = false;  // empty an existing file
-  bool append = false;    // every write goes to the end
+  bool create = false;     // create a missing file
+  bool truncate = false;   // empty an existing file
+  bool append = false;     // every write goes to the end
+  bool exclusive = false;  // with create: fail (5) when the name exists
 };
 
 // What the file search and the attribute calls learn about one entry.
@@ -35,6 +36,9 @@ struct EntryInfo {
 // NativeName(): the operating system's form of a program name (separators,
 // drive letter, the case of each component).
 std::string NativeName(std::string_view name);
+// NativeNameForNew(): the same, but the last component is kept exactly as
+// given (for creating a file that must not stand for another one).
+std::string NativeNameForNew(std::string_view name);
 
 // Process start-up for the file layer (signal dispositions and the like);
 // safe to call more than once.

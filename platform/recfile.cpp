@@ -9,7 +9,9 @@ namespace platform {
 namespace {
 
 // Open(): the common part of RecReset and RecRewrite.
-void Open(RecordFile& f, std::string_view name, uint32_t recSize, bool create) {
+enum class How { Open, Create, CreateNew };
+
+void Open(RecordFile& f, std::string_view name, uint32_t recSize, How how) {
   if (IoPending()) return;
   if (RecIsOpen(f)) {
     SetIoResult(102, f.name);
@@ -19,7 +21,9 @@ void Open(RecordFile& f, std::string_view name, uint32_t recSize, bool create) {
     SetIoResult(12, name);
     return;
   }
-  const FileHandle h = create ? FileCreate(name) : FileOpen(name, OpenMode::ReadWrite);
+  const FileHandle h = how == How::Create      ? FileCreate(name)
+                       : how == How::CreateNew ? FileCreateNew(name)
+                                               : FileOpen(name, OpenMode::ReadWrite);
   if (h == kNoFile) return;
   f.handle = h;
   f.recSize = recSize;
@@ -40,11 +44,15 @@ bool Usable(const RecordFile& f) {
 }  // namespace
 
 void RecReset(RecordFile& f, std::string_view name, uint32_t recSize) {
-  Open(f, name, recSize, false);
+  Open(f, name, recSize, How::Open);
+}
+
+void RecRewriteNew(RecordFile& f, std::string_view name, uint32_t recSize) {
+  Open(f, name, recSize, How::CreateNew);
 }
 
 void RecRewrite(RecordFile& f, std::string_view name, uint32_t recSize) {
-  Open(f, name, recSize, true);
+  Open(f, name, recSize, How::Create);
 }
 
 bool RecRead(RecordFile& f, void* buf) {

@@ -25,6 +25,8 @@ struct RecordFile {
 void RecReset(RecordFile& f, std::string_view name, uint32_t recSize);
 // Creates (or truncates) a file; 102 and 12 as RecReset.
 void RecRewrite(RecordFile& f, std::string_view name, uint32_t recSize);
+// Creates a new file that must not exist yet (see FileCreateNew).
+void RecRewriteNew(RecordFile& f, std::string_view name, uint32_t recSize);
 // Reads the next whole record into buf; false at the end (or on failure,
 // with a result left). A partial last record counts as the end: the
 // position is put back to its start.

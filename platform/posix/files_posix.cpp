@@ -126,6 +126,18 @@ std::string NativeName(std::string_view name) {
   return out;
 }
 
+std::string NativeNameForNew(std::string_view name) {
+  if (name.size() >= 2 && name[1] == ':' &&
+      ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')))
+    name.remove_prefix(2);
+  std::string path(name);
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  const size_t cut = path.find_last_of('/');
+  if (cut == std::string::npos) return path;
+  return NativeName(std::string_view(path).substr(0, cut + 1)) + path.substr(cut + 1);
+}
+
 void Init() {
   // A write past the file-size limit then fails with EFBIG (a disk write
   // error) instead of ending the process.
@@ -148,6 +160,7 @@ int Open(const std::string& native, const OpenFlags& flags, FileHandle& out) {
   mode |= O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
   if (flags.create) mode |= O_CREAT;
   if (flags.truncate) mode |= O_TRUNC;
+  if (flags.create && flags.exclusive) mode |= O_EXCL;
   if (flags.append) mode |= O_APPEND;
   int fd;
   do {

@@ -284,6 +284,26 @@ TEST(ConvertFileConverts, UpperCaseNameOnDisk) {
   EXPECT_EQ(after.at("hatch.tvn"), ExpectedNewFile(driver::kHatchConversion, old));
 }
 
+// Two case variants of the name: the one converted is moved to the backup,
+// the other is never emptied or overwritten by the new file.
+TEST(ConvertFileConverts, CaseVariantBesideTheFileIsKept) {
+  platform::MemoryDevice& dev = FreshConsole();
+  TempDir dir;
+  const Bytes old = formats::SampleOldFile(FileKind::Hatch, kSeed, 2);
+  const Bytes other = formats::SampleOldFile(FileKind::Hatch, kSeed + 1, 3);
+  WriteBytes(dir / "HATCH.TVN", old);
+  WriteBytes(dir / "Hatch.tvn", other);
+  driver::State().ConfigDir = dir.ConfigDir();
+  dev.PushKey(keys::kEnter);
+  driver::ConvertHatch();
+
+  const auto after = Snapshot(dir.Path());
+  EXPECT_EQ(Names(after), (std::vector<std::string>{"Hatch.tvn", "hatch.bak", "hatch.tvn"}));
+  EXPECT_EQ(after.at("hatch.bak"), old);
+  EXPECT_EQ(after.at("Hatch.tvn"), other);
+  EXPECT_EQ(after.at("hatch.tvn"), ExpectedNewFile(driver::kHatchConversion, old));
+}
+
 // The example of the description: 428 bytes become 484.
 TEST(ConvertFileConverts, TwoHatchRecordsBecome484Bytes) {
   platform::MemoryDevice& dev = FreshConsole();
