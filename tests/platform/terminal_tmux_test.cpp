@@ -86,7 +86,7 @@ class Tmux : public ::testing::Test {
            << "'" << self.string()
            << "' --gtest_also_run_disabled_tests --gtest_filter=TerminalChild.DISABLED_Run\n";
     if (stopGo)
-      script << "stty -a > stopped.txt\n"
+      script << "stty -a > stopped.tmp && mv stopped.tmp stopped.txt\n"
              << "while [ ! -f go.txt ]; do sleep 0.05; done\n"
              << "fg\n";
     script << "stty -a > after.txt\n"
