@@ -53,49 +53,48 @@ uint8_t Upper(uint8_t c) {
   return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c;
 }
 
-// How an extended key (its second code) becomes an internal code. A key
-// with `onlyIfExit` gives `code` when that code ends the input and its own
-// second code otherwise.
+// How an extended key (its second code) becomes an internal code: `code`
+// when that code ends the input or the key has no other meaning
+// (`otherwise` equal to `code`), else `otherwise`. F2 to F8 are function
+// keys: they end the input or do nothing.
 struct KeyTranslation {
   uint8_t scan;
   uint8_t code;
-  bool onlyIfExit;
-  bool function;  // F2 to F8: ends the input or does nothing
+  uint8_t otherwise;
+  bool function = false;
 };
 
 constexpr KeyTranslation kKeyTranslations[] = {
-    {keys::kCtrlLeft, 1, false, false},
-    {keys::kRight, 4, false, false},
-    {keys::kCtrlRight, 6, false, false},
-    {keys::kDel, 7, false, false},
-    {keys::kLeft, 19, false, false},
-    {keys::kIns, 22, false, false},
-    {keys::kCtrlHome, 23, false, false},
-    {keys::kCtrlEnd, 26, false, false},
-    {keys::kF2, 202, false, true},
-    {keys::kF3, 203, false, true},
-    {keys::kF4, 204, false, true},
-    {keys::kF5, 205, false, true},
-    {keys::kF6, 206, false, true},
-    {keys::kF7, 207, false, true},
-    {keys::kF8, 208, false, true},
-    {keys::kPgUp, 2, true, false},
-    {keys::kPgDn, 3, true, false},
-    {keys::kUp, 5, true, false},
-    {keys::kDown, 24, true, false},
-    {keys::kCtrlPgDn, 15, true, false},
-    {keys::kCtrlPgUp, 21, true, false},
-    {keys::kF10, 16, true, false},
-    {keys::kF9, 17, true, false},
-    {keys::kShiftTab, 15, false, false},
-    {keys::kF1, keys::kF1, false, false},
-    {keys::kAltZ, keys::kAltZ, false, false},
-    {keys::kEnter, keys::kEnter, false, false},
+    {keys::kCtrlLeft, 1, 1},
+    {keys::kRight, 4, 4},
+    {keys::kCtrlRight, 6, 6},
+    {keys::kDel, 7, 7},
+    {keys::kHome, 14, 11},
+    {keys::kEnd, 18, 12},
+    {keys::kLeft, 19, 19},
+    {keys::kIns, 22, 22},
+    {keys::kCtrlHome, 23, 23},
+    {keys::kCtrlEnd, 26, 26},
+    {keys::kF2, 202, 202, true},
+    {keys::kF3, 203, 203, true},
+    {keys::kF4, 204, 204, true},
+    {keys::kF5, 205, 205, true},
+    {keys::kF6, 206, 206, true},
+    {keys::kF7, 207, 207, true},
+    {keys::kF8, 208, 208, true},
+    {keys::kPgUp, 2, keys::kPgUp},
+    {keys::kPgDn, 3, keys::kPgDn},
+    {keys::kUp, 5, keys::kUp},
+    {keys::kDown, 24, keys::kDown},
+    {keys::kCtrlPgDn, 15, keys::kCtrlPgDn},
+    {keys::kCtrlPgUp, 21, keys::kCtrlPgUp},
+    {keys::kF10, 16, keys::kF10},
+    {keys::kF9, 17, keys::kF9},
+    {keys::kShiftTab, 15, 15},
+    {keys::kF1, keys::kF1, keys::kF1},
+    {keys::kAltZ, keys::kAltZ, keys::kAltZ},
+    {keys::kEnter, keys::kEnter, keys::kEnter},  // any other second code gives 0
 };
-
-// Home and End fall back to the editing codes, not to their scan codes.
-constexpr uint8_t kHomeExit = 14, kHomeEdit = 11;
-constexpr uint8_t kEndExit = 18, kEndEdit = 12;
 
 // Exit codes reported as the scan code of the navigation key they stand for.
 struct ExitRename {
@@ -215,17 +214,9 @@ Key Editor::ReadKey() {
     return key;
   }
   const uint8_t scan = con.ReadKey();
-  if (scan == keys::kHome) {
-    key.code = exitKeys_.test(kHomeExit) ? kHomeExit : kHomeEdit;
-    return key;
-  }
-  if (scan == keys::kEnd) {
-    key.code = exitKeys_.test(kEndExit) ? kEndExit : kEndEdit;
-    return key;
-  }
   for (const auto& t : kKeyTranslations) {
     if (t.scan != scan) continue;
-    key.code = (t.onlyIfExit && !exitKeys_.test(t.code)) ? t.scan : t.code;
+    key.code = exitKeys_.test(t.code) ? t.code : t.otherwise;
     key.function = t.function;
     return key;
   }
