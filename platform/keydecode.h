@@ -5,6 +5,16 @@
 // modifier parameter, a final byte) and the result is looked up in one
 // table. Pure: no I/O, no clock; the caller reports when its wait for more
 // bytes ran out.
+//
+// Plain bytes: 127 and 8 are Backspace (8), CR and LF are Enter (13) each,
+// NUL gives no key, other control bytes are themselves. ESC followed at once
+// by a key with a PC Alt code (letters, digits, unshifted punctuation,
+// Backspace, CR, Tab) is that Alt key; so is it in a pipe, where Esc meant
+// as a key goes last or before a line end. Non-ASCII characters arrive as
+// UTF-8 and become their code page 437 byte; only the upper half of the
+// table is searched, so the glyphs of the control range are never typed as
+// control keys. Characters without a code page 437 byte and invalid UTF-8
+// give no key. An unknown sequence is swallowed whole.
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,11 @@
 // The terminal console device for POSIX. Output: drawn on a terminal by the
 // renderer (one write() per refresh), or, when standard output is not a
 // terminal, a plain-text transcript of the rows that changed, written at
-// each wait for a key. Input: key bytes from the terminal in raw mode or
-// from a pipe, through the key decoder; Esc forever once the input ends.
+// each wait for a key (and only then: what changes after the last wait is
+// not written). Input: key bytes from the terminal in raw mode or from a
+// pipe, through the key decoder; Esc forever once the input ends.
+// Frame::full is not needed: the renderer always sends the difference to
+// what the terminal shows.
 #pragma once
 
 #include <termios.h>
