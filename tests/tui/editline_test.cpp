@@ -195,6 +195,60 @@ TEST_P(EditLineCases, Edit) {
 INSTANTIATE_TEST_SUITE_P(Table, EditLineCases, ::testing::ValuesIn(kEditCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// What each placeholder takes: typing `typed` into a field of eight of
+// them gives `stored`.
+struct AcceptCase {
+  char pic;
+  const char* typed;
+  const char* stored;
+};
+
+const AcceptCase kAcceptance[] = {
+    {'X', "a ~\x01\xb0\xff", "a \xb0\xff~"},  // any character; code 1 is word-left
+    {'U', "a b~", "A B~"},
+    {'A', "c:\\*?_~", "C:\\_~"},  // characters of names, no wildcards
+    {'A', "!)-.@[]^`", "!)-.@[^`"},
+    {'K', "a1-_Z ", "A1Z"},
+    {'L', "a b_~", "A_B_"},  // space to "_", a space stored as "_"
+    {'F', "+,a1;-", "+,A1"},
+    {'G', "a1bZ", "ABZ"},
+    {'Z', "abAcb", "ABC"},
+    {'H', "fg0 a", "F0 A"},
+    {'8', "1a2(", "12"},
+    {'9', "()+-.5a/", "()+-.5"},
+    {'7', ".5-a", ".5"},
+    {'M', "./5:*a", "./5:"},
+    {'S', "*./5:?a", "*./5:"},
+    {'N', "5:.a", "5:"},
+    {'D', "a !~", "a!~"},  // anything above a space
+};
+
+TEST_F(EditLineTest, PlaceholderAcceptance) {
+  for (const auto& c : kAcceptance) {
+    SCOPED_TRACE(std::string(1, c.pic) + " typing " + c.typed);
+    std::string value;
+    // The code 0 in the set switches the first-key rule off, so every key
+    // is tested as an entry.
+    Edit(value, 8, 9, std::string(8, c.pic), std::string(c.typed) + "{Enter}",
+         MakeCharSet({0, 13, 27}));
+    EXPECT_EQ(value, c.stored);
+  }
+}
+
+// The first key is tested against the picture at the cursor; behind the
+// last position that is the last picture character.
+TEST_F(EditLineTest, FirstKeyBehindLastPosition) {
+  std::string value = "12AB";
+  Edit(value, 4, 5, "99AA", "5{Enter}");  // "A" takes 5: the value goes, then 5
+  EXPECT_EQ(value, "5");
+  value = "12AB";
+  Edit(value, 4, 5, "99AA", "c{Enter}");  // "A" takes c, but "9" at the start does not
+  EXPECT_EQ(value, "");
+  value = "AB12";
+  Edit(value, 4, 5, "AA99", "c{Enter}");  // "9" refuses c: nothing changes
+  EXPECT_EQ(value, "AB12");
+}
+
 // The extended keys and what they end the input with, when their code is in
 // the exit set; keys whose code is not in the set do not end it (the Enter
 // behind them does).

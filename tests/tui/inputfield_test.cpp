@@ -141,6 +141,25 @@ TEST_F(InputFieldTest, DriveLetterOnPosixIsTheRootFileSystem) {
   EXPECT_EQ(f.Value, name + "\\");
 }
 
+// A relative name is tested as a drive by its first character: "T" is a
+// drive letter, so a missing TEMP\NEW is offered for creation; a relative
+// name that exists is found by the search before that.
+TEST_F(InputFieldTest, RelativeNameTakesFirstCharacterAsDrive) {
+  const std::string cwd = fs::current_path();
+  fs::create_directory(dir_ + "/TEMP");
+  fs::current_path(dir_);
+  const InputField missing = Run("TEMP\\NEW", "{Enter}n", true);
+  const bool offered = Shown("Create directory?");
+  dev_->waits.clear();
+  const InputField there = Run("TEMP", "{Enter}", true);
+  const bool offeredAgain = Shown("Create directory?");
+  fs::current_path(cwd);
+  EXPECT_TRUE(offered);
+  EXPECT_EQ(missing.Value, "TEMP\\NEW\\");
+  EXPECT_FALSE(offeredAgain);
+  EXPECT_EQ(there.Value, "TEMP\\");
+}
+
 TEST_F(InputFieldTest, SixtyCharacterRule) {
   std::string longName = DosDir() + "\\";
   while (longName.size() < 59) longName += 'D';
