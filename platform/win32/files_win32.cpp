@@ -82,6 +82,11 @@ std::string NativeName(std::string_view name) {
   return out;
 }
 
+std::string NativeNameForNew(std::string_view name) {
+  // No case lookup to skip: the file system itself ignores case.
+  return NativeName(name);
+}
+
 void Init() {
   // No removable-drive or critical-error boxes: a drive that is not ready is
   // an I/O result, not a dialog.
@@ -99,7 +104,9 @@ int Open(const std::string& native, const OpenFlags& flags, FileHandle& out) {
   if (flags.read) access |= GENERIC_READ;
   if (flags.write) access |= GENERIC_WRITE;
   DWORD disposition = OPEN_EXISTING;
-  if (flags.create && flags.truncate)
+  if (flags.create && flags.exclusive)
+    disposition = CREATE_NEW;
+  else if (flags.create && flags.truncate)
     disposition = CREATE_ALWAYS;
   else if (flags.create)
     disposition = OPEN_ALWAYS;
@@ -107,7 +114,11 @@ int Open(const std::string& native, const OpenFlags& flags, FileHandle& out) {
     disposition = TRUNCATE_EXISTING;
   const HANDLE h = ::CreateFileW(wide.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                  disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return LastError();
+  if (h == INVALID_HANDLE_VALUE) {
+    // An existing name refuses an exclusive creation as access denied.
+    if (::GetLastError() == ERROR_FILE_EXISTS) return 5;
+    return LastError();
+  }
   out = reinterpret_cast<FileHandle>(h);
   if (flags.append) AppendHandles().insert(out);
   return 0;

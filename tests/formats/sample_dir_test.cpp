@@ -79,6 +79,9 @@ TEST(WriteSampleConfig, ReportsAFileInTheWay) {
 }
 
 TEST(MkSample, WritesTheSampleFiles) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the command lines are quoted for a POSIX shell";
+#endif
   ScratchDir tmp;
   ASSERT_FALSE(tmp.Path().empty());
   const std::string tool = TOLUPD_MKSAMPLE;
