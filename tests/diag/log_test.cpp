@@ -31,7 +31,8 @@ class TempDir {
   TempDir() {
     std::random_device random;
     do {
-      path_ = fs::temp_directory_path() / ("tolupd-log-" + std::to_string(1000000000L + random() % 1000000000L));
+      path_ = fs::temp_directory_path() /
+              ("tolupd-log-" + std::to_string(1000000000L + random() % 1000000000L));
     } while (!fs::create_directory(path_));
   }
   ~TempDir() {
