@@ -71,8 +71,11 @@ class PacedDevice : public platform::MemoryDevice {
   }
   int ReadKey(const platform::Frame& frame) override {
     slept_ = false;
+    refreshes.push_back({fullRefreshes, partialRefreshes});
     return MemoryDevice::ReadKey(frame);
   }
+  // Full and partial refreshes asked for before each key wait.
+  std::vector<std::pair<int, int>> refreshes;
 
  private:
   bool slept_ = false;
@@ -224,9 +227,12 @@ TEST_F(ViewTextTest, UpAcrossChunkStart) {
   // Five pages down reach line 111, the first of the second chunk.
   View("{PgDn}{PgDn}{PgDn}{PgDn}{PgDn}{Up}{Up}");
   EXPECT_EQ(Page(5, 2, 22), Expected(lines, 111, 22));
-  const int fullBefore = dev_->fullRefreshes;
-  (void)fullBefore;
   EXPECT_EQ(Page(6, 2, 22), Expected(lines, 110, 22));
+  // The step into the previous chunk scrolled the text area by one row and
+  // wrote one line; it did not redraw the page.
+  const auto& r = static_cast<PacedDevice*>(dev_)->refreshes;
+  EXPECT_EQ(r[6].first - r[5].first, 1);
+  EXPECT_LE(r[6].second - r[5].second, 2);
   EXPECT_EQ(Page(7, 2, 22), Expected(lines, 109, 22));
 }
 
