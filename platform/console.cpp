@@ -16,6 +16,7 @@ class NullDevice : public ConsoleDevice {
   int Height() const override { return h_; }
   void Present(const Frame&) override {}
   bool KeyAvailable() override { return false; }
+  bool InputEnded() override { return true; }
   int ReadKey(const Frame&) override { return keys::kEsc; }
   void Sleep(int) override {}
 
@@ -31,7 +32,9 @@ std::unique_ptr<ConsoleDevice> MakeNullDevice(int width, int height) {
   return std::make_unique<NullDevice>(width, height);
 }
 
-Console::Console() { Attach(MakeNullDevice()); }
+Console::Console() {
+  Attach(MakeNullDevice());
+}
 
 void Console::Attach(std::unique_ptr<ConsoleDevice> device) {
   device_ = std::move(device);
@@ -54,7 +57,9 @@ Frame Console::MakeFrame(bool full) const {
   return Frame{cells_.data(), width_, height_, curCol_, curRow_, shape_, full};
 }
 
-void Console::Refresh(bool full) { device_->Present(MakeFrame(full)); }
+void Console::Refresh(bool full) {
+  device_->Present(MakeFrame(full));
+}
 
 void Console::SetCursorShape(CursorShape shape) {
   shape_ = shape;
@@ -79,7 +84,8 @@ void Console::SetWindow(int x1, int y1, int x2, int y2) {
 void Console::ClrScr() {
   const Cell blank = MakeCell(' ', attr_);
   for (int r = winY1_; r <= winY2_; ++r)
-    for (int c = winX1_; c <= winX2_; ++c) cells_[static_cast<size_t>(r - 1) * width_ + (c - 1)] = blank;
+    for (int c = winX1_; c <= winX2_; ++c)
+      cells_[static_cast<size_t>(r - 1) * width_ + (c - 1)] = blank;
   GotoXY(winX1_, winY1_);
   Refresh(false);
 }
@@ -95,7 +101,8 @@ void Console::NewLine() {
       cells_[static_cast<size_t>(r - 1) * width_ + (c - 1)] =
           cells_[static_cast<size_t>(r) * width_ + (c - 1)];
   const Cell blank = MakeCell(' ', attr_);
-  for (int c = winX1_; c <= winX2_; ++c) cells_[static_cast<size_t>(winY2_ - 1) * width_ + (c - 1)] = blank;
+  for (int c = winX1_; c <= winX2_; ++c)
+    cells_[static_cast<size_t>(winY2_ - 1) * width_ + (c - 1)] = blank;
 }
 
 void Console::PutChar(uint8_t ch) {
@@ -138,7 +145,9 @@ void Console::WriteLn(std::string_view text) {
   Refresh(false);
 }
 
-bool Console::KeyPressed() { return pendingScan_ >= 0 || device_->KeyAvailable(); }
+bool Console::KeyPressed() {
+  return pendingScan_ >= 0 || device_->KeyAvailable();
+}
 
 uint8_t Console::ReadKey() {
   if (pendingScan_ >= 0) {

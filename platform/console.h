@@ -20,9 +20,15 @@ namespace platform {
 
 using Cell = uint16_t;  // low byte character, high byte attribute
 
-constexpr Cell MakeCell(uint8_t ch, uint8_t attr) { return static_cast<Cell>(attr << 8 | ch); }
-constexpr uint8_t CellChar(Cell c) { return static_cast<uint8_t>(c & 0xFF); }
-constexpr uint8_t CellAttr(Cell c) { return static_cast<uint8_t>(c >> 8); }
+constexpr Cell MakeCell(uint8_t ch, uint8_t attr) {
+  return static_cast<Cell>(attr << 8 | ch);
+}
+constexpr uint8_t CellChar(Cell c) {
+  return static_cast<uint8_t>(c & 0xFF);
+}
+constexpr uint8_t CellAttr(Cell c) {
+  return static_cast<uint8_t>(c >> 8);
+}
 
 enum class CursorShape { Hidden, Underline, HalfBlock, Block };
 
@@ -51,6 +57,9 @@ class ConsoleDevice {
   virtual void Present(const Frame& frame) = 0;
   // True when a key can be read without waiting.
   virtual bool KeyAvailable() = 0;
+  // True once the input has ended: no key will ever be available again and
+  // every read gives Esc. Polling loops use it so they never wait forever.
+  virtual bool InputEnded() { return false; }
   // Waits for a key; returns a key event as keys.h describes. When input
   // has ended, every further read returns Esc (27).
   virtual int ReadKey(const Frame& frame) = 0;
@@ -113,6 +122,8 @@ class Console {
   // Key input in the byte form of the PC console: an extended key is read
   // as 0 and then, on the next call, its scan code.
   bool KeyPressed();
+  // InputEnded(): the input has ended (see ConsoleDevice::InputEnded).
+  bool InputEnded() { return pendingScan_ < 0 && device_->InputEnded(); }
   uint8_t ReadKey();
   void Delay(int ms) { device_->Sleep(ms); }
 
@@ -151,6 +162,7 @@ class MemoryDevice : public ConsoleDevice {
   bool IsMono() const override { return mono_; }
   void Present(const Frame& frame) override;
   bool KeyAvailable() override { return !keys_.empty(); }
+  bool InputEnded() override { return keys_.empty(); }
   int ReadKey(const Frame& frame) override;
   void Sleep(int ms) override { sleptMs += ms; }
   void Suspend() override { ++suspends; }

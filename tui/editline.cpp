@@ -200,7 +200,8 @@ Key Editor::ReadKey() {
   auto& con = platform::TheConsole();
   for (;;) {
     con.Delay(50);
-    if (con.KeyPressed()) break;
+    // Once the input has ended the read below gives Esc at once.
+    if (con.KeyPressed() || con.InputEnded()) break;
   }
   Key key;
   const uint8_t first = con.ReadKey();

@@ -66,6 +66,11 @@ bool TerminalDevice::KeyAvailable() {
   return reader_.Available();
 }
 
+bool TerminalDevice::InputEnded() {
+  if (shut_) return true;
+  return !reader_.Available() && reader_.Ended();
+}
+
 int TerminalDevice::ReadKey(const Frame& frame) {
   if (shut_) return keys::kEsc;
   if (!config_.draw) Write(transcript_.Capture(frame));

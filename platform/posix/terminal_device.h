@@ -43,6 +43,7 @@ class TerminalDevice : public ConsoleDevice {
   int Height() const override { return config_.height; }
   void Present(const Frame& frame) override;
   bool KeyAvailable() override;
+  bool InputEnded() override;
   int ReadKey(const Frame& frame) override;
   void Sleep(int ms) override { SleepMs(ms); }
   void Suspend() override;

@@ -382,6 +382,17 @@ TEST_F(EditLineTest, PollsEveryFiftyMilliseconds) {
   EXPECT_EQ(dev_->sleptMs, 3 * 50);
 }
 
+// Once the input has ended (a piped run at its end) the edit ends as Esc
+// instead of polling for ever.
+TEST_F(EditLineTest, EndedInputEndsTheEditWithEsc) {
+  std::string value = "keep";
+  uint8_t exitKey = 0;
+  EditLine(value, 5, 6, kCol, kRow, MakeCharSet({13, 27}), exitKey, "");
+  EXPECT_EQ(exitKey, 27);
+  EXPECT_EQ(value, "keep");
+  EXPECT_EQ(dev_->sleptMs, 50);
+}
+
 // Keys typed before the edit starts are dropped with FlushKeyboard; keys
 // that arrive while it polls are taken.
 class LateKeysDevice : public platform::MemoryDevice {
