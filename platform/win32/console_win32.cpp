@@ -26,6 +26,7 @@
 #include "platform/transcript.h"
 #include "platform/win32/console_input.h"
 #include "platform/win32/console_render.h"
+#include "platform/win32/console_win32.h"
 
 #ifndef ENABLE_VIRTUAL_TERMINAL_INPUT
 #define ENABLE_VIRTUAL_TERMINAL_INPUT 0x0200
@@ -235,20 +236,16 @@ class Win32ConsoleDevice : public ConsoleDevice {
 
 }  // namespace
 
-void StartConsole() {
-  Win32Config config;
-  config.in = ::GetStdHandle(STD_INPUT_HANDLE);
-  config.out = ::GetStdHandle(STD_OUTPUT_HANDLE);
-  const bool inOpen = Usable(config.in);
-  const bool outOpen = Usable(config.out);
-  if (!inOpen && !outOpen) RunError(103);  // nobody to talk to
-  if (!inOpen) config.in = nullptr;
-  if (!outOpen) config.out = nullptr;
+namespace win32 {
 
+std::unique_ptr<ConsoleDevice> MakeConsoleDevice(HANDLE in, HANDLE out) {
+  Win32Config config;
+  config.in = Usable(in) ? in : nullptr;
+  config.out = Usable(out) ? out : nullptr;
   DWORD mode = 0;
-  config.inConsole = inOpen && ::GetConsoleMode(config.in, &mode);
+  config.inConsole = config.in && ::GetConsoleMode(config.in, &mode);
   CONSOLE_SCREEN_BUFFER_INFO info;
-  config.outConsole = outOpen && ::GetConsoleMode(config.out, &mode) &&
+  config.outConsole = config.out && ::GetConsoleMode(config.out, &mode) &&
                       ::GetConsoleScreenBufferInfo(config.out, &info);
   if (config.outConsole) {
     const int w = info.srWindow.Right - info.srWindow.Left + 1;
@@ -257,7 +254,17 @@ void StartConsole() {
     config.height = h > 0 ? std::min(h, 255) : 25;
     config.origin = COORD{info.srWindow.Left, info.srWindow.Top};
   }
-  TheConsole().Attach(std::make_unique<Win32ConsoleDevice>(config));
+  return std::make_unique<Win32ConsoleDevice>(config);
+}
+
+}  // namespace win32
+
+void StartConsole() {
+  const HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);
+  const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  if (!Usable(in) && !Usable(out)) RunError(103);  // nobody to talk to
+  TheConsole().Attach(
+      win32::MakeConsoleDevice(Usable(in) ? in : nullptr, Usable(out) ? out : nullptr));
 }
 
 void StopConsole() {
