@@ -1,0 +1,201 @@
+#!/usr/bin/env bash
+# Windows build: cross-compiles the program and the unit tests with
+# MinGW-w64, runs the tests under Wine, and checks that the Windows program
+# converts a generated sample configuration byte for byte as the Linux
+# program does (piped batch run, a taken backup name, and an interactive
+# run in tmux compared screen by screen).
+#
+#   bash .ci/windows.sh            from the repository root
+#
+# LINUX_BUILD / WIN_BUILD name the two build directories (build, build-win).
+# Fails (non-zero) as soon as anything fails.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$(pwd)
+LINUX_BUILD=${LINUX_BUILD:-build}
+WIN_BUILD=${WIN_BUILD:-build-win}
+JOBS=${JOBS:-$(nproc)}
+
+say() { printf '\n== %s\n' "$*"; }
+fail() {
+  printf 'FAILED: %s\n' "$*" >&2
+  exit 1
+}
+
+need=()
+command -v x86_64-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-x86-64)
+command -v wine >/dev/null || need+=(wine wine64)
+for p in cmake ninja tmux; do command -v "$p" >/dev/null || need+=("$p"); done
+[ -d /usr/src/googletest ] || need+=(libgtest-dev)
+if [ ${#need[@]} -gt 0 ]; then
+  say "installing ${need[*]}"
+  apt-get update
+  apt-get install -y "${need[@]/ninja/ninja-build}"
+fi
+
+say "Linux build (the reference): $LINUX_BUILD"
+cmake -S . -B "$LINUX_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$LINUX_BUILD" -j "$JOBS" --target tolupd tolupd_mksample
+
+say "Windows cross build: $WIN_BUILD"
+cmake -S . -B "$WIN_BUILD" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLUPD_WERROR=ON >/dev/null
+cmake --build "$WIN_BUILD" -j "$JOBS"
+EXE="$WIN_BUILD/tolupd.exe"
+[ -f "$EXE" ] || fail "$EXE was not written"
+# A static C++ run-time: nothing but system libraries is imported.
+dlls=$(x86_64-w64-mingw32-objdump -p "$EXE" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)
+for dll in $dlls; do
+  case "$dll" in
+    kernel32.dll | msvcrt.dll | user32.dll | advapi32.dll | ntdll.dll) ;;
+    *) fail "$EXE needs $dll" ;;
+  esac
+done
+echo "imports: $(echo $dlls)"
+
+# A fresh Wine prefix and scratch space, removed at the end. The prefix's
+# temporary folder is C:\t: as short as /tmp, so texts that hold a
+# scratch path wrap on the 80-column console where they do on Linux.
+WORK=$(mktemp -d)
+export WINEPREFIX="$WORK/wine" WINEDEBUG=-all
+TMUX_SOCKET="tolupd-win-$$"
+cleanup() {
+  tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null || true
+  wineserver -k 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+say "Wine prefix $WINEPREFIX"
+wine wineboot --init >/dev/null 2>&1 || fail "wineboot"
+mkdir -p "$WINEPREFIX/drive_c/t"
+wine reg add 'HKCU\Environment' /v TEMP /d 'C:\t' /f >/dev/null 2>&1
+wine reg add 'HKCU\Environment' /v TMP /d 'C:\t' /f >/dev/null 2>&1
+wineserver -w
+
+# The Windows name of a Unix path (Wine's drive Z: is the root).
+winname() { printf 'Z:%s' "${1//\//\\}"; }
+
+# tmux_run NAME COMMAND: starts COMMAND in an 80 x 25 tmux window; the exit
+# status lands in $WORK/NAME.rc.
+tmux_run() {
+  local name=$1
+  shift
+  if ! tmux -L "$TMUX_SOCKET" has-session 2>/dev/null; then
+    tmux -L "$TMUX_SOCKET" new-session -d -x 80 -y 25 -s keep "sleep 1200"
+  fi
+  tmux -L "$TMUX_SOCKET" new-window -d -t keep -n "$name" "$*; echo \$? > '$WORK/$name.rc'; sleep 600"
+  tmux -L "$TMUX_SOCKET" resize-window -t "keep:$name" -x 80 -y 25 2>/dev/null || true
+}
+tmux_wait_rc() { # NAME SECONDS
+  local i
+  for ((i = 0; i < $2 * 10; i++)); do
+    [ -s "$WORK/$1.rc" ] && return 0
+    sleep 0.1
+  done
+  fail "$1 did not end within $2 s"
+}
+screen_of() { tmux -L "$TMUX_SOCKET" capture-pane -p -t "keep:$1"; }
+# tmux_wait_text NAME TEXT: waits until the window shows TEXT.
+tmux_wait_text() {
+  local i
+  for ((i = 0; i < 300; i++)); do
+    screen_of "$1" | grep -qF -- "$2" && return 0
+    sleep 0.1
+  done
+  screen_of "$1" >&2
+  fail "$1 never showed \"$2\""
+}
+
+say "unit tests under Wine"
+for t in "$WIN_BUILD"/tests/test_*.exe; do
+  name=$(basename "$t" .exe)
+  if timeout 600 wine "$t" --gtest_brief=1 >"$WORK/$name.log" 2>&1; then
+    echo "$name: $(grep -E '^\[  PASSED  \]' "$WORK/$name.log" || echo passed)"
+  else
+    tail -n 60 "$WORK/$name.log" >&2
+    fail "$name"
+  fi
+done
+
+say "console device on a real console (Wine's console in tmux)"
+tmux_run console "wine '$WIN_BUILD/tests/test_platform.exe' --gtest_filter='ConsoleFixture*' \
+  --gtest_output=xml:'$(winname "$WORK/console.xml")' > '$WORK/console.log' 2>&1"
+tmux_wait_rc console 120
+[ "$(cat "$WORK/console.rc")" = 0 ] || {
+  cat "$WORK/console.log" >&2
+  fail "console tests"
+}
+grep -q 'tests="2" failures="0" disabled="0" skipped="0"' "$WORK/console.xml" ||
+  fail "console tests did not all run: $(grep -o 'tests="[^>]*' "$WORK/console.xml" | head -1)"
+echo "ConsoleFixture: 2 tests passed on a console"
+
+say "piped /FORCE run: Windows and Linux output compared"
+SAMPLE="$WORK/sample"
+"$LINUX_BUILD/tolupd_mksample" "$SAMPLE" --seed 1
+for d in lin win bak; do cp -r "$SAMPLE" "$WORK/$d"; done
+keys='y\n\n\n\n\n\n\n\n'
+printf "$keys" | "$LINUX_BUILD/tolupd" /FORCE "$WORK/lin/" >"$WORK/lin.txt" || fail "Linux run: exit $?"
+printf "$keys" | wine "$EXE" /FORCE "$(winname "$WORK/win/")" >"$WORK/win.txt" || fail "Windows run: exit $?"
+(cd "$WORK/lin" && ls) >"$WORK/lin.ls"
+(cd "$WORK/win" && ls) >"$WORK/win.ls"
+diff "$WORK/lin.ls" "$WORK/win.ls" || fail "different files"
+[ "$(wc -l <"$WORK/lin.ls")" -eq 10 ] || fail "expected five converted files and five backups"
+while read -r f; do
+  cmp "$WORK/lin/$f" "$WORK/win/$f" || fail "$f differs"
+done <"$WORK/lin.ls"
+cmp "$WORK/lin.txt" "$WORK/win.txt" || fail "the transcripts differ"
+echo "$(wc -l <"$WORK/lin.ls") files and the transcript identical"
+
+say "a taken backup name: hatch.bak exists, hatch.ba1 is used"
+printf 'older backup' >"$WORK/bak/hatch.bak"
+printf "$keys" | wine "$EXE" /FORCE "$(winname "$WORK/bak/")" >"$WORK/bak.txt" || fail "exit $?"
+cmp "$WORK/bak/hatch.ba1" "$SAMPLE/hatch.tvn" || fail "hatch.ba1 is not the old hatch.tvn"
+[ "$(cat "$WORK/bak/hatch.bak")" = "older backup" ] || fail "hatch.bak was touched"
+cmp "$WORK/bak/hatch.tvn" "$WORK/lin/hatch.tvn" || fail "hatch.tvn differs"
+echo "hatch.ba1 holds the old file, hatch.bak untouched"
+
+say "interactive run in tmux: Windows and Linux screens compared"
+rm -rf "$WORK/ilin" "$WORK/iwin"
+cp -r "$SAMPLE" "$WORK/ilin"
+cp -r "$SAMPLE" "$WORK/iwin"
+tmux_run ilin "env TOLVEN='$WORK/ilin/' '$ROOT/$LINUX_BUILD/tolupd'"
+tmux_run iwin "env TOLVEN='$(winname "$WORK/iwin/")' wine '$ROOT/$EXE'"
+# Each step: the keys, then the text both screens must show.
+steps=(
+  ""      "Do you want to update"
+  "y"     "Convert Hatch entries"
+  "Down"  "Convert the Hatch configuration"
+  "Enter" "Update procedure completed"
+  "Enter" "Convert Hatch entries"
+  "Down"  "Convert the File Manager"
+  "Down"  "Convert the Group"
+  "Down"  "Convert the Node"
+  "Enter" "Update procedure completed"
+  "Enter" "Convert Node entries"
+  "Escape" "Please finish the updating procedure"
+)
+for ((i = 0; i < ${#steps[@]}; i += 2)); do
+  k=${steps[i]} want=${steps[i + 1]}
+  for w in ilin iwin; do
+    [ -z "$k" ] || tmux -L "$TMUX_SOCKET" send-keys -t "keep:$w" "$k"
+    tmux_wait_text "$w" "$want"
+  done
+  sleep 0.3
+  screen_of ilin >"$WORK/ilin.screen"
+  screen_of iwin >"$WORK/iwin.screen"
+  diff "$WORK/ilin.screen" "$WORK/iwin.screen" || fail "screens differ after ${k:-start}"
+done
+for w in ilin iwin; do tmux -L "$TMUX_SOCKET" send-keys -t "keep:$w" Enter; done
+tmux_wait_rc ilin 30
+tmux_wait_rc iwin 30
+[ "$(cat "$WORK/ilin.rc")" = 0 ] || fail "Linux interactive run: exit $(cat "$WORK/ilin.rc")"
+[ "$(cat "$WORK/iwin.rc")" = 0 ] || fail "Windows interactive run: exit $(cat "$WORK/iwin.rc")"
+(cd "$WORK/ilin" && ls) >"$WORK/ilin.ls"
+(cd "$WORK/iwin" && ls) >"$WORK/iwin.ls"
+diff "$WORK/ilin.ls" "$WORK/iwin.ls" || fail "different files after the interactive runs"
+while read -r f; do
+  cmp "$WORK/ilin/$f" "$WORK/iwin/$f" || fail "$f differs after the interactive runs"
+done <"$WORK/ilin.ls"
+echo "$((${#steps[@]} / 2)) screens and $(wc -l <"$WORK/ilin.ls") files identical"
+
+say "Windows build: all checks passed"
