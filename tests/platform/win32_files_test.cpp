@@ -1,0 +1,216 @@
+// The Win32 file and system backends where Windows differs from POSIX: the
+// attributes the file search reports and honours, the read-only mark, names
+// in UTF-8 (and in the ANSI code page), backslash names, shared opens,
+// appending, the environment without regard to case, child processes and
+// the clock.
+#ifdef _WIN32
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <windows.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/files.h"
+#include "platform/iores.h"
+#include "platform/system.h"
+
+namespace {
+
+namespace attr = platform::attr;
+
+class Win32FilesTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    platform::IoResult();
+    std::string pattern = (std::filesystem::temp_directory_path() / "tolupd-w32-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root_ = pattern + "\\";
+  }
+  void TearDown() override {
+    platform::IoResult();
+    // Read-only and hidden files would stop the clean-up.
+    for (const auto& e : std::filesystem::directory_iterator(root_))
+      ::SetFileAttributesW(e.path().c_str(), FILE_ATTRIBUTE_NORMAL);
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+  }
+  void MakeFile(const std::string& name, const std::string& bytes) {
+    const platform::FileHandle h = platform::FileCreate(root_ + name);
+    platform::FileWrite(h, bytes.data(), static_cast<int64_t>(bytes.size()));
+    platform::FileClose(h);
+    ASSERT_EQ(platform::IoResult(), 0) << name;
+  }
+  std::string Contents(const std::string& name) {
+    const platform::FileHandle h = platform::FileOpen(root_ + name, platform::OpenMode::Read);
+    std::string out(256, '\0');
+    out.resize(static_cast<size_t>(platform::FileRead(h, out.data(), 256)));
+    platform::FileClose(h);
+    return platform::IoResult() == 0 ? out : "<unreadable>";
+  }
+  std::string root_;
+};
+
+TEST_F(Win32FilesTest, HiddenAndSystemFilesAreFoundOnlyWhenAskedFor) {
+  const struct {
+    const char* name;
+    uint8_t set;
+  } files[] = {{"plain.tvn", 0}, {"hidden.tvn", attr::kHidden}, {"system.tvn", attr::kSysFile}};
+  for (const auto& f : files) {
+    MakeFile(f.name, "x");
+    if (f.set) platform::SetFileAttr(root_ + f.name, f.set | attr::kArchive);
+    ASSERT_EQ(platform::IoResult(), 0);
+  }
+  const struct {
+    const char* name;
+    uint8_t mask;
+    bool found;
+  } cases[] = {
+      {"plain.tvn", attr::kArchive, true},
+      {"hidden.tvn", attr::kArchive, false},
+      {"hidden.tvn", attr::kArchive | attr::kHidden, true},
+      {"system.tvn", attr::kArchive, false},
+      {"system.tvn", attr::kArchive | attr::kHidden, false},
+      {"system.tvn", attr::kArchive | attr::kSysFile, true},
+      {"system.tvn", attr::kAnyFile, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " mask " + std::to_string(c.mask));
+    const auto found = platform::FindFile(root_ + c.name, c.mask);
+    EXPECT_EQ(found.has_value(), c.found);
+    EXPECT_EQ(platform::IoResult(), c.found ? 0 : 2);
+  }
+  EXPECT_EQ(platform::GetFileAttr(root_ + "hidden.tvn") & (attr::kHidden | attr::kSysFile),
+            attr::kHidden);
+  EXPECT_EQ(platform::GetFileAttr(root_ + "system.tvn") & (attr::kHidden | attr::kSysFile),
+            attr::kSysFile);
+}
+
+// Whether the system then refuses writes is its own affair (Wine lets the
+// superuser write); what the layer does is set and report the mark.
+TEST_F(Win32FilesTest, ReadOnlyMarkIsSetAndCleared) {
+  MakeFile("ro.tvn", "keep");
+  platform::SetFileAttr(root_ + "ro.tvn", attr::kReadOnly);
+  ASSERT_EQ(platform::IoResult(), 0);
+  EXPECT_TRUE(::GetFileAttributesA((root_ + "ro.tvn").c_str()) & FILE_ATTRIBUTE_READONLY);
+  EXPECT_TRUE(platform::GetFileAttr(root_ + "ro.tvn") & attr::kReadOnly);
+  EXPECT_TRUE(
+      platform::FindFile(root_ + "ro.tvn", attr::kArchive).has_value());  // not a special mark
+  platform::SetFileAttr(root_ + "ro.tvn", 0);
+  EXPECT_FALSE(platform::GetFileAttr(root_ + "ro.tvn") & attr::kReadOnly);
+  EXPECT_EQ(platform::IoResult(), 0);
+  EXPECT_EQ(Contents("ro.tvn"), "keep");
+}
+
+TEST_F(Win32FilesTest, NamesAreUtf8OnDisk) {
+  MakeFile("caf\xC3\xA9.tvn", "utf8");  // "café.tvn"
+  EXPECT_NE(::GetFileAttributesW((std::filesystem::path(root_) / L"caf\u00E9.tvn").c_str()),
+            INVALID_FILE_ATTRIBUTES);
+  const auto found = platform::FindFile(root_ + "CAF\xC3\x89.TVN", attr::kArchive);  // "CAFÉ.TVN"
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(found->name, "caf\xC3\xA9.tvn");  // as it is on disk
+  // A name that is not UTF-8 is read in the ANSI code page.
+  if (::GetACP() == 1252) {
+    EXPECT_EQ(Contents("caf\xE9.tvn"), "utf8");
+  }
+}
+
+TEST_F(Win32FilesTest, NativeNamesUseBackslashesAndKeepTheDrive) {
+  EXPECT_EQ(platform::NativePath("cfg/sub/x.tvn"), "cfg\\sub\\x.tvn");
+  EXPECT_EQ(platform::NativePath("C:/cfg/"), "C:\\cfg\\");
+  EXPECT_EQ(platform::NativePath("C:cfg\\x"), "C:cfg\\x");
+  MakeFile("mixed.tvn", "m");
+  std::string slashes = root_;
+  for (char& c : slashes)
+    if (c == '\\') c = '/';
+  EXPECT_TRUE(platform::FindFile(slashes + "MIXED.TVN", attr::kArchive).has_value());
+}
+
+TEST_F(Win32FilesTest, NamesWithANulByteNameNoFile) {
+  platform::FileCreate(root_ + std::string("a\0b", 3));
+  EXPECT_EQ(platform::IoResult(), 3);
+}
+
+TEST_F(Win32FilesTest, OpenFilesShareAndAppendGoesToTheEnd) {
+  MakeFile("log.txt", "one ");
+  const platform::FileHandle reader =
+      platform::FileOpen(root_ + "log.txt", platform::OpenMode::Read);
+  const platform::FileHandle appender = platform::FileOpenAppend(root_ + "log.txt");
+  ASSERT_EQ(platform::IoResult(), 0);
+  platform::FileSeek(appender, 0);
+  platform::FileWrite(appender, "two", 3);
+  EXPECT_EQ(platform::FileSize(appender), 7);
+  platform::FileClose(appender);
+  platform::FileClose(reader);
+  EXPECT_EQ(platform::IoResult(), 0);
+  EXPECT_EQ(Contents("log.txt"), "one two");
+}
+
+TEST_F(Win32FilesTest, ExclusiveCreationRefusesAnExistingName) {
+  MakeFile("taken.tvn", "x");
+  platform::FileCreateNew(root_ + "taken.tvn");
+  EXPECT_EQ(platform::IoResult(), 5);
+  EXPECT_EQ(Contents("taken.tvn"), "x");
+}
+
+TEST_F(Win32FilesTest, DirectoriesAndFreeSpace) {
+  const std::string before = platform::GetCurrentDir();
+  ASSERT_FALSE(before.empty());
+  platform::MakeDir(root_ + "sub");
+  platform::ChangeDir(root_ + "sub\\");
+  ASSERT_EQ(platform::IoResult(), 0);
+  const std::string inside = platform::GetCurrentDir();
+  EXPECT_NE(inside.back(), '\\');
+  EXPECT_EQ(inside.substr(inside.size() - 4), "\\sub");
+  EXPECT_GT(platform::DiskFree(""), 0);
+  platform::ChangeDir(before);
+  EXPECT_EQ(platform::IoResult(), 0);
+  MakeFile("f.tvn", "x");
+  EXPECT_GT(platform::DiskFree(root_ + "f.tvn"), 0);  // the drive that holds a file
+  EXPECT_EQ(platform::DiskFree(root_ + "nodir\\x"), -1);
+  platform::SyncDirectory(root_ + "f.tvn");
+  EXPECT_EQ(platform::IoResult(), 0);
+}
+
+TEST(Win32System, EnvironmentIgnoresCase) {
+  ASSERT_TRUE(::SetEnvironmentVariableW(L"TOLUPD_W32_VAR", L"caf\u00E9"));
+  EXPECT_EQ(platform::GetEnv("tolupd_w32_var"), "caf\xC3\xA9");
+  ASSERT_TRUE(::SetEnvironmentVariableW(L"TOLUPD_W32_VAR", L""));
+  EXPECT_EQ(platform::GetEnv("TOLUPD_W32_VAR"), "");  // set, but empty
+  ASSERT_TRUE(::SetEnvironmentVariableW(L"TOLUPD_W32_VAR", nullptr));
+  EXPECT_FALSE(platform::GetEnv("TOLUPD_W32_VAR").has_value());
+  EXPECT_FALSE(platform::GetEnv("").has_value());
+  EXPECT_FALSE(platform::GetEnv("A=B").has_value());
+  const std::string big(5000, 'v');
+  ASSERT_TRUE(::SetEnvironmentVariableA("TOLUPD_W32_BIG", big.c_str()));
+  EXPECT_EQ(platform::GetEnv("Tolupd_W32_Big"), big);
+}
+
+TEST(Win32System, ProgramCodePageAndClock) {
+  const std::string self = platform::ProgramPath();
+  ASSERT_GE(self.size(), 17u);
+  EXPECT_EQ(self.substr(self.size() - 17), "test_platform.exe");
+  EXPECT_EQ(platform::AnsiCodePage(), static_cast<int>(::GetACP()));
+  const platform::DateTime now = platform::Now();
+  SYSTEMTIME t;
+  ::GetLocalTime(&t);
+  EXPECT_EQ(now.year, t.wYear);
+  EXPECT_EQ(now.weekday, t.wDayOfWeek);
+  EXPECT_GE(now.hundredths, 0);
+  EXPECT_LE(now.hundredths, 99);
+  platform::SetClockForTest(platform::DateTime{1999, 12, 31, 23, 59, 58, 7, 5});
+  EXPECT_EQ(platform::Now().year, 1999);
+  platform::SetClockForTest(std::nullopt);
+}
+
+TEST(Win32System, ChildProcessStatus) {
+  // The sample generator without arguments reports its usage and ends with 2.
+  EXPECT_EQ(platform::RunChild(TOLUPD_MKSAMPLE), 2);
+  EXPECT_EQ(platform::RunChild("Z:\\no\\such\\program.exe"), -1);
+  EXPECT_EQ(platform::RunChild(""), -1);
+}
+
+}  // namespace
+
+#endif  // _WIN32
