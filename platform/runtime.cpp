@@ -38,7 +38,7 @@ constexpr std::string_view kProgramName = "tolupd";
 
 // A stable error address for a source position: the high 16 bits are a hash
 // of the file's base name, the low 16 bits the line. Never 0.
-uint32_t AddressOf(const std::source_location& where) {
+uint32_t AddressOf(const SourceLocation& where) {
   std::string_view file = where.file_name();
   const size_t cut = file.find_last_of("/\\");
   if (cut != std::string_view::npos) file.remove_prefix(cut + 1);
@@ -91,7 +91,7 @@ void Halt(int code) {
   std::_Exit(s.exitCode);
 }
 
-void RunError(int code, std::source_location where) {
+void RunError(int code, SourceLocation where) {
   State().errorAddress = AddressOf(where);
   Halt(code);
 }

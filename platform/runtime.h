@@ -10,6 +10,25 @@
 
 namespace platform {
 
+// SourceLocation: the caller's source position. Clang 14 with the GNU
+// standard library lacks std::source_location (it has no builtin for it);
+// there a stand-in with the same two members is made from the compiler's
+// file and line builtins.
+#if defined(__cpp_lib_source_location)
+using SourceLocation = std::source_location;
+#else
+struct SourceLocation {
+  static constexpr SourceLocation current(const char* file = __builtin_FILE(),
+                                          unsigned line = __builtin_LINE()) {
+    return SourceLocation{file, line};
+  }
+  constexpr const char* file_name() const { return file; }
+  constexpr unsigned line() const { return lineNo; }
+  const char* file;
+  unsigned lineNo;
+};
+#endif
+
 using ExitProc = void (*)();
 
 // The slot itself; the handler reads what was there and puts itself in.
@@ -35,7 +54,7 @@ uint32_t ErrorAddress();
 // address is derived from the caller's source position, so it is the same
 // in every run: the high 16 bits a hash of the file's base name, the low 16
 // bits the line number; never 0.
-[[noreturn]] void RunError(int code, std::source_location where = std::source_location::current());
+[[noreturn]] void RunError(int code, SourceLocation where = SourceLocation::current());
 
 // RunProgram(): calls InitProcess() and then `body`; a RunFailure (or any
 // other exception) that escapes is the unhandled failure: the console is

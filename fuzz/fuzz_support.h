@@ -1,0 +1,60 @@
+// Shared pieces of the fuzz targets: the invariant check that stops the
+// fuzzer, a cursor over the fuzzer's bytes, and a scratch file name.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "platform/system.h"
+
+// FUZZ_CHECK(): a violated invariant prints its text and aborts, which
+// libFuzzer reports as a crash and saves the input.
+#define FUZZ_CHECK(cond)                                                                   \
+  do {                                                                                     \
+    if (!(cond)) {                                                                         \
+      std::fprintf(stderr, "invariant violated: %s (%s:%d)\n", #cond, __FILE__, __LINE__); \
+      std::abort();                                                                        \
+    }                                                                                      \
+  } while (0)
+
+namespace fuzz {
+
+// Input: takes bytes from the front of the fuzzer's data; past the end every
+// read gives 0 and the rest is empty.
+class Input {
+ public:
+  Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+
+  uint8_t Byte() { return pos_ < size_ ? data_[pos_++] : 0; }
+  uint16_t U16() { return static_cast<uint16_t>(Byte() | Byte() << 8); }
+  // Bytes(): the next n bytes (fewer at the end).
+  std::string_view Bytes(size_t n) {
+    const size_t k = n < size_ - pos_ ? n : size_ - pos_;
+    std::string_view s(reinterpret_cast<const char*>(data_ + pos_), k);
+    pos_ += k;
+    return s;
+  }
+  // Text(): a length byte, then that many bytes.
+  std::string Text() { return std::string(Bytes(Byte())); }
+  std::string_view Rest() { return Bytes(size_ - pos_); }
+  bool Empty() const { return pos_ >= size_; }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t pos_ = 0;
+};
+
+// ScratchPath(): a file name in the temporary directory for one target.
+inline std::string ScratchPath(std::string_view name) {
+  std::string dir = platform::GetEnv("TMPDIR").value_or("/tmp");
+  if (dir.empty()) dir = "/tmp";
+  if (dir.back() != '/') dir += '/';
+  return dir + "tolupd-fuzz-" + std::string(name);
+}
+
+}  // namespace fuzz
