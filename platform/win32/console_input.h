@@ -22,6 +22,8 @@ class ConsoleKeyReader {
   // Available(): true when a key can be read without waiting (events that
   // give no key are taken out of the way).
   bool Available();
+  // Ended(): the console can no longer be read.
+  bool Ended() const { return ended_; }
 
  private:
   // Takes one input event; false when the console cannot be read.
@@ -40,6 +42,8 @@ class StreamKeyReader {
   // Available(): true when a key can be read without waiting; false once
   // the input has ended, so loops that drop waiting keys end.
   bool Available();
+  // Ended(): the stream has ended (its queued keys may still be read).
+  bool Ended() const { return ended_; }
 
  private:
   enum class FillResult { Data, Timeout, End };

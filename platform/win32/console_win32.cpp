@@ -142,6 +142,12 @@ class Win32ConsoleDevice : public ConsoleDevice {
     return config_.inConsole ? consoleKeys_.Available() : streamKeys_.Available();
   }
 
+  bool InputEnded() override {
+    if (shut_) return true;
+    if (config_.inConsole) return !consoleKeys_.Available() && consoleKeys_.Ended();
+    return !streamKeys_.Available() && streamKeys_.Ended();
+  }
+
   int ReadKey(const Frame& frame) override {
     if (shut_) return keys::kEsc;
     if (!config_.outConsole && Usable(config_.out))

@@ -291,7 +291,9 @@ TEST_F(ConsoleFixture, ReadsKeyEvents) {
   EXPECT_EQ(dev->ReadKey(frame), Ext(keys::kAltZ));
   EXPECT_EQ(dev->ReadKey(frame), keys::kEnter);
   EXPECT_FALSE(dev->KeyAvailable());
+  EXPECT_FALSE(dev->InputEnded());  // a console never ends by itself
   dev->Shutdown();
+  EXPECT_TRUE(dev->InputEnded());
   EXPECT_EQ(dev->ReadKey(frame), keys::kEsc);  // given back: input has ended
 }
 
@@ -316,7 +318,9 @@ TEST(Win32PipedConsole, KeysFromBytesThenEscAndTheTranscript) {
   EXPECT_EQ(dev->ReadKey(frame), 'y');
   EXPECT_EQ(dev->ReadKey(frame), keys::kEnter);
   EXPECT_EQ(dev->ReadKey(frame), Ext(keys::kUp));
+  EXPECT_FALSE(dev->InputEnded());  // one key still waits
   EXPECT_EQ(dev->ReadKey(frame), 0x82);
+  EXPECT_TRUE(dev->InputEnded());
   EXPECT_EQ(dev->ReadKey(frame), keys::kEsc);
   EXPECT_EQ(dev->ReadKey(frame), keys::kEsc);
   EXPECT_FALSE(dev->KeyAvailable());
