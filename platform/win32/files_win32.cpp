@@ -174,8 +174,12 @@ int Tell(FileHandle h, int64_t& pos) {
 
 int Size(FileHandle h, int64_t& size) {
   size = 0;
-  // Pipes and character devices have no size.
-  if (!IsDiskFile(AsHandle(h))) return ::GetLastError() == NO_ERROR ? 0 : LastError();
+  // Pipes and character devices have no size. GetFileType reports its own
+  // failure only through the error code.
+  ::SetLastError(NO_ERROR);
+  const DWORD type = ::GetFileType(AsHandle(h));
+  if (type == FILE_TYPE_UNKNOWN && ::GetLastError() != NO_ERROR) return LastError();
+  if (type != FILE_TYPE_DISK) return 0;
   LARGE_INTEGER s{};
   if (!::GetFileSizeEx(AsHandle(h), &s)) return LastError();
   size = s.QuadPart;
@@ -238,6 +242,8 @@ int Stat(const std::string& native, EntryInfo& out) {
   out.attr = static_cast<uint8_t>(attributes & kPcBits);
   if (attributes & FILE_ATTRIBUTE_DEVICE) out.attr |= attr::kSysFile;
   const bool directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  // "name\" asks for a directory: a file there means the path is wrong.
+  if (!directory && wide.size() < given.size()) return 3;
   out.size = directory || size > static_cast<uint64_t>(INT64_MAX) ? 0 : static_cast<int64_t>(size);
 
   // The last component as the directory holds it (its case on disk).

@@ -127,6 +127,13 @@ TEST_F(Win32FilesTest, NativeNamesUseBackslashesAndKeepTheDrive) {
   EXPECT_TRUE(platform::FindFile(slashes + "MIXED.TVN", attr::kArchive).has_value());
 }
 
+TEST_F(Win32FilesTest, AFileNamedAsADirectoryIsAPathNotFound) {
+  MakeFile("file.tvn", "x");
+  platform::GetFileAttr(root_ + "file.tvn\\");
+  EXPECT_EQ(platform::IoResult(), 3);
+  EXPECT_TRUE(platform::GetFileAttr(root_ + "\\") & attr::kDirectory);
+}
+
 TEST_F(Win32FilesTest, NamesWithANulByteNameNoFile) {
   platform::FileCreate(root_ + std::string("a\0b", 3));
   EXPECT_EQ(platform::IoResult(), 3);
