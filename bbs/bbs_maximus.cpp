@@ -50,6 +50,24 @@ void WriteLine(platform::TextFile& f, std::string_view line) {
   platform::IoCheck();
 }
 
+// CopyRest(): writes every byte of `from` not read yet, as it stands. The
+// line copy stops at the Ctrl-Z that ends the text; what follows it is the
+// operator's too and is kept. Failures raise platform::IoFailure.
+void CopyRest(platform::TextFile& from, platform::TextFile& to) {
+  for (;;) {
+    if (from.bufPos >= from.bufEnd) {
+      const bool filled = platform::TextFill(from);
+      platform::IoCheck();
+      if (!filled || from.bufPos >= from.bufEnd) return;
+    }
+    const auto* bytes = reinterpret_cast<const char*>(from.buffer.data());
+    platform::TextWrite(
+        to, std::string_view(bytes + from.bufPos, static_cast<size_t>(from.bufEnd - from.bufPos)));
+    platform::IoCheck();
+    from.bufPos = from.bufEnd;
+  }
+}
+
 // ScanText(): the part of a line the scan looks at, trimmed of blanks and NULs.
 std::string ScanText(const std::string& line) {
   std::string s = line.substr(0, kScanWidth);
@@ -171,6 +189,7 @@ bool TAutoAdder_Maximus::AppendArea() {
   WriteLine(tmp, "");
 
   while (ReadLine(CtlFile, line)) WriteLine(tmp, line);
+  CopyRest(CtlFile, tmp);
 
   platform::TextClose(CtlFile);
   platform::IoCheck();
