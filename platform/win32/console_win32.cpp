@@ -9,8 +9,9 @@
 // The size is the console window's when stdout is a console (each axis
 // capped at 255), else 80 x 25. The console's own state (input and output
 // modes, cursor, text attribute, output code page) is saved at start and
-// given back at every end: StopConsole, and Ctrl-C, Ctrl-Break or the
-// closing of the window through a console control handler.
+// given back at every end: StopConsole, Ctrl-C, Ctrl-Break or the closing
+// of the window (a console control handler), and a crash (the unhandled
+// exception filter).
 #include <windows.h>
 
 #include <algorithm>
@@ -69,6 +70,14 @@ BOOL WINAPI ControlHandler(DWORD type) {
   return FALSE;  // the default handler ends the process
 }
 
+// A crash gives the console back too, then goes on as it would have.
+LPTOP_LEVEL_EXCEPTION_FILTER g_previousFilter = nullptr;
+
+LONG WINAPI CrashFilter(EXCEPTION_POINTERS* info) {
+  if (g_guarded.exchange(false)) GiveBack(g_saved);
+  return g_previousFilter ? g_previousFilter(info) : EXCEPTION_CONTINUE_SEARCH;
+}
+
 // Input without line editing, echo, mouse or window events; Ctrl-C stays a
 // signal, as on a terminal.
 DWORD RawInputMode(DWORD saved) {
@@ -122,6 +131,7 @@ class Win32ConsoleDevice : public ConsoleDevice {
     }
     g_guarded = true;
     ::SetConsoleCtrlHandler(ControlHandler, TRUE);
+    g_previousFilter = ::SetUnhandledExceptionFilter(CrashFilter);
   }
   ~Win32ConsoleDevice() override { Shutdown(); }
 
@@ -184,6 +194,8 @@ class Win32ConsoleDevice : public ConsoleDevice {
     if (config_.outConsole) MoveCursor(cursorCol_, cursorRow_);
     if (g_guarded.exchange(false)) GiveBack(g_saved);
     ::SetConsoleCtrlHandler(ControlHandler, FALSE);
+    ::SetUnhandledExceptionFilter(g_previousFilter);
+    g_previousFilter = nullptr;
   }
 
  private:
