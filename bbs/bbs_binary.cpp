@@ -87,7 +87,7 @@ bool TBinaryAutoAdder::AreaPathExists() {
 }
 
 std::string TBinaryAutoAdder::FieldText(FieldValue v) const {
-  const std::string dir = Directory();
+  std::string dir = Directory();
   switch (v) {
     case FieldValue::Description:
       return Description();

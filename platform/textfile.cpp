@@ -105,7 +105,8 @@ void TextClose(TextFile& f) {
   // The handle is released even when the flush failed; the first failure
   // is the one left.
   const int flushed = IoResult();
-  const std::string file = IoResultFile();
+  // A copy: the close below may leave a result of its own.
+  const std::string file = IoResultFile();  // NOLINT(performance-unnecessary-copy-initialization)
   FileClose(f.handle);
   f.handle = kNoFile;
   f.mode = TextMode::Closed;

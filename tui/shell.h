@@ -13,8 +13,8 @@ std::string ShellProgram();
 // as before, the cursor is hidden and the current directory is the one it
 // was. A failure to change back to that directory is a run-time failure.
 void RunShell();
-// RunShellWith(): RunShell with the given interpreter (tests use a program
-// that ends at once).
-void RunShellWith(const std::string& program);
+// RunShellWith(): RunShell with the interpreter `shell` (tests use a
+// program that ends at once).
+void RunShellWith(const std::string& shell);
 
 }  // namespace tui

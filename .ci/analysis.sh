@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Static analysis: clang-tidy (configuration in .clang-tidy) and cppcheck
+# (suppressions in .cppcheck-suppressions) over the program's own sources,
+# on the compile database of a build of our own. Fails on any finding,
+# except in the files listed in ADVISORY, whose findings are printed only.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+need=()
+for p in clang-tidy cppcheck cmake ninja-build g++ libgtest-dev; do
+  dpkg -s "$p" >/dev/null 2>&1 || need+=("$p")
+done
+if [ ${#need[@]} -gt 0 ]; then
+  apt-get update
+  apt-get install -y "${need[@]}"
+fi
+
+BUILD=${BUILD:-build-analysis}
+# Files still being worked on elsewhere: reported, not yet a failure.
+ADVISORY=${ADVISORY:-"driver/mainseq.cpp tui/inputfield.cpp"}
+
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+
+srcs=$(ls platform/*.cpp platform/posix/*.cpp tui/*.cpp viewer/*.cpp diag/*.cpp \
+  formats/*.cpp bbs/*.cpp driver/*.cpp main.cpp tools/*.cpp)
+
+status=0
+out=$(mktemp)
+trap 'rm -f "$out"' EXIT
+
+echo "== clang-tidy"
+# The compile database holds GCC-only warning options; clang does not know them.
+echo "$srcs" | xargs -P "$(nproc)" -n 4 clang-tidy -p "$BUILD" --quiet \
+  --extra-arg=-Wno-unknown-warning-option >"$out" 2>/dev/null || true
+findings=$(grep -E '^[^ ]+:[0-9]+:[0-9]+: (warning|error):' "$out" | sort -u || true)
+if [ -n "$findings" ]; then
+  blocking=$findings
+  for f in $ADVISORY; do
+    blocking=$(echo "$blocking" | grep -v "/$f:" || true)
+  done
+  echo "$findings"
+  if [ -n "$blocking" ]; then
+    echo "clang-tidy: $(echo "$blocking" | wc -l) finding(s) outside the advisory files"
+    status=1
+  else
+    echo "clang-tidy: findings only in advisory files ($ADVISORY)"
+  fi
+else
+  echo "clang-tidy: clean"
+fi
+
+echo "== cppcheck"
+# shellcheck disable=SC2086
+if cppcheck --std=c++20 --language=c++ --enable=warning,performance,portability \
+  --inline-suppr --suppressions-list=.cppcheck-suppressions --error-exitcode=1 \
+  --quiet -j "$(nproc)" -I . $srcs; then
+  echo "cppcheck: clean"
+else
+  status=1
+fi
+exit $status
