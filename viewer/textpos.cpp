@@ -66,6 +66,86 @@ bool LoadAt(platform::TextFile& f, int32_t p) {
   return true;
 }
 
+// BackWalk: the backward walk of TextBackLines over the blocks of the file.
+// It examines one byte at a time, from the byte before the read position
+// towards the start, loading the block before the buffered one when the
+// buffer is used up; `raw` follows the handle's file pointer, so the
+// invariant holds after every step.
+class BackWalk {
+ public:
+  BackWalk(platform::TextFile& f, int32_t cap, int32_t raw) : f_(f), cap_(cap), raw_(raw) {}
+
+  // Step(): goes to the byte before the current one; false at the start of
+  // the file (or when the block before cannot be reached, which is taken
+  // as the start too).
+  bool Step() {
+    if (f_.bufPos > 0) {
+      --f_.bufPos;
+      return true;
+    }
+    const int32_t blockStart = BlockStart();
+    if (blockStart <= 0) return false;
+    // A whole block lies before the buffered one: the block that ends where
+    // it starts. Otherwise only the part before the first full block is
+    // left: exactly those bytes, read from the start of the file.
+    const int32_t from = blockStart >= cap_ ? blockStart - cap_ : 0;
+    if (!Load(from, blockStart - from)) return false;
+    f_.bufPos = f_.bufEnd - 1;
+    return true;
+  }
+  uint8_t Byte() const { return ByteAt(f_, f_.bufPos); }
+  // The file position of the current byte.
+  int32_t Pos() const { return BlockStart() + f_.bufPos; }
+
+  // MoveTo(): makes p, a position at or behind the current byte, the next
+  // unread one: inside the buffer when it holds p, otherwise by loading the
+  // block that starts at p.
+  void MoveTo(int32_t p) {
+    const int32_t blockStart = BlockStart();
+    if (p >= blockStart && p < raw_) {
+      f_.bufPos = p - blockStart;
+    } else if (Load(p, Capacity(f_))) {
+      f_.bufPos = 0;
+    }
+  }
+
+ private:
+  int32_t BlockStart() const { return raw_ - f_.bufEnd; }
+  // Load(): reads up to `count` bytes from `from` into the buffer. A seek
+  // that fails leaves the buffer as it was (and clears the result); a
+  // failing read raises. An empty block (the file shrank) counts as failed.
+  bool Load(int32_t from, int32_t count) {
+    platform::FileSeek(f_.handle, from);
+    if (platform::IoResult() != 0) return false;
+    const int64_t got = platform::FileRead(f_.handle, f_.buffer.data(), count);
+    platform::IoCheck();
+    f_.bufEnd = static_cast<int32_t>(std::clamp<int64_t>(got, 0, count));
+    f_.bufPos = 0;
+    raw_ = from + f_.bufEnd;
+    return f_.bufEnd > 0;
+  }
+
+  platform::TextFile& f_;
+  const int32_t cap_;
+  int32_t raw_;
+};
+
+bool IsPairByte(uint8_t c) {
+  return c == kCr || c == kLf;
+}
+bool IsLineEnd(uint8_t c) {
+  return c == kCr || c == kLf || c == kNul;
+}
+
+// RunLineStart(): the k-th line start from the right (k >= 1) that a run
+// of `len` alternating CR and LF bytes ending at `end` makes when read
+// forward from its first byte: pairs from the left, a single byte last
+// when the run is odd. The rightmost is always the run's end.
+int32_t RunLineStart(int32_t end, int32_t len, int32_t k) {
+  if (k == 1) return end;
+  return len % 2 == 0 ? end - 2 * (k - 1) : end - 2 * k + 3;
+}
+
 }  // namespace
 
 int32_t TextRawPos(platform::TextFile& f) {
@@ -97,90 +177,92 @@ void TextBackLines(platform::TextFile& f, uint16_t n, int32_t& moved) {
   moved = 0;
   InStep(f);
   const int32_t cap = Capacity(f);
-  int32_t raw = TextRawPos(f);
+  const int32_t raw = TextRawPos(f);
+  const int32_t start = raw - f.bufEnd + f.bufPos;
   // At the start of the file there is nothing to pass (an empty file
   // included, whose end is also its start).
-  if (cap <= 0 || raw - f.bufEnd + f.bufPos <= 0) return;
+  if (cap <= 0 || start <= 0) return;
+  const bool atEnd = f.bufPos >= f.bufEnd && raw == FileSizeChecked(f);
+  if (atEnd && n == 0) return;  // no line end to pass at the end
 
-  // k: the CRs still to pass. A position inside the file is just behind the
-  // CR that ends the previous line, so one more has to be passed; the end of
-  // a file whose last line has no line end is the start of a line after it.
+  // k: the line ends still to pass. A position inside the file is just
+  // behind the line end of the previous line (or inside a line), so one
+  // more has to be passed and then stepped over; at the end of a file whose
+  // last line has no line end, the end is the start of a line after it.
+  // Which case holds at the end is decided by the first byte examined.
   int32_t k = static_cast<int32_t>(n) + 1;
-  if (TextAtEnd(f)) {
-    const bool empty = f.bufEnd == 0;
-    const uint8_t last = empty ? 0 : ByteAt(f, f.bufEnd - 1);
-    if (empty || (last != kCr && last != kLf && last != kCtrlZ)) k = n;
-  }
+  bool decideAtEnd = atEnd;
+  bool skipCtrlZ = atEnd;  // a Ctrl-Z as the last byte marks the end of the file
+  // The run of alternating CR and LF bytes being walked through: its length
+  // so far, its end and its leftmost byte so far. How its bytes pair up is
+  // known only at its first byte, so line ends inside it are counted there.
+  int32_t runLen = 0;
+  int32_t runEnd = 0;
+  uint8_t runByte = 0;
+  int32_t target = -1;
 
-  // Behind a position without a buffer (the end, after TextSeekEnd) the
-  // first block decides whether the file ends with a line end: the CR of a
-  // last CR or CR LF (or CR Ctrl-Z) belongs to the line that is to be the
-  // start, so it is not counted.
-  int32_t ignoreCr = -1;
-  auto EndingCr = [](int32_t lastPos, uint8_t last) -> int32_t {
-    if (last == kCr) return lastPos;
-    if (last == kLf || last == kCtrlZ) return lastPos - 1;
-    return -1;
-  };
-  bool passedCr = false;
-  bool atStart = false;
-  while (k > 0) {
-    if (f.bufPos > 0) {
-      --f.bufPos;
-    } else if (raw >= cap + f.bufEnd) {
-      // A whole buffer lies before the block: load the block that ends where
-      // the current one starts.
-      const bool wasEmpty = f.bufEnd == 0;
-      raw -= f.bufEnd;
-      if (!LoadAt(f, raw - cap) || f.bufEnd <= 0) {  // the file shrank under us: treat as its start
-        atStart = true;
-        break;
-      }
-      raw = raw - cap + f.bufEnd;
-      f.bufPos = f.bufEnd - 1;
-      if (wasEmpty) ignoreCr = EndingCr(raw - 1, ByteAt(f, f.bufEnd - 1));
-    } else if (raw - f.bufEnd > 0) {
-      // Less than a buffer lies before the block: load all of it from the
-      // start of the file.
-      const bool wasEmpty = f.bufEnd == 0;
-      raw -= f.bufEnd;
-      if (!LoadAt(f, 0)) {
-        atStart = true;
-        break;
-      }
-      raw = std::min(raw, std::max(f.bufEnd, 0));
-      f.bufEnd = raw;
-      f.bufPos = raw;
-      if (f.bufPos > 0) --f.bufPos;
-      SetRawPos(f, raw);
-      if (raw <= 0) {
-        atStart = true;
-        break;
-      }
-      if (wasEmpty) ignoreCr = EndingCr(raw - 1, ByteAt(f, raw - 1));
-    } else {
-      atStart = true;
-      break;
+  BackWalk walk(f, cap, raw);
+  while (target < 0 && walk.Step()) {
+    const uint8_t c = walk.Byte();
+    const int32_t pos = walk.Pos();
+    if (skipCtrlZ) {
+      skipCtrlZ = false;
+      if (c == kCtrlZ) continue;
     }
-    if (ByteAt(f, f.bufPos) == kCr && raw - f.bufEnd + f.bufPos != ignoreCr) {
-      --k;
-      passedCr = true;
+    if (decideAtEnd) {
+      decideAtEnd = false;
+      if (!IsLineEnd(c)) k = n;
     }
-  }
-
-  if (k == 0 && passedCr && !atStart) {
-    // Step forward over the CR and an LF right behind it.
-    auto stepForward = [&] {
-      if (f.bufPos < f.bufEnd - 1) {
-        ++f.bufPos;
+    if (runLen > 0) {
+      if (IsPairByte(c) && c != runByte) {
+        ++runLen;
+        runByte = c;
+        continue;
+      }
+      // The run starts behind this byte.
+      const int32_t ends = (runLen + 1) / 2;
+      if (k <= ends) {
+        target = RunLineStart(runEnd, runLen, k);
+        k = 0;
+        break;
+      }
+      k -= ends;
+      runLen = 0;
+    }
+    if (IsPairByte(c)) {
+      // The rightmost line end of a run always ends at the run's end, so
+      // the last one to pass needs no look further back.
+      if (k == 1) {
+        target = pos + 1;
+        k = 0;
       } else {
-        if (LoadAt(f, raw)) raw += f.bufEnd;
+        runLen = 1;
+        runEnd = pos + 1;
+        runByte = c;
       }
-    };
-    stepForward();
-    if (f.bufPos < f.bufEnd && ByteAt(f, f.bufPos) == kLf) stepForward();
+    } else if (c == kNul) {
+      if (--k == 0) target = pos + 1;
+    }
   }
-  if (atStart && k > 0) --k;  // the start of the file counts as one line end
+
+  if (target < 0) {
+    // The start of the file: a run reaching it pairs up from byte 0, and
+    // the start itself counts as one line end.
+    if (runLen > 0) {
+      const int32_t ends = (runLen + 1) / 2;
+      if (k <= ends) {
+        target = RunLineStart(runEnd, runLen, k);
+        k = 0;
+      } else {
+        k -= ends;
+      }
+    }
+    if (target < 0) {
+      if (k > 0) --k;
+      target = 0;
+    }
+  }
+  walk.MoveTo(target);
   moved = std::max(static_cast<int32_t>(n) - k, 0);
 }
 

@@ -40,11 +40,16 @@ bool TextAtEnd(platform::TextFile& f);
 
 // TextBackLines(): moves the read position to the start of the line n lines
 // before the current one (the end of the file counts as the start of a line
-// after the last one). `moved` receives the number of lines actually
-// passed; at the start of the file it is 0. Only CR counts as a line end
-// when moving back; an LF right after it is stepped over with it. Costs one
-// block read per buffer passed, never a read from the start of the file
-// except for the part before the first full block.
+// after the last one; a position inside a line goes as the start of that
+// line). `moved` receives the number of lines actually passed; at the start
+// of the file it is 0. The line ends passed are those TextReadLine ends a
+// line at: CR, LF or NUL, a CR LF or LF CR pair being one, so the position
+// reached is where reading forward puts the start of that line. A Ctrl-Z as
+// the last byte of the file marks its end and is not a line of its own.
+// Costs one block read per buffer passed and examines each byte once; only
+// the part before the first full block is read from the start of the file.
+// Inside a run of alternating CR and LF bytes (empty lines) the run's first
+// byte decides how its bytes pair up, so such a run is walked to its start.
 void TextBackLines(platform::TextFile& f, uint16_t n, int32_t& moved);
 
 // TextReadLine(): reads the next line without its line end. A line ends at

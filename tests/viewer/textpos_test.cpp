@@ -165,6 +165,84 @@ TEST(TextBackLines, FromInsideALineGoesAsFromItsStart) {
   EXPECT_EQ(b.moved, 1);
 }
 
+// Moving back passes the line ends that reading forward ends lines at: CR,
+// LF or NUL, a CR LF or LF CR pair being one. Each case is a file, where
+// the walk starts (-1: after TextSeekEnd), n, and the line start and count
+// expected; every buffer size gives the same.
+TEST(TextBackLines, EveryForwardLineEnd) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int32_t from;
+    uint16_t n;
+    int32_t pos;
+    int32_t moved;
+  };
+  const Case cases[] = {
+      // A0 LF1 B2 LF3 C4 LF5: lines A, B, C.
+      {"LF, end, 1", "A\nB\nC\n", -1, 1, 4, 1},
+      {"LF, end, 2", "A\nB\nC\n", -1, 2, 2, 2},
+      {"LF, end, 5", "A\nB\nC\n", -1, 5, 0, 3},
+      {"LF, from C, 1", "A\nB\nC\n", 4, 1, 2, 1},
+      // A0 LF1 B2 LF3 C4, no last line end: the end is a line after C.
+      {"LF open end", "A\nB\nC", -1, 1, 4, 1},
+      // A0 LF1 LF2 LF3 B4: two empty lines (2, 3) between A and B.
+      {"LF empty lines", "A\n\n\nB\n", -1, 2, 3, 2},
+      {"LF empty lines, from B", "A\n\n\nB\n", 4, 3, 0, 3},
+      // A0 CR1 B2 CR3: CR only.
+      {"CR only", "A\rB\r", -1, 1, 2, 1},
+      // A0 LF1 CR2 B3 LF4 CR5: LF CR pairs.
+      {"LF CR", "A\n\rB\n\r", -1, 1, 3, 1},
+      {"LF CR, 2", "A\n\rB\n\r", -1, 2, 0, 2},
+      // A0 NUL1 B2 NUL3.
+      {"NUL", std::string("A\0B\0", 4), -1, 1, 2, 1},
+      // A0 CR1 LF2 | B3 LF4 | C5 CR6 LF7: CR LF and LF mixed.
+      {"mixed, 1", "A\r\nB\nC\r\n", -1, 1, 5, 1},
+      {"mixed, 2", "A\r\nB\nC\r\n", -1, 2, 3, 2},
+      // x0, CR1 LF2 (pair), CR3 (alone), y4: lines x, empty (3), y.
+      {"CR LF CR", "x\r\n\ry", 4, 1, 3, 1},
+      {"CR LF CR, 2", "x\r\n\ry", 4, 2, 0, 2},
+      // x0, LF1 CR2, LF3 CR4 (pairs), LF5 (alone), y6: lines x, 3, 5, y.
+      {"odd LF CR run, 1", "x\n\r\n\r\ny", 6, 1, 5, 1},
+      {"odd LF CR run, 2", "x\n\r\n\r\ny", 6, 2, 3, 2},
+      {"odd LF CR run, 3", "x\n\r\n\r\ny", 6, 3, 0, 3},
+      // CR0 LF1 CR2 LF3 CR4 LF5 y6: three empty lines (0, 2, 4) from byte 0.
+      {"CR LF run from the start", "\r\n\r\n\r\ny", 6, 2, 2, 2},
+      {"CR LF run from the start, 4", "\r\n\r\n\r\ny", 6, 4, 0, 3},
+      // LF0, CR1 LF2 (pair), CR3 LF4 (pair), y5: LF then CR LF, read as
+      // LF CR pairs and a last LF: line starts 0, 2, 4, 5.
+      {"LF then CR LF", "\n\r\n\r\ny", 5, 1, 4, 1},
+      {"LF then CR LF, 2", "\n\r\n\r\ny", 5, 2, 2, 2},
+      // CR0 CR1: two empty lines.
+      {"CR CR", "\r\r", -1, 1, 1, 1},
+      {"CR CR, 2", "\r\r", -1, 2, 0, 2},
+      // A0 CR1 LF2 B3 CR4 LF5 ^Z6: the Ctrl-Z marks the end, B is the last line.
+      {"CR LF, Ctrl-Z", "A\r\nB\r\n\x1a", -1, 1, 3, 1},
+      {"CR LF, Ctrl-Z, 5", "A\r\nB\r\n\x1a", -1, 5, 0, 2},
+      {"CR LF, Ctrl-Z, from it", "A\r\nB\r\n\x1a", 6, 1, 3, 1},
+      {"LF, Ctrl-Z", "A\nB\n\x1a", -1, 1, 2, 1},
+      {"CR, Ctrl-Z", "A\rB\r\x1a", -1, 1, 2, 1},
+      // A0 LF1 B2 ^Z3: the last line B has no line end before the mark.
+      {"Ctrl-Z after an open line", "A\nB\x1a", -1, 1, 2, 1},
+      // A Ctrl-Z inside the file is an ordinary byte.
+      {"Ctrl-Z inside", "A\n\x1a\nB\n", -1, 2, 2, 2},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    WriteFile(dir.File("t.txt"), c.bytes);
+    for (int32_t buf : {1, 2, 3, 4, 5, 4096}) {
+      OpenText t(dir.File("t.txt"), buf);
+      if (c.from < 0)
+        viewer::TextSeekEnd(t.f);
+      else
+        viewer::TextLoadAt(t.f, c.from);
+      const Back b = BackLines(t.f, c.n);
+      EXPECT_EQ(b.pos, c.pos) << c.name << ", buffer " << buf;
+      EXPECT_EQ(b.moved, c.moved) << c.name << ", buffer " << buf;
+    }
+  }
+}
+
 TEST(TextReadLine, LineEnds) {
   struct Case {
     const char* name;
@@ -309,43 +387,119 @@ TEST(TextPosFields, OutOfStepFieldsNeverReachOutsideTheBuffer) {
 }
 
 // ---------------------------------------------------------------------------
-// The model: line starts of a file whose line ends are CR or CR LF (the only
-// ones that moving back knows), and the lines as read forward.
+// The model: the whole file split into lines by the forward rule. A Ctrl-Z
+// as the last byte marks the end of the file and is no line of its own.
+
+bool IsLineEndByte(char c) {
+  return c == '\r' || c == '\n' || c == '\0';
+}
+bool IsPair(char a, char b) {
+  return (a == '\r' && b == '\n') || (a == '\n' && b == '\r');
+}
+
+// SplitForward(): the lines TextReadLine gives on the whole file.
+std::vector<std::string> SplitForward(const std::string& bytes) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  while (i < bytes.size()) {
+    std::string line;
+    while (i < bytes.size() && !IsLineEndByte(bytes[i])) line += bytes[i++];
+    if (i < bytes.size()) {
+      const char c = bytes[i++];
+      if (i < bytes.size() && IsPair(c, bytes[i])) ++i;
+    }
+    out.push_back(line.substr(0, 255));
+  }
+  return out;
+}
 
 struct Model {
   std::string bytes;
-  std::vector<int32_t> starts;     // offset of each line
+  std::vector<int32_t> starts;     // every line start of the whole file
+  std::vector<bool> midPair;       // position p lies between the bytes of a pair
   std::vector<std::string> lines;  // as TextReadLine gives them
+  int32_t count = 0;               // lines before the end (a last Ctrl-Z left out)
   int32_t size() const { return static_cast<int32_t>(bytes.size()); }
-  int32_t lineCount() const { return static_cast<int32_t>(starts.size()); }
-  // The position of line j; j = lineCount() is the end of the file.
-  int32_t PosOf(int32_t j) const { return j < lineCount() ? starts[j] : size(); }
+  // The position of line j <= count: its start, or the start (and end) of
+  // an empty file.
+  int32_t PosOf(int32_t j) const {
+    return j < static_cast<int32_t>(starts.size()) ? starts[static_cast<size_t>(j)] : size();
+  }
+  // The line a position belongs to: the end of the file is line `count`
+  // (the start of a line after the last one); a position inside a line
+  // belongs to that line.
+  int32_t LineOf(int32_t p) const {
+    if (p >= size()) return count;
+    return static_cast<int32_t>(std::upper_bound(starts.begin(), starts.end(), p) -
+                                starts.begin()) -
+           1;
+  }
 };
 
-// RandomDocument(): lines of random length (some longer than 255, some
-// empty) from printable bytes and Ctrl-Z, each ended by CR LF or CR, the
-// last one sometimes without a line end. A file without a last line end
-// does not end in Ctrl-Z (that byte there counts as a line end).
-Model RandomDocument(std::mt19937& rng) {
+Model ModelOf(const std::string& bytes) {
   Model m;
+  m.bytes = bytes;
+  m.midPair.assign(bytes.size() + 1, false);
+  size_t i = 0;
+  while (i < bytes.size()) {
+    m.starts.push_back(static_cast<int32_t>(i));
+    while (i < bytes.size() && !IsLineEndByte(bytes[i])) ++i;
+    if (i < bytes.size()) {
+      const char c = bytes[i++];
+      if (i < bytes.size() && IsPair(c, bytes[i])) m.midPair[i++] = true;
+    }
+  }
+  m.lines = SplitForward(bytes);
+  m.count = static_cast<int32_t>(m.starts.size());
+  // A last Ctrl-Z alone on its line is the end mark, not a line.
+  if (!bytes.empty() && bytes.back() == '\x1a' && m.starts.back() == m.size() - 1) --m.count;
+  return m;
+}
+
+// The line ends of a random document.
+enum class Ends { CrLf, Lf, Cr, LfCr, Nul, Mixed };
+const Ends kAllEnds[] = {Ends::CrLf, Ends::Lf, Ends::Cr, Ends::LfCr, Ends::Nul, Ends::Mixed};
+
+std::string EndsName(Ends e) {
+  const char* names[] = {"CR LF", "LF", "CR", "LF CR", "NUL", "mixed"};
+  return names[static_cast<int>(e)];
+}
+
+// RandomDocument(): lines of random length (some longer than 255, many
+// empty, so that line ends come in runs) from printable bytes and Ctrl-Z,
+// each ended as `ends` says (mixed: any of the five per line), the last
+// one sometimes without a line end, and now and then a Ctrl-Z end mark.
+std::string RandomDocument(std::mt19937& rng, Ends ends) {
+  static const std::string kEnds[] = {"\r\n", "\n", "\r", "\n\r", std::string(1, '\0')};
   std::uniform_int_distribution<int> lineCount(0, 40);
   std::uniform_int_distribution<int> pick(0, 99);
+  std::string bytes;
   const int count = lineCount(rng);
   for (int i = 0; i < count; ++i) {
-    m.starts.push_back(m.size());
     const int roll = pick(rng);
-    const int len = roll < 15 ? 0 : roll < 20 ? 250 + pick(rng) : pick(rng) % 30;
-    std::string line;
+    const int len = roll < 25 ? 0 : roll < 30 ? 250 + pick(rng) : pick(rng) % 30;
     for (int c = 0; c < len; ++c)
-      line += pick(rng) < 5 ? '\x1a' : static_cast<char>('!' + pick(rng) % 90);
-    const bool last = i == count - 1;
-    const bool openEnd = last && pick(rng) < 40 && !line.empty();
-    if (openEnd && line.back() == '\x1a') line.back() = 'z';
-    m.bytes += line;
-    m.lines.push_back(line.substr(0, 255));
-    if (!openEnd) m.bytes += pick(rng) < 50 ? "\r\n" : "\r";
+      bytes += pick(rng) < 5 ? '\x1a' : static_cast<char>('!' + pick(rng) % 90);
+    const bool openEnd = i == count - 1 && len > 0 && pick(rng) < 40;
+    if (openEnd) break;
+    bytes += ends == Ends::Mixed ? kEnds[pick(rng) % 5] : kEnds[static_cast<int>(ends)];
   }
-  return m;
+  if (pick(rng) < 15) bytes += '\x1a';
+  return bytes;
+}
+
+// CheckBack(): TextBackLines(n) from the current position of `f`, which
+// belongs to line `from` of the model, lands on the start of line from - n
+// (or of the file) with the lines passed counted.
+::testing::AssertionResult CheckBack(platform::TextFile& f, const Model& m, int32_t from,
+                                     uint16_t n) {
+  const int32_t want = std::max(from - static_cast<int32_t>(n), 0);
+  const Back b = BackLines(f, n);
+  if (b.pos == m.PosOf(want) && b.moved == from - want) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "from line " << from << " of " << m.count << " n=" << n << ": position " << b.pos
+         << " moved " << b.moved << ", want " << m.PosOf(want) << " moved " << from - want
+         << "; file " << testing::PrintToString(m.bytes);
 }
 
 class TextPosModel : public testing::TestWithParam<int32_t> {};
@@ -355,49 +509,45 @@ TEST_P(TextPosModel, BackLinesAndReadLineMatchTheModel) {
   TempDir dir;
   const std::string path = dir.File("doc.txt");
   std::mt19937 rng(1234u + static_cast<unsigned>(buf));
-  for (int round = 0; round < 12; ++round) {
-    const Model m = RandomDocument(rng);
-    WriteFile(path, m.bytes);
-    OpenText t(path, buf);
-    ASSERT_EQ(ReadAll(t.f), m.lines) << "round " << round;
-    const int32_t lines = m.lineCount();
-    for (uint16_t n : {uint16_t{1}, uint16_t{2}, uint16_t{3}, uint16_t{7}, uint16_t{50}}) {
-      // From each line start (as loaded by TextLoadAt) and from the end.
-      for (int32_t j = 0; j <= lines; ++j) {
-        const int32_t want = std::max(j - n, 0);
-        const auto ctx = [&] {
-          return "round " + std::to_string(round) + " buffer " + std::to_string(buf) +
-                 " from line " + std::to_string(j) + " of " + std::to_string(lines) +
-                 " n=" + std::to_string(n);
-        };
-        if (j < lines)
-          viewer::TextLoadAt(t.f, m.PosOf(j));
-        else
-          viewer::TextSeekEnd(t.f);
-        const Back b = BackLines(t.f, n);
-        ASSERT_EQ(b.pos, m.PosOf(want)) << ctx();
-        ASSERT_EQ(b.moved, j - want) << ctx();
-        if (want < lines) {
-          ASSERT_EQ(viewer::TextReadLine(t.f), m.lines[want]) << ctx();
+  for (Ends ends : kAllEnds) {
+    for (int round = 0; round < 8; ++round) {
+      const Model m = ModelOf(RandomDocument(rng, ends));
+      const std::string ctx =
+          EndsName(ends) + " round " + std::to_string(round) + " buffer " + std::to_string(buf);
+      WriteFile(path, m.bytes);
+      OpenText t(path, buf);
+      ASSERT_EQ(ReadAll(t.f), m.lines) << ctx;
+      for (uint16_t n : {uint16_t{1}, uint16_t{2}, uint16_t{3}, uint16_t{7}, uint16_t{50}}) {
+        // From each line start (as loaded by TextLoadAt), from inside each
+        // line, and from the end.
+        for (int32_t j = 0; j <= m.count; ++j) {
+          if (j < m.count)
+            viewer::TextLoadAt(t.f, m.PosOf(j));
+          else
+            viewer::TextSeekEnd(t.f);
+          ASSERT_TRUE(CheckBack(t.f, m, j, n)) << ctx;
+          const int32_t want = std::max(j - static_cast<int32_t>(n), 0);
+          if (want < m.count) {
+            ASSERT_EQ(viewer::TextReadLine(t.f), m.lines[want]) << ctx;
+          }
+          if (j < m.count && !m.lines[j].empty() && m.PosOf(j) + 1 < m.size()) {
+            viewer::TextLoadAt(t.f, m.PosOf(j) + 1);
+            ASSERT_TRUE(CheckBack(t.f, m, j, n)) << ctx << " inside the line";
+          }
         }
+        // After reading every line forward (the buffer holds the file's tail).
+        viewer::TextLoadAt(t.f, 0);
+        ReadAll(t.f);
+        ASSERT_TRUE(CheckBack(t.f, m, m.count, n)) << ctx << " after reading all";
       }
-      // After reading every line forward (the buffer holds the file's tail).
-      viewer::TextLoadAt(t.f, 0);
-      ReadAll(t.f);
-      const int32_t want = std::max(lines - n, 0);
-      const Back b = BackLines(t.f, n);
-      ASSERT_EQ(b.pos, m.PosOf(want)) << "after reading all, round " << round << " n=" << n;
-      ASSERT_EQ(b.moved, lines - want) << "after reading all, round " << round << " n=" << n;
+      // Paging back line by line from the end visits every line in turn.
+      viewer::TextSeekEnd(t.f);
+      for (int32_t j = m.count - 1; j >= 0; --j) {
+        ASSERT_TRUE(CheckBack(t.f, m, j + 1, 1)) << ctx << " paging";
+        viewer::TextLoadAt(t.f, m.PosOf(j));
+      }
+      EXPECT_EQ(BackLines(t.f, 1).moved, 0) << ctx;
     }
-    // Paging back line by line from the end visits every line in turn.
-    viewer::TextSeekEnd(t.f);
-    for (int32_t j = lines - 1; j >= 0; --j) {
-      const Back b = BackLines(t.f, 1);
-      ASSERT_EQ(b.pos, m.PosOf(j)) << "paging, round " << round;
-      ASSERT_EQ(b.moved, 1);
-      viewer::TextLoadAt(t.f, b.pos);
-    }
-    EXPECT_EQ(BackLines(t.f, 1).moved, 0);
   }
 }
 
@@ -410,23 +560,6 @@ INSTANTIATE_TEST_SUITE_P(BufferSizes, TextPosModel,
 
 // Reading forward over arbitrary bytes (all line-end kinds, NUL, Ctrl-Z)
 // against a simple split of the whole file, for every buffer size.
-std::vector<std::string> SplitForward(const std::string& bytes) {
-  std::vector<std::string> out;
-  size_t i = 0;
-  while (i < bytes.size()) {
-    std::string line;
-    while (i < bytes.size() && bytes[i] != '\r' && bytes[i] != '\n' && bytes[i] != '\0')
-      line += bytes[i++];
-    if (i < bytes.size()) {
-      const char c = bytes[i++];
-      if (i < bytes.size() && ((c == '\r' && bytes[i] == '\n') || (c == '\n' && bytes[i] == '\r')))
-        ++i;
-    }
-    out.push_back(line.substr(0, 255));
-  }
-  return out;
-}
-
 TEST(TextReadLineModel, ArbitraryBytesAnyBuffer) {
   TempDir dir;
   const std::string path = dir.File("bytes.txt");
@@ -449,48 +582,43 @@ TEST(TextReadLineModel, ArbitraryBytesAnyBuffer) {
   }
 }
 
-// Moving back over arbitrary bytes gives the same result whatever the
-// buffer size, as with a buffer larger than the file.
-TEST(TextBackLinesModel, SameResultForEveryBufferSize) {
+// Moving back over arbitrary bytes, from every position that is not inside
+// a pair, against the model, for every buffer size. Long runs of CR LF (or
+// LF CR) make runs of empty lines that cross block boundaries, whose first
+// byte decides how they pair up.
+TEST(TextBackLinesModel, ArbitraryBytesFromEveryPosition) {
   TempDir dir;
   const std::string path = dir.File("bytes.txt");
   std::mt19937 rng(7);
   const char alphabet[] = {'\r', '\n', '\0', '\x1a', 'a', 'b', 'c'};
-  std::uniform_int_distribution<int> len(1, 200), which(0, 6);
+  std::uniform_int_distribution<int> len(1, 120), which(0, 6), runOdds(0, 30), runLen(1, 40);
   for (int round = 0; round < 40; ++round) {
     std::string bytes;
-    const int n = len(rng);
-    for (int i = 0; i < n; ++i) bytes += alphabet[which(rng)];
-    WriteFile(path, bytes);
-    std::vector<int32_t> starts{0};  // the positions the forward reader visits
-    {
-      OpenText t(path, 4096);
-      while (!viewer::TextAtEnd(t.f)) {
-        viewer::TextReadLine(t.f);
-        starts.push_back(viewer::TextPos(t.f));
+    const int count = len(rng);
+    for (int i = 0; i < count; ++i) {
+      if (runOdds(rng) == 0) {
+        const std::string pair = which(rng) % 2 == 0 ? "\r\n" : "\n\r";
+        for (int r = runLen(rng); r > 0; --r) bytes += pair;
       }
+      bytes += alphabet[which(rng)];
     }
-    auto results = [&](int32_t buf) {
-      std::vector<Back> out;
+    WriteFile(path, bytes);
+    const Model m = ModelOf(bytes);
+    for (int32_t buf :
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 31, 64, 255, 256, 4096}) {
       OpenText t(path, buf);
-      for (uint16_t k : {uint16_t{1}, uint16_t{2}, uint16_t{5}}) {
-        for (int32_t p : starts) {
+      const std::string ctx = "round " + std::to_string(round) + " buffer " + std::to_string(buf);
+      for (uint16_t n : {uint16_t{1}, uint16_t{2}, uint16_t{3}, uint16_t{40}}) {
+        for (int32_t p = 0; p < m.size(); ++p) {
+          if (m.midPair[static_cast<size_t>(p)]) continue;
           viewer::TextLoadAt(t.f, p);
-          out.push_back(BackLines(t.f, k));
+          ASSERT_TRUE(CheckBack(t.f, m, m.LineOf(p), n)) << ctx << " from byte " << p;
         }
         viewer::TextSeekEnd(t.f);
-        out.push_back(BackLines(t.f, k));
-      }
-      return out;
-    };
-    const std::vector<Back> big = results(4096);
-    for (int32_t buf : {1, 2, 3, 5, 8, 13, 16}) {
-      const std::vector<Back> small = results(buf);
-      ASSERT_EQ(small.size(), big.size());
-      for (size_t i = 0; i < big.size(); ++i) {
-        ASSERT_EQ(small[i].pos, big[i].pos) << "round " << round << " buffer " << buf << " #" << i;
-        ASSERT_EQ(small[i].moved, big[i].moved)
-            << "round " << round << " buffer " << buf << " #" << i;
+        ASSERT_TRUE(CheckBack(t.f, m, m.count, n)) << ctx << " from the end";
+        viewer::TextLoadAt(t.f, 0);
+        ReadAll(t.f);
+        ASSERT_TRUE(CheckBack(t.f, m, m.count, n)) << ctx << " after reading all";
       }
     }
   }
