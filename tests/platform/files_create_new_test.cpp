@@ -10,6 +10,9 @@ namespace {
 using files_test::TempDir;
 
 TEST(FileCreateNew, CreatesTheExactNameBesideACaseVariant) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the file system ignores case: no two names differ only in case";
+#endif
   TempDir dir;
   dir.Write("Hatch.tvn", "keep me");
   const platform::FileHandle h = platform::FileCreateNew(dir.Path("hatch.tvn"));

@@ -89,7 +89,9 @@ TEST(MapErrnoTest, Table) {
       {EXDEV, 17, "EXDEV"},
       {ENOSPC, 101, "ENOSPC"},
       {EFBIG, 101, "EFBIG"},
+#ifdef EDQUOT
       {EDQUOT, 101, "EDQUOT"},
+#endif
       {EIO, 162, "EIO"},
       {EROFS, 150, "EROFS"},
       {ELOOP, 3, "ELOOP"},

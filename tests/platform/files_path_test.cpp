@@ -32,6 +32,9 @@ struct PathCase {
 };
 
 TEST_F(PathTest, ResolvesEachComponent) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no case lookup: the file system ignores case";
+#endif
   const PathCase cases[] = {
       {"srv/bbs/cfg/hatch.tvn", "srv/bbs/cfg/HATCH.TVN"},     // case-insensitive fallback
       {"SRV/BBS/CFG/", "srv/bbs/cfg/"},                       // upper-cased directories, trailing /
@@ -51,6 +54,9 @@ TEST_F(PathTest, ResolvesEachComponent) {
 }
 
 TEST_F(PathTest, DriveLetterIsDropped) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the drive letter is kept on Windows";
+#endif
   const PathCase cases[] = {
       {"C:\\x\\y", "/x/y"}, {"c:/x", "/x"}, {"D:rel\\f", "rel/f"},
       {"C:", ""},           {"C:\\", "/"},  {"1:x", "1:x"},  // not a drive letter
@@ -66,6 +72,9 @@ TEST_F(PathTest, DriveLetterIsDropped) {
 }
 
 TEST_F(PathTest, CreateUsesExistingNameOrGivenOne) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no case lookup: the file system ignores case";
+#endif
   // An entry matching without regard to case is the one written.
   auto h = platform::FileCreate(tmp.Path("SRV/BBS/CFG/hatch.tvn"));
   platform::FileWrite(h, "new", 3);

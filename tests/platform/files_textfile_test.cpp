@@ -124,6 +124,9 @@ TEST_F(TextFileTest, AppendAddsAtTheEnd) {
 }
 
 TEST_F(TextFileTest, DeviceIsNeverCreatedNorOverwritten) {
+#ifdef _WIN32
+  GTEST_SKIP() << "\"lpt1\" is the printer itself, never a file, on Windows";
+#endif
   platform::TextFile f;
   platform::TextOpenDevice(f, tmp.Path("lpt1"));
   EXPECT_EQ(platform::IoResult(), 2);

@@ -1,0 +1,77 @@
+// The file-layer test helpers of tests/platform/files_support.h for the
+// Windows build: the scratch directory through the standard library, and no
+// forked children (Windows has no fork; the tests that need one are
+// POSIX-only).
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/files.h"
+#include "platform/files_support.h"
+#include "platform/iores.h"
+
+namespace files_test {
+
+TempDir::TempDir() {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "tolupd-files-XXXXXX").string();
+  if (::mkdtemp(tmpl.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
+  path_ = tmpl;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  // Read-only entries left by a test would stop the removal.
+  for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+    std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::string TempDir::Path(std::string_view rel) const {
+  return rel.empty() ? path_ : path_ + "/" + std::string(rel);
+}
+
+void TempDir::Write(std::string_view rel, std::string_view bytes) const {
+  std::ofstream out(std::filesystem::u8path(Path(rel)), std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(out.good()) << rel;
+}
+
+std::string TempDir::Read(std::string_view rel) const {
+  std::ifstream in(std::filesystem::u8path(Path(rel)), std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool TempDir::Exists(std::string_view rel) const {
+  std::error_code ec;
+  return std::filesystem::exists(
+      std::filesystem::symlink_status(std::filesystem::u8path(Path(rel)), ec));
+}
+
+void TempDir::Dir(std::string_view rel) const {
+  std::error_code ec;
+  ASSERT_TRUE(std::filesystem::create_directory(std::filesystem::u8path(Path(rel)), ec)) << rel;
+}
+
+ChildResult RunInChild(const std::function<void()>&) {
+  ADD_FAILURE() << "no forked children on Windows";
+  return ChildResult{};
+}
+
+void FilesTest::SetUp() {
+  platform::InjectFileFailure(0, 0);
+  platform::IoResult();
+}
+
+void FilesTest::TearDown() {
+  platform::InjectFileFailure(0, 0);
+  platform::IoResult();
+}
+
+}  // namespace files_test
