@@ -2,181 +2,19 @@
 // frame, the welcome box, the menu, a conversion, the closing box, the
 // screen and the terminal after the end), a piped batch run, and the
 // texts of --help and --version. Skipped when tmux is missing.
-#include <stdio.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "driver_support.h"
+#include "support/tmux.h"
 
 namespace {
 
 using namespace drivertest;
 
-struct Output {
-  int Status = -1;
-  std::string Text;
-};
-
-// Runs a shell command and returns its exit status and standard output.
-Output Shell(const std::string& command) {
-  Output out;
-  FILE* p = ::popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.Text.append(buf, n);
-  const int status = ::pclose(p);
-  out.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return out;
-}
-
-std::string Quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-bool HaveTmux() {
-  return Shell("command -v tmux >/dev/null 2>&1").Status == 0;
-}
-
-std::string Repeat(const std::string& s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
-
-// The characters of one UTF-8 row, one string per cell.
-std::vector<std::string> Cells(const std::string& row) {
-  std::vector<std::string> out;
-  for (size_t i = 0; i < row.size();) {
-    const auto b = static_cast<unsigned char>(row[i]);
-    const size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    out.push_back(row.substr(i, len));
-    i += len;
-  }
-  return out;
-}
-
-// Columns from..to (1-based, inclusive) of a UTF-8 row.
-std::string Columns(const std::string& row, int from, int to) {
-  const auto cells = Cells(row);
-  std::string out;
-  for (int c = from; c <= to && c <= static_cast<int>(cells.size()); ++c) out += cells[c - 1];
-  return out;
-}
-
-// One tmux server of its own (unique -L socket) with one session running a
-// command in a terminal of the given size.
-class Tmux {
- public:
-  Tmux(int width, int height, const std::string& command)
-      : socket_("tolupd-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(++counter_)),
-        width_(width),
-        height_(height) {
-    const Output o = Shell(Base() + " new-session -d -s main -x " + std::to_string(width) + " -y " +
-                           std::to_string(height) + " " + Quote(command) + " 2>&1");
-    started_ = o.Status == 0;
-    if (started_)
-      Shell(Base() + " resize-window -t main -x " + std::to_string(width) + " -y " +
-            std::to_string(height) + " >/dev/null 2>&1");
-  }
-  ~Tmux() { Shell(Base() + " kill-server >/dev/null 2>&1"); }
-
-  bool Started() const { return started_; }
-
-  // The screen as rows of UTF-8 text (trailing blanks as tmux shows them).
-  std::vector<std::string> Capture() const {
-    const Output o = Shell(Base() + " capture-pane -p -N -t main");
-    std::vector<std::string> rows;
-    size_t start = 0;
-    while (start < o.Text.size()) {
-      const size_t nl = o.Text.find('\n', start);
-      rows.push_back(
-          o.Text.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
-      if (nl == std::string::npos) break;
-      start = nl + 1;
-    }
-    // Rows padded to the full width, so columns can be compared.
-    rows.resize(static_cast<size_t>(height_));
-    for (auto& r : rows) {
-      const int have = static_cast<int>(Cells(r).size());
-      if (have < width_) r += std::string(static_cast<size_t>(width_ - have), ' ');
-    }
-    return rows;
-  }
-
-  // Waits (bounded) until some row contains `text`; returns the screen.
-  std::vector<std::string> WaitFor(const std::string& text, int timeoutMs = 10000) const {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    std::vector<std::string> rows;
-    while (std::chrono::steady_clock::now() < until) {
-      rows = Capture();
-      for (const auto& r : rows)
-        if (r.find(text) != std::string::npos) return rows;
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    }
-    ADD_FAILURE() << "timed out waiting for \"" << text << "\"; the screen:\n" << Join(rows);
-    return rows;
-  }
-
-  // Waits (bounded) until `text` no longer shows.
-  void WaitGone(const std::string& text, int timeoutMs = 10000) const {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < until) {
-      bool shown = false;
-      for (const auto& r : Capture()) shown = shown || r.find(text) != std::string::npos;
-      if (!shown) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    }
-    ADD_FAILURE() << "still showing \"" << text << "\"";
-  }
-
-  void Keys(const std::string& keys) const {
-    Shell(Base() + " send-keys -t main " + keys + " >/dev/null 2>&1");
-  }
-
-  // The cursor as 1-based (column, row).
-  std::pair<int, int> Cursor() const {
-    const Output o = Shell(Base() + " display-message -p -t main '#{cursor_x} #{cursor_y}'");
-    int x = -1, y = -1;
-    std::sscanf(o.Text.c_str(), "%d %d", &x, &y);
-    return {x + 1, y + 1};
-  }
-
-  static std::string Join(const std::vector<std::string>& rows) {
-    std::string s;
-    for (const auto& r : rows) s += r + "\n";
-    return s;
-  }
-
- private:
-  std::string Base() const { return "tmux -u -f /dev/null -L " + socket_; }
-
-  static inline int counter_ = 0;
-  std::string socket_;
-  int width_, height_;
-  bool started_ = false;
-};
-
-// Waits (bounded) until a file exists and returns its contents.
-std::string WaitForFile(const fs::path& p, int timeoutMs = 10000) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (std::chrono::steady_clock::now() < until) {
-    if (fs::exists(p)) {
-      // The writer may still be busy: wait for a line end.
-      const Bytes b = ReadBytes(p);
-      if (!b.empty() && b.back() == '\n') return std::string(b.begin(), b.end());
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  }
-  ADD_FAILURE() << "timed out waiting for " << p;
-  return {};
-}
+using namespace tmuxtest;
+using Tmux = TmuxSession;
 
 void MakeSample(const fs::path& dir) {
   ASSERT_EQ(Shell(std::string(TOLUPD_MKSAMPLE) + " " + Quote(dir.string()) + " >/dev/null").Status,
@@ -253,7 +91,7 @@ void InteractiveRun(int w, int h) {
   tmux.Keys("Escape");
   tmux.WaitFor("Please finish the updating procedure with the following steps");
   tmux.Keys("Enter");
-  EXPECT_EQ(WaitForFile(work / "rc"), "0\n");
+  EXPECT_EQ(WaitForLine(work / "rc"), "0\n");
 
   // Rows 1 to 4 keep the header, rows 5 to H are blank, the cursor is at
   // row 5, column 1.
@@ -265,7 +103,7 @@ void InteractiveRun(int w, int h) {
   EXPECT_EQ(tmux.Cursor(), std::make_pair(1, 5));
 
   // The terminal is handed back in its normal modes.
-  const std::string modes = " " + WaitForFile(stty);
+  const std::string modes = " " + WaitForLine(stty);
   EXPECT_NE(modes.find(" echo "), std::string::npos) << modes;
   EXPECT_NE(modes.find(" icanon"), std::string::npos) << modes;
   EXPECT_EQ(modes.find("-echo "), std::string::npos) << modes;

@@ -11,16 +11,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "platform/console.h"
 #include "platform/system.h"
+#include "support/tmux.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace tmuxtest;
 
 std::string HexKey(int k) {
   static const char* digits = "0123456789ABCDEF";
@@ -55,13 +57,6 @@ TEST(TerminalChild, DISABLED_Run) {
   platform::StopConsole();
 }
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 class Tmux : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -69,7 +64,6 @@ class Tmux : public ::testing::Test {
       GTEST_SKIP() << "tmux or bash missing";
     const std::string id = std::to_string(::getpid()) + "-" +
                            ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    socket_ = "tolupd-term-" + id;
     dir_ = fs::temp_directory_path() / ("tolupd-term-" + id);
     fs::remove_all(dir_);
     fs::create_directories(dir_);
@@ -93,26 +87,22 @@ class Tmux : public ::testing::Test {
            << "echo done > done.txt\n"
            << "exec sleep 60\n";
     script.close();
-    started_ = Sh("tmux -u -L " + socket_ +
-                  " -f /dev/null new-session -d -x 80 -y 25 'bash --norc --noprofile " +
-                  (dir_ / "run.sh").string() + "'") == 0;
+    session_ = std::make_unique<TmuxSession>(
+        80, 25, "bash --norc --noprofile " + Quote((dir_ / "run.sh").string()));
+    started_ = session_->Started();
     if (!started_) GTEST_SKIP() << "tmux could not start a session (no terminals here?)";
   }
 
   void TearDown() override {
-    if (started_) Sh("tmux -L " + socket_ + " kill-server >/dev/null 2>&1");
+    session_.reset();
     if (!dir_.empty()) fs::remove_all(dir_);
   }
 
   static int Sh(const std::string& cmd) { return std::system(cmd.c_str()); }
 
-  std::string TmuxOut(const std::string& args) {
-    const fs::path out = dir_ / "tmux.out";
-    Sh("tmux -u -L " + socket_ + " " + args + " > '" + out.string() + "' 2>/dev/null");
-    return ReadFile(out);
-  }
+  std::string TmuxOut(const std::string& args) { return session_->Run(args + " 2>/dev/null").Text; }
   std::string Screen() { return TmuxOut("capture-pane -p"); }
-  void Keys(const std::string& keys) { TmuxOut("send-keys " + keys); }
+  void Keys(const std::string& keys) { session_->Keys(keys); }
 
   // Waits (up to ten seconds) until the condition holds.
   template <typename F>
@@ -126,30 +116,14 @@ class Tmux : public ::testing::Test {
   bool ScreenShows(const std::string& text) {
     return WaitFor([&] { return Screen().find(text) != std::string::npos; });
   }
-  std::string PaneModes() {
-    const std::string tty = TmuxOut("display -p '#{pane_tty}'");
-    const fs::path out = dir_ / "stty.out";
-    Sh("stty -a < " + tty.substr(0, tty.find('\n')) + " > '" + out.string() + "' 2>/dev/null");
-    return ReadFile(out);
-  }
+  std::string PaneModes() { return session_->PaneModes(); }
   std::string Pid() {
-    return ReadFile(dir_ / "pid.txt").substr(0, ReadFile(dir_ / "pid.txt").find('\n'));
+    return ReadText(dir_ / "pid.txt").substr(0, ReadText(dir_ / "pid.txt").find('\n'));
   }
 
-  // Has(): stty -a shows the flag switched on.
-  static bool Has(const std::string& stty, const std::string& flag) {
-    std::istringstream words(stty);
-    std::string w;
-    while (words >> w)
-      if (w == flag) return true;
-    return false;
-  }
-  static void ExpectCooked(const std::string& stty) {
-    for (const char* flag : {"echo", "icanon", "ixon", "icrnl", "iexten", "isig"})
-      EXPECT_TRUE(Has(stty, flag)) << flag << " in\n" << stty;
-  }
+  static bool Has(const std::string& stty, const std::string& flag) { return SttyHas(stty, flag); }
 
-  std::string socket_;
+  std::unique_ptr<TmuxSession> session_;
   fs::path dir_;
   bool started_ = false;
 };
@@ -180,7 +154,7 @@ TEST_F(Tmux, KeysAreDecodedAndTheTerminalIsGivenBack) {
 
   Keys("q");
   ASSERT_TRUE(WaitFor([&] { return fs::exists(dir_ / "done.txt"); }));
-  ExpectCooked(ReadFile(dir_ / "after.txt"));
+  ExpectCooked(ReadText(dir_ / "after.txt"));
   // The normal screen keeps what the program left; the cursor is at row 5.
   EXPECT_NE(Screen().find("READY"), std::string::npos);
   EXPECT_EQ(TmuxOut("display -p '#{cursor_x},#{cursor_y}'"), "0,4\n");
@@ -193,7 +167,7 @@ TEST_F(Tmux, SigtermGivesTheTerminalBack) {
   ASSERT_TRUE(WaitFor([&] { return !Pid().empty(); }));
   Sh("kill -TERM " + Pid());
   ASSERT_TRUE(WaitFor([&] { return fs::exists(dir_ / "done.txt"); }));
-  ExpectCooked(ReadFile(dir_ / "after.txt"));
+  ExpectCooked(ReadText(dir_ / "after.txt"));
 }
 
 TEST_F(Tmux, CtrlZGivesBackAndContinueTakesAgain) {
@@ -203,7 +177,7 @@ TEST_F(Tmux, CtrlZGivesBackAndContinueTakesAgain) {
   ASSERT_TRUE(WaitFor([&] { return Has(PaneModes(), "-icanon"); }));
   Keys("C-z");
   ASSERT_TRUE(WaitFor([&] { return fs::exists(dir_ / "stopped.txt"); }));
-  ExpectCooked(ReadFile(dir_ / "stopped.txt"));
+  ExpectCooked(ReadText(dir_ / "stopped.txt"));
   std::ofstream(dir_ / "go.txt") << "go\n";
   ASSERT_TRUE(WaitFor([&] { return Has(PaneModes(), "-icanon"); }));
   Keys("Up");
@@ -211,7 +185,7 @@ TEST_F(Tmux, CtrlZGivesBackAndContinueTakesAgain) {
   EXPECT_NE(Screen().find("READY"), std::string::npos);  // repainted
   Keys("q");
   ASSERT_TRUE(WaitFor([&] { return fs::exists(dir_ / "done.txt"); }));
-  ExpectCooked(ReadFile(dir_ / "after.txt"));
+  ExpectCooked(ReadText(dir_ / "after.txt"));
 }
 
 TEST_F(Tmux, ResizeKeepsTheLayoutAndRepaints) {
@@ -229,7 +203,7 @@ TEST_F(Tmux, ResizeKeepsTheLayoutAndRepaints) {
   ASSERT_TRUE(ScreenShows(HexKey(0x150)));
   Keys("q");
   ASSERT_TRUE(WaitFor([&] { return fs::exists(dir_ / "done.txt"); }));
-  ExpectCooked(ReadFile(dir_ / "after.txt"));
+  ExpectCooked(ReadText(dir_ / "after.txt"));
 }
 
 }  // namespace
