@@ -3,8 +3,8 @@
 //
 // Invariant: nothing is written outside the screen buffer (AddressSanitizer
 // watches the exact buffer), each dialog returns (a box's script ends in
-// Enter, a menu's in Esc), a box returns Enter, Esc or a character of its
-// key set (upper case when a letter) or a button's first character, a menu
+// Enter, a menu's in Esc), a box returns Enter, a member of its key set
+// (an extended key as its code) or a button's first character, a menu
 // an item number, 0, or 254/255 for F9/F10 with the function-key exit, and
 // each dialog leaves the screen as it found it.
 // Input: width, height, then a dialog kind and its parameters, then keys.
@@ -43,10 +43,14 @@ void RunBox(platform::MemoryDevice& dev, fuzz::Input& in) {
   // ends it only when its key set holds Esc, so the script ends in Enter.
   dev.PushKey(keys::kEnter);
   const uint8_t r = tui::BoxRun(box);
-  const bool upperInSet = keysAfter.test(r) && !(r >= 'a' && r <= 'z');
   bool button = false;
   for (const std::string& b : box.Buttons) button |= !b.empty() && static_cast<uint8_t>(b[0]) == r;
-  FUZZ_CHECK(r == keys::kEnter || r == keys::kEsc || upperInSet || button);
+  // Enter, a member of the key set (a typed letter upper-cased, an extended
+  // key as its code), or the first character of a button.
+  if (!(r == keys::kEnter || keysAfter.test(r) || button)) {
+    std::fprintf(stderr, "box returned %d with %zu buttons\n", r, box.Buttons.size());
+    FUZZ_CHECK(!"a box returns Enter, a key of its set or a button's letter");
+  }
   tui::BoxDone(box);
 }
 
