@@ -441,11 +441,30 @@ struct Model {
   }
 };
 
+// How the lines of a model document end: CR LF, LF, CR, or CR LF and LF
+// mixed (a line in three ends in LF).
+enum class LineEnds { CrLf, Lf, Cr, Mixed };
+
 struct ModelCase {
   const char* name;
   int rows;
   int lines;
+  LineEnds ends = LineEnds::CrLf;
 };
+
+std::string EndOfLine(LineEnds ends, size_t i) {
+  switch (ends) {
+    case LineEnds::Lf:
+      return "\n";
+    case LineEnds::Cr:
+      return "\r";
+    case LineEnds::Mixed:
+      return (i * 7) % 3 == 0 ? "\n" : "\r\n";
+    case LineEnds::CrLf:
+      break;
+  }
+  return "\r\n";
+}
 
 class ViewTextModel : public ViewTextTest, public ::testing::WithParamInterface<ModelCase> {};
 
@@ -455,7 +474,9 @@ TEST_P(ViewTextModel, PagesMatchWholeDocument) {
   auto lines = NumberedLines(c.lines);
   for (size_t i = 0; i < lines.size(); i += 37) lines[i].clear();  // some empty lines
   for (size_t i = 5; i < lines.size(); i += 91) lines[i] += std::string(120, 'w');  // long ones
-  OpenLines(lines);
+  std::string bytes;
+  for (size_t i = 0; i < lines.size(); ++i) bytes += lines[i] + EndOfLine(c.ends, i);
+  Open(bytes);
   const int page = c.rows - 3;
   Model model{lines, page};
   for (auto& l : model.lines) l = l.substr(0, 78);
@@ -486,11 +507,44 @@ TEST_P(ViewTextModel, PagesMatchWholeDocument) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, ViewTextModel,
-                         ::testing::Values(ModelCase{"Rows25", 25, 1000},
-                                           ModelCase{"Rows60", 60, 1500},
-                                           ModelCase{"Rows25ShortLastChunk", 25, 115}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Screens, ViewTextModel,
+    ::testing::Values(ModelCase{"Rows25", 25, 1000}, ModelCase{"Rows60", 60, 1500},
+                      ModelCase{"Rows25ShortLastChunk", 25, 115},
+                      ModelCase{"Rows25Lf", 25, 1000, LineEnds::Lf},
+                      ModelCase{"Rows60Lf", 60, 1500, LineEnds::Lf},
+                      ModelCase{"Rows25ShortLastChunkLf", 25, 115, LineEnds::Lf},
+                      ModelCase{"Rows25Mixed", 25, 1000, LineEnds::Mixed},
+                      ModelCase{"Rows60Mixed", 60, 1500, LineEnds::Mixed},
+                      ModelCase{"Rows25Cr", 25, 1000, LineEnds::Cr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// End, PgUp and Up from the end of a document longer than a chunk, with
+// each kind of line end: the last page has the last line on the last row,
+// and every step back shows the lines just before, across chunk starts.
+class ViewTextEnds : public ViewTextTest, public ::testing::WithParamInterface<LineEnds> {};
+
+TEST_P(ViewTextEnds, EndThenBackAcrossChunks) {
+  const auto lines = NumberedLines(333);
+  std::string bytes;
+  for (size_t i = 0; i < lines.size(); ++i) bytes += lines[i] + EndOfLine(GetParam(), i);
+  Open(bytes);
+  View("{End}{PgUp}{PgUp}{PgUp}{PgUp}{PgUp}{Up}{Up}{End}{Up}");
+  const int tops[] = {1, 312, 290, 268, 246, 224, 202, 201, 200, 312, 311};
+  for (size_t w = 0; w < std::size(tops); ++w)
+    EXPECT_EQ(Page(w, 2, 22), Expected(lines, tops[w], 22)) << "wait " << w;
+  EXPECT_EQ(Utf8Row(dev_->waits.at(1), 23, 2, 10), "Line 0333");
+}
+
+std::string EndsName(const ::testing::TestParamInfo<LineEnds>& info) {
+  static const char* const kNames[] = {"CrLf", "Lf", "Cr", "Mixed"};
+  return kNames[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(LineEnds, ViewTextEnds,
+                         ::testing::Values(LineEnds::CrLf, LineEnds::Lf, LineEnds::Cr,
+                                           LineEnds::Mixed),
+                         EndsName);
 
 }  // namespace
 }  // namespace viewer
