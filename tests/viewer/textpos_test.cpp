@@ -627,12 +627,18 @@ TEST(TextBackLinesModel, ArbitraryBytesFromEveryPosition) {
 // ---------------------------------------------------------------------------
 // Cost: one block read per buffer passed, never a read from the start.
 
-std::string Lines(int count, int width) {
+// Lines(): `count` lines of 40 bytes each, line ends included; "mixed"
+// takes CR LF and LF in turn.
+std::string Lines(int count, const std::string& eol) {
   std::string s;
-  for (int i = 0; i < count; ++i)
-    s += std::string(static_cast<size_t>(width), 'a' + i % 26) + "\r\n";
+  for (int i = 0; i < count; ++i) {
+    const std::string end = eol == "mixed" ? (i % 2 == 0 ? "\r\n" : "\n") : eol;
+    s += std::string(40 - end.size(), static_cast<char>('a' + i % 26)) + end;
+  }
   return s;
 }
+
+const char* const kCostEnds[] = {"\r\n", "\n", "\r", "\n\r", "mixed"};
 
 uint64_t OpsOfBackLines(platform::TextFile& f, uint16_t n) {
   const uint64_t before = platform::FileOperationCount();
@@ -643,15 +649,17 @@ uint64_t OpsOfBackLines(platform::TextFile& f, uint16_t n) {
 
 TEST(TextBackLinesCost, IndependentOfTheFileSize) {
   TempDir dir;
-  uint64_t firstOps = 0;
-  for (int lines : {100, 1000, 20000}) {
-    WriteFile(dir.File("big.txt"), Lines(lines, 38));  // 40 bytes a line
-    OpenText t(dir.File("big.txt"), 64);
-    viewer::TextSeekEnd(t.f);
-    const uint64_t ops = OpsOfBackLines(t.f, 10);  // 400 bytes back
-    EXPECT_EQ(viewer::TextPos(t.f), (lines - 10) * 40);
-    if (firstOps == 0) firstOps = ops;
-    EXPECT_EQ(ops, firstOps) << lines << " lines";
+  for (const char* eol : kCostEnds) {
+    uint64_t firstOps = 0;
+    for (int lines : {100, 1000, 20000}) {
+      WriteFile(dir.File("big.txt"), Lines(lines, eol));
+      OpenText t(dir.File("big.txt"), 64);
+      viewer::TextSeekEnd(t.f);
+      const uint64_t ops = OpsOfBackLines(t.f, 10);  // 400 bytes back
+      EXPECT_EQ(viewer::TextPos(t.f), (lines - 10) * 40) << testing::PrintToString(eol);
+      if (firstOps == 0) firstOps = ops;
+      EXPECT_EQ(ops, firstOps) << lines << " lines " << testing::PrintToString(eol);
+    }
   }
 }
 
@@ -660,22 +668,27 @@ TEST(TextBackLinesCost, OneBlockReadPerBufferPassed) {
     int32_t buf;
     uint16_t lines;
   };
-  const Case cases[] = {{64, 10}, {64, 50}, {100, 30}, {4096, 200}, {512, 300}};
+  const Case cases[] = {{64, 10}, {64, 50}, {100, 30}, {4096, 200}, {512, 300}, {40, 25}};
   TempDir dir;
-  WriteFile(dir.File("big.txt"), Lines(1000, 38));  // 40000 bytes
-  for (const Case& c : cases) {
-    OpenText t(dir.File("big.txt"), c.buf);
-    viewer::TextSeekEnd(t.f);
-    const uint64_t ops = OpsOfBackLines(t.f, c.lines);
-    const int64_t passed = int64_t{c.lines} * 40;
-    // The walk examines the lines passed and the CR LF in front of them.
-    const int64_t blocks = (passed + 2 + c.buf - 1) / c.buf;
-    // Each block is a seek and a read; besides them: the raw position, the
-    // end test (position and size) and at most one block read to step over
-    // the line end.
-    EXPECT_LE(static_cast<int64_t>(ops), 2 * blocks + 3 + 2) << "buffer " << c.buf;
-    EXPECT_GE(static_cast<int64_t>(ops), 2 * blocks) << "buffer " << c.buf;
-    EXPECT_EQ(viewer::TextPos(t.f), 40000 - passed);
+  for (const char* eol : kCostEnds) {
+    WriteFile(dir.File("big.txt"), Lines(1000, eol));  // 40000 bytes
+    for (const Case& c : cases) {
+      OpenText t(dir.File("big.txt"), c.buf);
+      viewer::TextSeekEnd(t.f);
+      const uint64_t ops = OpsOfBackLines(t.f, c.lines);
+      const int64_t passed = int64_t{c.lines} * 40;
+      // The walk examines the lines passed and the last byte of the line
+      // end in front of them.
+      const int64_t blocks = (passed + 1 + c.buf - 1) / c.buf;
+      // Each block is a seek and a read; besides them: the raw position,
+      // the file size and at most one block read to step over the line end.
+      const auto ctx = [&] {
+        return "buffer " + std::to_string(c.buf) + " " + testing::PrintToString(eol);
+      };
+      EXPECT_LE(static_cast<int64_t>(ops), 2 * blocks + 2 + 2) << ctx();
+      EXPECT_GE(static_cast<int64_t>(ops), 2 * blocks) << ctx();
+      EXPECT_EQ(viewer::TextPos(t.f), 40000 - passed) << ctx();
+    }
   }
 }
 
