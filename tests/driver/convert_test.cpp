@@ -287,6 +287,9 @@ TEST(ConvertFileConverts, UpperCaseNameOnDisk) {
 // Two case variants of the name: the one converted is moved to the backup,
 // the other is never emptied or overwritten by the new file.
 TEST(ConvertFileConverts, CaseVariantBesideTheFileIsKept) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the file system ignores case: no two names differ only in case";
+#endif
   platform::MemoryDevice& dev = FreshConsole();
   TempDir dir;
   const Bytes old = formats::SampleOldFile(FileKind::Hatch, kSeed, 2);

@@ -2,8 +2,10 @@
 // contents, screen snapshots and the message boxes found in them.
 #pragma once
 
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdint>
 #include <cstdlib>
@@ -216,6 +218,7 @@ inline platform::MemoryDevice& FreshConsole(int width = 80, int height = 25) {
   return dev;
 }
 
+#ifndef _WIN32
 // RunInChild(): runs fn in a forked child and returns its exit status
 // (the exit code, or 1000 + the signal that ended it).
 inline int RunInChild(const std::function<void()>& fn) {
@@ -230,5 +233,6 @@ inline int RunInChild(const std::function<void()>& fn) {
   if (WIFSIGNALED(status)) return 1000 + WTERMSIG(status);
   return -1;
 }
+#endif
 
 }  // namespace drivertest
