@@ -8,7 +8,10 @@
 //                         raw mode (typed without echo, no Enter needed)
 //   pipe/file  pipe/file  transcript on stdout, keys from the pipe
 //
-// The size is the terminal's when stdout is one, else 80 x 25.
+// A terminal that calls itself "dumb" (TERM=dumb) cannot place the cursor:
+// it is given the transcript, as a pipe would be, while its keys are still
+// read in raw mode. The size is the terminal's when the screen is drawn,
+// else 80 x 25.
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -27,6 +30,12 @@ namespace {
 
 bool IsOpen(int fd) {
   return ::fcntl(fd, F_GETFD) != -1;
+}
+
+// TERM names a terminal without cursor addressing.
+bool IsDumbTerminal() {
+  const auto term = GetEnv("TERM");
+  return term && *term == "dumb";
 }
 
 CursorDialect DialectFromTerm() {
@@ -49,7 +58,7 @@ void StartConsole() {
   // A terminal whose modes cannot be read is read as a plain byte stream.
   if (inOpen && ::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &config.saved) == 0)
     config.rawInput = true;
-  config.draw = outOpen && ::isatty(STDOUT_FILENO);
+  config.draw = outOpen && ::isatty(STDOUT_FILENO) && !IsDumbTerminal();
   if (config.draw) {
     TerminalSize(STDOUT_FILENO, config.width, config.height);
     config.dialect = DialectFromTerm();

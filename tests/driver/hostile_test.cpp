@@ -1,0 +1,614 @@
+// The built program under hostile terminal and process conditions: the
+// terminal resized while a dialog waits, standard output a pipe nobody
+// reads or closed, standard input closed or empty, TERM unset or "dumb",
+// locales that are not UTF-8, and keys that arrive in one burst or one byte
+// at a time. Every run is bounded: a child that does not end in time is
+// killed and the test fails. The tmux tests are skipped without tmux.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "driver_support.h"
+#include "support/tmux.h"
+
+namespace {
+
+using namespace drivertest;
+using namespace tmuxtest;
+
+constexpr int kRunLimitMs = 20000;  // the longest any run of the program may take
+
+// Key bytes of a whole interactive run as a pipe gives them: yes to the
+// welcome question, Down to the hatch entries, Enter (convert), Enter (the
+// completion box), Down Down to the group entries, Enter, Enter, Esc (leave
+// the menu) and Enter (the closing box). Esc goes before a line end, so it
+// is not read as Alt with the next key.
+constexpr std::string_view kRunKeys = "y\x1b[B\r\r\x1b[B\x1b[B\r\r\x1b\n";
+// The same run as tmux keys sent in one go; the second Esc closes the
+// closing box (Esc and Enter in one read are Alt-Enter, as a terminal sends
+// it).
+constexpr const char* kRunTmuxKeys = "y Down Enter Enter Down Down Enter Enter Escape Escape";
+
+std::string Hex(std::string_view bytes) {
+  static const char* digits = "0123456789abcdef";
+  std::string s;
+  for (const char c : bytes) {
+    s += digits[static_cast<uint8_t>(c) >> 4];
+    s += digits[static_cast<uint8_t>(c) & 15];
+  }
+  return s;
+}
+
+std::string Unhex(std::string_view hex) {
+  std::string s;
+  auto nibble = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    s += static_cast<char>(nibble(hex[i]) << 4 | nibble(hex[i + 1]));
+  return s;
+}
+
+std::string Self() {
+  return fs::read_symlink("/proc/self/exe").string();
+}
+
+// The shell words that run one of the HostileChild programs below.
+std::string ChildCommand(const std::string& name) {
+  return Quote(Self()) + " --gtest_also_run_disabled_tests --gtest_filter=HostileChild.DISABLED_" +
+         name;
+}
+
+// Child programs, run by the tests through this test binary: disabled, so
+// they run only when named.
+
+// Writes the bytes of $HOSTILE_KEYS (hex) to file descriptor 3 one at a
+// time, a few milliseconds apart (well inside the key decoder's wait after
+// an ESC), then closes it: a slow line typing the keys.
+TEST(HostileChild, DISABLED_SlowKeys) {
+  const char* hex = std::getenv("HOSTILE_KEYS");
+  ASSERT_NE(hex, nullptr);
+  for (const char c : Unhex(hex)) {
+    ASSERT_EQ(::write(3, &c, 1), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+  }
+  ::close(3);
+}
+
+// Runs the program as `tolupd /FORCE cfg/` with standard output a pipe
+// whose reading end is already closed (stdin and everything else as
+// given): it replaces this process, so the caller sees its status.
+TEST(HostileChild, DISABLED_ClosedStdout) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ::close(fds[0]);
+  ASSERT_EQ(::dup2(fds[1], STDOUT_FILENO), STDOUT_FILENO);
+  ::close(fds[1]);
+  ::signal(SIGPIPE, SIG_DFL);
+  ::execl(TOLUPD_BINARY, TOLUPD_BINARY, "/FORCE", "cfg/", static_cast<char*>(nullptr));
+  ::_exit(127);
+}
+
+void MakeSample(const fs::path& dir) {
+  ASSERT_EQ(Shell(std::string(TOLUPD_MKSAMPLE) + " " + Quote(dir.string()) + " >/dev/null").Status,
+            0);
+}
+
+// How a bounded run ended.
+struct Ending {
+  bool Exited = false;
+  int Code = -1;   // the exit code when Exited
+  int Signal = 0;  // the signal that ended it otherwise
+  bool TimedOut = false;
+};
+
+// RunBounded(): runs the program with `args` in `dir`; `setup` runs in the
+// child before the program starts (it arranges standard input and output).
+// The child is killed when it does not end within the limit.
+Ending RunBounded(const fs::path& dir, const std::vector<std::string>& args,
+                  const std::function<void()>& setup) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(dir.c_str()) != 0) ::_exit(126);
+    setup();
+    std::vector<char*> argv;
+    std::string prog = TOLUPD_BINARY;
+    argv.push_back(prog.data());
+    std::vector<std::string> copy = args;
+    for (auto& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(TOLUPD_BINARY, argv.data());
+    ::_exit(127);
+  }
+  Ending e;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRunLimitMs);
+  int status = 0;
+  for (;;) {
+    const pid_t r = ::waitpid(pid, &status, WNOHANG);
+    if (r == pid) break;
+    if (std::chrono::steady_clock::now() > until) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      e.TimedOut = true;
+      return e;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  e.Exited = WIFEXITED(status);
+  e.Code = e.Exited ? WEXITSTATUS(status) : -1;
+  e.Signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  return e;
+}
+
+// Sends bytes to a child's standard input through a pipe that is then
+// closed (the input ends after them); returns the reading end.
+int PipeWith(std::string_view bytes) {
+  int fds[2];
+  if (::pipe(fds) != 0) return -1;
+  // Small enough for the pipe's buffer, so this never blocks.
+  const ssize_t n = ::write(fds[1], bytes.data(), bytes.size());
+  (void)n;
+  ::close(fds[1]);
+  return fds[0];
+}
+
+// Moves fd onto target in a child (fd -1: target closed).
+void Place(int fd, int target) {
+  if (fd < 0) {
+    ::close(target);
+    return;
+  }
+  if (fd != target) {
+    ::dup2(fd, target);
+    ::close(fd);
+  }
+}
+
+// The files of the sample that a run converted: their backups exist.
+std::vector<std::string> Converted(const fs::path& cfg) {
+  std::vector<std::string> out;
+  for (const char* backup :
+       {"MGICFILE.BAK", "hatch.bak", "fareas.bak", "grpfile.bak", "nodefile.bak"})
+    if (fs::exists(cfg / backup)) out.push_back(backup);
+  return out;
+}
+
+const std::vector<std::string> kAllFive = {"MGICFILE.BAK", "hatch.bak", "fareas.bak", "grpfile.bak",
+                                           "nodefile.bak"};
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+  return n;
+}
+
+// ---------------------------------------------------------------------------
+// Standard output that cannot take the transcript.
+
+struct StdoutCase {
+  const char* Name;
+  // Arranges standard output in the child.
+  void (*Arrange)();
+  bool ParentIgnoresSigpipe;
+  // Expected ending and the files converted.
+  int Signal;  // 0: exits with code 0
+  bool ConvertsAll;
+};
+
+void ClosedPipe() {
+  int fds[2];
+  if (::pipe(fds) != 0) ::_exit(125);
+  ::close(fds[0]);
+  Place(fds[1], STDOUT_FILENO);
+}
+void ClosedFd() {
+  ::close(STDOUT_FILENO);
+}
+void DevFull() {
+  Place(::open("/dev/full", O_WRONLY), STDOUT_FILENO);
+}
+
+// A pipe nobody reads ends the run by SIGPIPE at the first wait, before any
+// file is touched (also when the parent ignored SIGPIPE: the program's
+// guard gives the terminal back and ends by the signal either way). A
+// closed or full standard output is no reader going away: the run goes on
+// without a transcript and the keys decide.
+const StdoutCase kStdoutCases[] = {
+    {"pipe without reader", ClosedPipe, false, SIGPIPE, false},
+    {"pipe without reader, SIGPIPE ignored", ClosedPipe, true, SIGPIPE, false},
+    {"closed", ClosedFd, false, 0, true},
+    {"/dev/full", DevFull, false, 0, true},
+};
+
+TEST(Hostile, StandardOutputThatTakesNothing) {
+  for (const StdoutCase& c : kStdoutCases) {
+    SCOPED_TRACE(c.Name);
+    TempDir work;
+    MakeSample(work / "cfg");
+    const auto before = Snapshot(work / "cfg");
+    const int in = PipeWith("y\n\n\n\n\n\n\n");
+    const Ending e = RunBounded(work.Path(), {"/FORCE", "cfg/"}, [&] {
+      Place(in, STDIN_FILENO);
+      if (c.ParentIgnoresSigpipe) ::signal(SIGPIPE, SIG_IGN);
+      c.Arrange();
+    });
+    ::close(in);
+    ASSERT_FALSE(e.TimedOut);
+    if (c.Signal != 0) {
+      EXPECT_FALSE(e.Exited) << "exit code " << e.Code;
+      EXPECT_EQ(e.Signal, c.Signal);
+    } else {
+      EXPECT_TRUE(e.Exited) << "signal " << e.Signal;
+      EXPECT_EQ(e.Code, 0);
+    }
+    if (c.ConvertsAll)
+      EXPECT_EQ(Converted(work / "cfg"), kAllFive);
+    else
+      EXPECT_EQ(Snapshot(work / "cfg"), before);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Standard input that ends: every further key is Esc.
+
+struct StdinCase {
+  const char* Name;
+  void (*Arrange)(int keys);  // keys: a pipe with the case's bytes
+  std::string_view Bytes;
+  bool ConvertsAll;
+};
+
+void StdinClosed(int keys) {
+  ::close(keys);
+  ::close(STDIN_FILENO);
+}
+void StdinDevNull(int keys) {
+  ::close(keys);
+  Place(::open("/dev/null", O_RDONLY), STDIN_FILENO);
+}
+void StdinPipe(int keys) {
+  Place(keys, STDIN_FILENO);
+}
+
+// Esc answers the welcome question no; after a yes, Esc closes each report
+// box (the batch order goes on) and the closing box.
+const StdinCase kStdinCases[] = {
+    {"closed", StdinClosed, "", false},
+    {"/dev/null", StdinDevNull, "", false},
+    {"empty pipe", StdinPipe, "", false},
+    {"ends in the middle of a sequence", StdinPipe, "\x1b[", false},
+    {"ends after yes", StdinPipe, "y", true},
+};
+
+TEST(Hostile, StandardInputThatEnds) {
+  for (const StdinCase& c : kStdinCases) {
+    SCOPED_TRACE(c.Name);
+    TempDir work;
+    MakeSample(work / "cfg");
+    const auto before = Snapshot(work / "cfg");
+    const int keys = PipeWith(c.Bytes);
+    const fs::path log = work / "log";
+    const Ending e = RunBounded(work.Path(), {"/FORCE", "cfg/"}, [&] {
+      c.Arrange(keys);
+      Place(::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDOUT_FILENO);
+    });
+    ::close(keys);
+    ASSERT_FALSE(e.TimedOut);
+    EXPECT_TRUE(e.Exited) << "signal " << e.Signal;
+    EXPECT_EQ(e.Code, 0);
+    const std::string transcript = ReadText(log);
+    EXPECT_EQ(Count(transcript, "Do you want to update the TOLVEN version 4.33/5.x/6.x"), 1u)
+        << transcript;
+    if (c.ConvertsAll) {
+      EXPECT_EQ(Converted(work / "cfg"), kAllFive);
+      EXPECT_EQ(Count(transcript, "Please finish the updating procedure"), 1u) << transcript;
+    } else {
+      EXPECT_EQ(Snapshot(work / "cfg"), before);
+      EXPECT_EQ(Count(transcript, "Converting "), 0u) << transcript;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Locales: the output is UTF-8 whatever the locale says, so the transcript
+// is the same bytes everywhere; only a CP850 locale picks the single-line
+// box characters (the system code page chooses them).
+
+struct LocaleCase {
+  const char* Env;
+  const char* BoxCorner;  // the welcome box's top-left corner
+};
+
+const LocaleCase kLocaleCases[] = {
+    {"LANG=C.UTF-8", "╒"},
+    {"LANG=C", "╒"},
+    {"LC_ALL=POSIX", "╒"},
+    {"LANG=de_DE.ISO-8859-1", "╒"},
+    {"LC_ALL=fr_FR.ISO8859-15@euro", "╒"},
+    {"LC_ALL=de_DE.CP850", "┌"},
+};
+
+std::string PipedInteractiveTranscript(const fs::path& work, const std::string& env,
+                                       std::string_view keys) {
+  std::ofstream(work / "keys", std::ios::binary) << keys;
+  const Output o = Shell("cd " + Quote(work.string()) + " && env -u LC_ALL -u LC_CTYPE -u LANG " +
+                         env + " TOLVEN=cfg/ timeout " + std::to_string(kRunLimitMs / 1000) + " " +
+                         Quote(TOLUPD_BINARY) + " < keys > log; echo $?");
+  EXPECT_EQ(o.Text, "0\n") << env;
+  return ReadText(work / "log");
+}
+
+TEST(Hostile, LocalesThatAreNotUtf8) {
+  std::string reference;
+  for (const LocaleCase& c : kLocaleCases) {
+    SCOPED_TRACE(c.Env);
+    TempDir work;
+    MakeSample(work / "cfg");
+    const std::string t = PipedInteractiveTranscript(work.Path(), c.Env, kRunKeys);
+    // The header, the shade and the welcome box in UTF-8.
+    EXPECT_NE(t.find("╒" + Repeat("═", 78) + "╕\n"), std::string::npos) << t;
+    EXPECT_NE(t.find(Repeat("▒", 80) + "\n"), std::string::npos);
+    EXPECT_NE(t.find(c.BoxCorner + Repeat(std::string_view(c.BoxCorner) == "╒" ? "═" : "─", 4)),
+              std::string::npos)
+        << t;
+    EXPECT_EQ(Converted(work / "cfg"), (std::vector<std::string>{"hatch.bak", "grpfile.bak"}));
+    if (std::string_view(c.BoxCorner) != "╒") continue;
+    if (reference.empty())
+      reference = t;
+    else
+      EXPECT_EQ(t, reference);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Keys in one burst and one byte at a time give the same run.
+
+TEST(Hostile, PipedKeysInOneBurstOrByteByByte) {
+  TempDir burst, slow;
+  MakeSample(burst / "cfg");
+  MakeSample(slow / "cfg");
+  const std::string fast = PipedInteractiveTranscript(burst.Path(), "LANG=C.UTF-8", kRunKeys);
+  const Output o =
+      Shell("cd " + Quote(slow.Path().string()) + " && HOSTILE_KEYS=" + Hex(kRunKeys) + " " +
+            ChildCommand("SlowKeys") + " 3>&1 >/dev/null 2>&1 | LANG=C.UTF-8 TOLVEN=cfg/ timeout " +
+            std::to_string(kRunLimitMs / 1000) + " " + Quote(TOLUPD_BINARY) + " > log; echo $?");
+  EXPECT_EQ(o.Text, "0\n");
+  const std::string byByte = ReadText(slow / "log");
+  EXPECT_EQ(byByte, fast);
+  EXPECT_EQ(Count(fast, "Update procedure completed"), 2u) << fast;
+  EXPECT_EQ(Count(fast, "Please finish the updating procedure"), 1u) << fast;
+  EXPECT_EQ(Converted(burst / "cfg"), (std::vector<std::string>{"hatch.bak", "grpfile.bak"}));
+  EXPECT_EQ(Snapshot(slow / "cfg"), Snapshot(burst / "cfg"));
+}
+
+// ---------------------------------------------------------------------------
+// In a terminal (tmux).
+
+// The shell command that runs `program` in work and records its exit code
+// and the terminal's modes after it.
+std::string RunAndRecord(const fs::path& work, const std::string& program) {
+  return "cd " + Quote(work.string()) + " && " + program +
+         "; echo $? > rc; stty -a > stty; exec sleep 600";
+}
+
+std::string Interactive(const std::string& env = "LANG=C.UTF-8") {
+  return "env " + env + " TOLVEN=cfg/ " + Quote(TOLUPD_BINARY);
+}
+
+// Waits (bounded) until check holds for the screen.
+bool WaitScreen(const TmuxSession& tmux,
+                const std::function<bool(const std::vector<std::string>&)>& check) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(10000);
+  while (std::chrono::steady_clock::now() < until) {
+    if (check(tmux.Capture())) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  }
+  return check(tmux.Capture());
+}
+
+// The first 80 x 25 cells of a screen.
+std::vector<std::string> Layout80x25(const std::vector<std::string>& rows) {
+  std::vector<std::string> out;
+  for (size_t r = 0; r < 25 && r < rows.size(); ++r) out.push_back(Columns(rows[r], 1, 80));
+  return out;
+}
+
+// Everything outside the first 80 x 25 cells is blank.
+bool BlankOutside80x25(const std::vector<std::string>& rows) {
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const auto cells = Cells(rows[r]);
+    for (size_t c = r < 25 ? 80 : 0; c < cells.size(); ++c)
+      if (cells[c] != " ") return false;
+  }
+  return true;
+}
+
+void ExpectHatchOnly(const fs::path& cfg) {
+  EXPECT_EQ(Converted(cfg), std::vector<std::string>{"hatch.bak"});
+}
+
+// The terminal shrinks and grows while the welcome box and the menu wait:
+// each wait draws the whole screen again, in the layout of the start
+// (80 x 25 at the top left), and the run goes on to a conversion and a
+// normal end with the terminal given back.
+TEST(HostileTerminal, ResizedWhileDialogsWait) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  TempDir work;
+  MakeSample(work / "cfg");
+  TmuxSession tmux(80, 25, RunAndRecord(work.Path(), Interactive()));
+  ASSERT_TRUE(tmux.Started());
+  const auto welcome = tmux.WaitFor("Welcome to the TOLVEN update utility");
+  ASSERT_FALSE(testing::Test::HasFailure());
+  EXPECT_TRUE(SttyHas(tmux.PaneModes(), "-icanon"));
+
+  // Smaller than the layout, then larger: the cut-off part comes back.
+  tmux.Resize(60, 20);
+  tmux.Resize(100, 30);
+  EXPECT_TRUE(WaitScreen(tmux, [&](const auto& s) {
+    return Layout80x25(s) == welcome && BlankOutside80x25(s);
+  })) << TmuxSession::Join(tmux.Capture());
+
+  tmux.Keys("y");
+  tmux.WaitFor("Convert -> 6.01");
+  tmux.WaitGone("Welcome to the TOLVEN");
+  const auto menu = Layout80x25(tmux.Capture());
+  tmux.Resize(50, 15);
+  tmux.Run("resize-pane -t main -x 70 -y 22 >/dev/null 2>&1");
+  tmux.Resize(90, 28);
+  EXPECT_TRUE(WaitScreen(tmux, [&](const auto& s) {
+    return Layout80x25(s) == menu && BlankOutside80x25(s);
+  })) << TmuxSession::Join(tmux.Capture());
+
+  tmux.Keys("Down");
+  tmux.WaitFor("Convert the Hatch configuration to 6.01 format");
+  tmux.Keys("Enter");
+  tmux.WaitFor("Update procedure completed");
+  tmux.Resize(80, 25);
+  tmux.Keys("Enter");
+  tmux.WaitGone("Update procedure completed");
+  tmux.Keys("Escape");
+  tmux.WaitFor("Please finish the updating procedure with the following steps");
+  tmux.Keys("Enter");
+  EXPECT_EQ(WaitForLine(work / "rc"), "0\n");
+  ExpectCooked(WaitForLine(work / "stty"));
+  const auto end = tmux.Capture();
+  EXPECT_EQ(end[0], "╒" + Repeat("═", 78) + "╕");
+  for (int r = 5; r <= 25; ++r) EXPECT_EQ(Trim(end[r - 1]), "") << "row " << r;
+  ExpectHatchOnly(work / "cfg");
+}
+
+// Standard input the terminal, standard output a pipe whose reader is gone:
+// the program ends by SIGPIPE at its first wait (the shell reports 141),
+// having converted nothing, and the terminal it had switched to raw mode is
+// in its normal modes again.
+TEST(HostileTerminal, ClosedPipeOnStandardOutput) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  TempDir work;
+  MakeSample(work / "cfg");
+  const auto before = Snapshot(work / "cfg");
+  TmuxSession tmux(80, 25, RunAndRecord(work.Path(), ChildCommand("ClosedStdout")));
+  ASSERT_TRUE(tmux.Started());
+  const std::string rc = WaitForLine(work / "rc");
+  if (rc.empty()) tmux.Keys("n");  // let a run that waits end, then fail
+  EXPECT_EQ(rc, std::to_string(128 + SIGPIPE) + "\n");
+  ExpectCooked(WaitForLine(work / "stty"));
+  ExpectCooked(tmux.PaneModes());
+  EXPECT_EQ(Snapshot(work / "cfg"), before);
+}
+
+// Standard input closed or empty while the screen is a terminal: the
+// welcome box is answered by Esc (no), the working area is cleared and the
+// run ends with 0.
+TEST(HostileTerminal, StandardInputThatEnds) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  for (const char* redirect : {"<&-", "</dev/null"}) {
+    SCOPED_TRACE(redirect);
+    TempDir work;
+    MakeSample(work / "cfg");
+    const auto before = Snapshot(work / "cfg");
+    TmuxSession tmux(80, 25, RunAndRecord(work.Path(), Interactive() + " " + redirect));
+    ASSERT_TRUE(tmux.Started());
+    EXPECT_EQ(WaitForLine(work / "rc"), "0\n");
+    ExpectCooked(WaitForLine(work / "stty"));
+    const auto end = tmux.Capture();
+    EXPECT_EQ(end[0], "╒" + Repeat("═", 78) + "╕");
+    for (int r = 5; r <= 25; ++r) EXPECT_EQ(Trim(end[r - 1]), "") << "row " << r;
+    EXPECT_EQ(Snapshot(work / "cfg"), before);
+  }
+}
+
+// TERM and the locale: with TERM unset the screen is drawn as on any VT
+// terminal; TERM=dumb gets the plain transcript on the terminal, its keys
+// still read without echo and Enter; a locale that is not UTF-8 changes
+// nothing (the output is UTF-8). Each run converts the hatch entries and
+// ends with 0 and the terminal given back.
+struct EnvCase {
+  const char* Env;  // arguments of env(1)
+  bool Drawn;
+};
+
+const EnvCase kEnvCases[] = {
+    {"-u TERM LANG=C.UTF-8", true},
+    {"TERM=dumb LANG=C.UTF-8", false},
+    {"-u LANG -u LC_CTYPE LC_ALL=C", true},
+    {"-u LANG LC_ALL=POSIX", true},
+    {"-u LC_ALL -u LC_CTYPE LANG=de_DE.ISO-8859-1", true},
+};
+
+TEST(HostileTerminal, TermAndLocale) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  for (const EnvCase& c : kEnvCases) {
+    SCOPED_TRACE(c.Env);
+    TempDir work;
+    MakeSample(work / "cfg");
+    TmuxSession tmux(80, 25, RunAndRecord(work.Path(), Interactive(c.Env)));
+    ASSERT_TRUE(tmux.Started());
+    auto s = tmux.WaitFor("Do you want to update the TOLVEN version 4.33/5.x/6.x");
+    if (testing::Test::HasFailure()) return;
+    EXPECT_NE(TmuxSession::Join(s).find("╒" + Repeat("═", 78) + "╕"), std::string::npos)
+        << TmuxSession::Join(s);
+    EXPECT_TRUE(SttyHas(tmux.PaneModes(), "-echo"));
+    tmux.Keys("y");
+    tmux.WaitFor("Convert Hatch entries");
+    tmux.Keys("Down");
+    tmux.WaitFor("Convert the Hatch configuration to 6.01 format");
+    tmux.Keys("Enter");
+    tmux.WaitFor("Update procedure completed");
+    tmux.Keys("Enter");
+    tmux.Keys("Escape");
+    tmux.WaitFor("Please finish the updating procedure with the following steps");
+    tmux.Keys("Enter");
+    EXPECT_EQ(WaitForLine(work / "rc"), "0\n");
+    ExpectCooked(WaitForLine(work / "stty"));
+    const auto end = tmux.Capture();
+    if (c.Drawn) {
+      EXPECT_EQ(end[0], "╒" + Repeat("═", 78) + "╕");
+      for (int r = 5; r <= 25; ++r) EXPECT_EQ(Trim(end[r - 1]), "") << "row " << r;
+    } else {
+      // The transcript stays on the terminal; nothing was drawn over it.
+      const std::string text = TmuxSession::Join(end);
+      EXPECT_NE(text.find("Please finish the updating procedure"), std::string::npos) << text;
+      EXPECT_NE(text.find("Run TOLCFG Index"), std::string::npos) << text;
+    }
+    ExpectHatchOnly(work / "cfg");
+  }
+}
+
+// The whole run typed in one burst in the terminal, and the same keys
+// arriving one byte at a time through a pipe: the same end screen, the same
+// files.
+TEST(HostileTerminal, KeysInOneBurstOrByteByByte) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  TempDir burst, slow;
+  MakeSample(burst / "cfg");
+  MakeSample(slow / "cfg");
+
+  TmuxSession typed(80, 25, RunAndRecord(burst.Path(), Interactive()));
+  ASSERT_TRUE(typed.Started());
+  typed.WaitFor("Welcome to the TOLVEN update utility");
+  typed.Keys(kRunTmuxKeys);
+  EXPECT_EQ(WaitForLine(burst / "rc"), "0\n");
+  ExpectCooked(WaitForLine(burst / "stty"));
+
+  TmuxSession piped(
+      80, 25,
+      RunAndRecord(slow.Path(), "HOSTILE_KEYS=" + Hex(kRunKeys) + " " + ChildCommand("SlowKeys") +
+                                    " 3>&1 >/dev/null 2>&1 | " + Interactive()));
+  ASSERT_TRUE(piped.Started());
+  EXPECT_EQ(WaitForLine(slow / "rc"), "0\n");
+  ExpectCooked(WaitForLine(slow / "stty"));
+
+  EXPECT_EQ(typed.Capture(), piped.Capture());
+  EXPECT_EQ(Converted(burst / "cfg"), (std::vector<std::string>{"hatch.bak", "grpfile.bak"}));
+  EXPECT_EQ(Snapshot(slow / "cfg"), Snapshot(burst / "cfg"));
+}
+
+}  // namespace
