@@ -4,7 +4,9 @@
 #include "viewer/viewtext.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -253,6 +255,20 @@ TEST_F(ViewTextTest, EndWithoutFinalLineEnd) {
   Open(bytes);
   View("{End}");
   EXPECT_EQ(Utf8Row(dev_->waits.at(1), 23, 2, 10), "Last line");
+}
+
+// A Ctrl-Z after the last line end marks the end of the document: End
+// shows the last line on the last row, and paging back goes on from there.
+TEST_F(ViewTextTest, EndWithCtrlZMark) {
+  const auto lines = NumberedLines(333);
+  std::string bytes;
+  for (size_t i = 0; i < lines.size(); ++i) bytes += lines[i] + (i % 2 == 0 ? "\r\n" : "\n");
+  Open(bytes + "\x1a");
+  View("{End}{PgUp}{Down}{End}");
+  EXPECT_EQ(Page(1, 2, 22), Expected(lines, 312, 22));
+  EXPECT_EQ(Page(2, 2, 22), Expected(lines, 290, 22));
+  EXPECT_EQ(Page(3, 2, 22), Expected(lines, 291, 22));
+  EXPECT_EQ(Page(4, 2, 22), Expected(lines, 312, 22));
 }
 
 TEST_F(ViewTextTest, HomeFromLaterStart) {
