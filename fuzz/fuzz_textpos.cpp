@@ -9,9 +9,13 @@
 //     NUL, CR LF and LF CR one end, at most 255 characters kept) and leaves
 //     the position where the model puts it; TextEof agrees with the model;
 //   - TextBackLines moves both files to the same place with the same count
-//     (the block size never changes a result), 0 <= moved <= n, and the new
-//     place is the start of the file or just behind a CR or a CR LF.
+//     (the block size never changes a result), 0 <= moved <= n; the place
+//     reached is a line start of the whole-file model (where reading
+//     forward from the start puts a line) or the end, and from a line start
+//     or the end it is the start n lines back (or the first line, with
+//     moved telling how many were passed).
 // Input: buffer size byte, 16-bit file length, the file, then operations.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -60,10 +64,42 @@ std::string ModelReadLine(std::string_view file, size_t& p) {
   return s;
 }
 
-bool AtLineStart(std::string_view file, int32_t p) {
-  if (p == 0) return true;
-  const auto i = static_cast<size_t>(p);
-  return file[i - 1] == '\r' || (file[i - 1] == '\n' && i >= 2 && file[i - 2] == '\r');
+// LineStarts(): where reading forward from the start puts each line, the
+// end of the file included (the start of a line after the last one). A
+// Ctrl-Z that is the file's last byte and would start a line is not a line
+// of its own: its position stands for the end.
+std::vector<size_t> LineStarts(std::string_view file) {
+  std::vector<size_t> starts = {0};
+  for (size_t p = 0; p < file.size();) {
+    ModelReadLine(file, p);
+    starts.push_back(p);
+  }
+  if (file.size() >= 1 && file.back() == 26 && starts.size() >= 2 &&
+      starts[starts.size() - 2] == file.size() - 1)
+    starts.pop_back();
+  return starts;
+}
+
+// ModelBackLines(): from `p`, n lines back by the whole-file model; false
+// for a place inside a line end.
+bool ModelBackLines(std::string_view file, size_t p, uint16_t n, size_t& to, int32_t& moved) {
+  const std::vector<size_t> starts = LineStarts(file);
+  if (p == file.size()) p = starts.back();
+  // A place inside a line goes as the start of that line.
+  const auto it = std::upper_bound(starts.begin(), starts.end(), p);
+  const auto i = static_cast<size_t>(it - starts.begin()) - 1;
+  // Between the two bytes of a CR LF or LF CR pair a place is both inside a
+  // line end and the start of the line reading forward from there would
+  // see; the viewer never stands there, and no answer is the model's.
+  size_t textEnd = starts[i];
+  while (textEnd < file.size() && file[textEnd] != '\r' && file[textEnd] != '\n' &&
+         file[textEnd] != '\0')
+    ++textEnd;
+  if (p > textEnd && p != starts.back()) return false;
+  const size_t j = i >= n ? i - n : 0;
+  to = starts[j];
+  moved = static_cast<int32_t>(i - j);
+  return true;
 }
 
 }  // namespace
@@ -103,7 +139,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(viewer::TextPos(small) == viewer::TextPos(big));
         const int32_t p = viewer::TextPos(small);
         FUZZ_CHECK(p >= 0 && static_cast<size_t>(p) <= file.size());
-        if (n > 0) FUZZ_CHECK(AtLineStart(file, p));
+        const std::vector<size_t> starts = LineStarts(file);
+        if (n > 0)
+          FUZZ_CHECK(static_cast<size_t>(p) == file.size() ||
+                     std::find(starts.begin(), starts.end(), static_cast<size_t>(p)) !=
+                         starts.end());
+        size_t to = 0;
+        int32_t moved = 0;
+        if (n > 0 && ModelBackLines(file, model, n, to, moved)) {
+          if (to != static_cast<size_t>(p) || moved != movedA) {
+            std::fprintf(stderr, "back %u lines from %zu: at %d, moved %d; model %zu, %d\n", n,
+                         model, p, movedA, to, moved);
+            FUZZ_CHECK(!"moving back follows the whole-file model");
+          }
+        }
         model = static_cast<size_t>(p);
         break;
       }
