@@ -431,14 +431,23 @@ bool BlankOutside80x25(const std::vector<std::string>& rows) {
   return true;
 }
 
+// ClearPane(): wipes what the terminal shows, behind the program's back, as
+// a terminal that loses its contents on a resize does; only a full repaint
+// brings the screen back.
+void ClearPane(const TmuxSession& tmux) {
+  const Output tty = tmux.Run("display-message -p -t main '#{pane_tty}'");
+  const std::string path = tty.Text.substr(0, tty.Text.find('\n'));
+  Shell("printf '\\033[H\\033[2J' > " + Quote(path));
+}
+
 void ExpectHatchOnly(const fs::path& cfg) {
   EXPECT_EQ(Converted(cfg), std::vector<std::string>{"hatch.bak"});
 }
 
-// The terminal shrinks and grows while the welcome box and the menu wait:
-// each wait draws the whole screen again, in the layout of the start
-// (80 x 25 at the top left), and the run goes on to a conversion and a
-// normal end with the terminal given back.
+// The terminal shrinks and grows (and loses what it showed) while the
+// welcome box and the menu wait: each resize draws the whole screen again, in the layout of the
+// start (80 x 25 at the top left), and the run goes on to a conversion and a normal end with the
+// terminal given back.
 TEST(HostileTerminal, ResizedWhileDialogsWait) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   TempDir work;
@@ -451,6 +460,7 @@ TEST(HostileTerminal, ResizedWhileDialogsWait) {
 
   // Smaller than the layout, then larger: the cut-off part comes back.
   tmux.Resize(60, 20);
+  ClearPane(tmux);
   tmux.Resize(100, 30);
   EXPECT_TRUE(WaitScreen(tmux, [&](const auto& s) {
     return Layout80x25(s) == welcome && BlankOutside80x25(s);
@@ -462,6 +472,7 @@ TEST(HostileTerminal, ResizedWhileDialogsWait) {
   const auto menu = Layout80x25(tmux.Capture());
   tmux.Resize(50, 15);
   tmux.Run("resize-pane -t main -x 70 -y 22 >/dev/null 2>&1");
+  ClearPane(tmux);
   tmux.Resize(90, 28);
   EXPECT_TRUE(WaitScreen(tmux, [&](const auto& s) {
     return Layout80x25(s) == menu && BlankOutside80x25(s);
