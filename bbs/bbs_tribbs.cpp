@@ -68,20 +68,38 @@ void TAutoAdder_TriBBS::AfterAppend() {
   if (r1 == 0 && r2 == 0) {
     std::array<uint8_t, kTriBBSMaxAreas + 1> buf{};
     const int64_t w = width;
-    for (;;) {
-      const int64_t got = platform::FileRead(oldFile.handle, buf.data(), w);
-      platform::IoCheck();
-      if (got <= 0) break;
-      buf[static_cast<size_t>(got)] = 0;
-      platform::FileWrite(newFile.handle, buf.data(), got + 1);
-      platform::IoCheck();
+    try {
+      for (;;) {
+        const int64_t got = platform::FileRead(oldFile.handle, buf.data(), w);
+        platform::IoCheck();
+        if (got <= 0) break;
+        buf[static_cast<size_t>(got)] = 0;
+        platform::FileWrite(newFile.handle, buf.data(), got + 1);
+        platform::IoCheck();
+      }
+      CloseChecked(oldFile);
+      CloseChecked(newFile);
+    } catch (const platform::RunFailure&) {
+      // A copy that broke off must not stand as the user file: the old
+      // file goes back to its name before the failure goes on.
+      platform::RecClose(oldFile);
+      platform::IoResult();
+      platform::RecClose(newFile);
+      platform::IoResult();
+      platform::FileErase(spf);
+      platform::IoResult();
+      platform::FileRename(af, spf);
+      platform::IoResult();
+      throw;
     }
-    CloseChecked(oldFile);
-    CloseChecked(newFile);
     platform::FileErase(af);
     platform::IoCheck();
     return;
   }
+
+  // The user file could not be rewritten: it stays as it was, which the
+  // operator has to know (its entries are now one area short).
+  Warn('!', kNotUpdated);
 
   if (r2 == 0) {
     CloseChecked(newFile);

@@ -11,12 +11,12 @@
 //     update it skips by design when a file cannot be used (IsOptional):
 //     that file then holds its old bytes, every other file what the run
 //     without a failure leaves;
-//   - no data is lost: every file that existed before either still holds its
-//     old bytes, or the bytes the run without a failure leaves, or lies
-//     between the two (its old bytes followed by part of what the add
-//     appends), or its old or new contents are in a file the adder left
-//     beside it (the control file's temporary copy, the renamed TriBBS
-//     user file); a file that is gone must have such a copy.
+//   - no data is lost: every file that existed before and still exists
+//     holds its old bytes, or the bytes the run without a failure leaves,
+//     or lies between the two (its old bytes followed by part of what the
+//     add appends); a file that is gone has its old or its new contents in
+//     a file the adder left beside it (the Maximus control file, erased
+//     before its temporary copy takes its name, when that rename fails).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -140,7 +140,8 @@ bool IsPrefix(const Bytes& a, const Bytes& b) {
 // IsOptional(): the files whose update an adder skips, by design, when the
 // file cannot be opened or read: the record of added areas (a missing
 // FILEAREA.TVN is not written), the RemoteAccess index, Concord's
-// CONFIG.DAT, PCBoard's path list and the TriBBS user file.
+// CONFIG.DAT and PCBoard's path list. (The TriBBS user file is not among
+// them: a user file that cannot be rewritten is warned about.)
 bool IsOptional(const std::string& cls, const std::string& file) {
   struct Entry {
     const char* cls;
@@ -149,8 +150,7 @@ bool IsOptional(const std::string& cls, const std::string& file) {
   static const Entry kOptional[] = {{"", "setup/FILEAREA.TVN"},
                                     {"TAutoAdder_RA", "bbs/FILES.RDX"},
                                     {"TAutoAdder_Concord", "bbs/CONFIG.DAT"},
-                                    {"TAutoAdder_PCBoard", "bbs/PATH1"},
-                                    {"TAutoAdder_TriBBS", "bbs/USERS.SPF"}};
+                                    {"TAutoAdder_PCBoard", "bbs/PATH1"}};
   for (const Entry& e : kOptional)
     if ((e.cls[0] == 0 || cls == e.cls) && file == e.file) return true;
   return false;
@@ -238,8 +238,7 @@ TEST(FaultSweep, EveryAdderSurvivesAFailureAtEveryFileOperation) {
           continue;
         }
         const Bytes& now = it->second;
-        EXPECT_TRUE(now == old || now == good || (IsPrefix(old, now) && IsPrefix(now, good)) ||
-                    keptBeside)
+        EXPECT_TRUE(now == old || now == good || (IsPrefix(old, now) && IsPrefix(now, good)))
             << at << ": " << name << " was damaged (" << old.size() << " bytes before, "
             << now.size() << " now, " << good.size() << " after a clean run)";
       }
