@@ -4,14 +4,14 @@
 # source file, summarised per file and per folder. A report, not a gate:
 # the script exits 0 whatever the figures are (and also when tests fail).
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 0
 
 need=()
 for p in g++ cmake ninja-build libgtest-dev tmux; do
   dpkg -s "$p" >/dev/null 2>&1 || need+=("$p")
 done
 if [ ${#need[@]} -gt 0 ]; then
-  apt-get update && apt-get install -y "${need[@]}" || true
+  { apt-get update && apt-get install -y "${need[@]}"; } || true
 fi
 
 BUILD=${BUILD:-build-coverage}

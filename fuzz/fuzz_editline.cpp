@@ -74,8 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int c = 1; c <= con.Width(); ++c) {
       const bool inField = r == row && c >= col && c < col + width;
       if (!inField && con.At(c, r) != before[static_cast<size_t>((r - 1) * 80 + (c - 1))]) {
-        std::fprintf(stderr, "cell (%d, %d) changed; field at (%d, %d) width %d, maxLen %d\n", c,
-                     r, col, row, width, maxLen);
+        std::fprintf(stderr, "cell (%d, %d) changed; field at (%d, %d) width %d, maxLen %d\n", c, r,
+                     col, row, width, maxLen);
         FUZZ_CHECK(!"nothing drawn outside the field");
       }
     }
