@@ -200,6 +200,18 @@ void TextBackLines(platform::TextFile& f, uint16_t n, int32_t& moved) {
   int32_t runEnd = 0;
   uint8_t runByte = 0;
   int32_t target = -1;
+  // CloseRun(): the run starts behind the byte in hand; passes its line
+  // ends, or finds the target among them.
+  auto CloseRun = [&] {
+    const int32_t ends = (runLen + 1) / 2;
+    if (k <= ends) {
+      target = RunLineStart(runEnd, runLen, k);
+      k = 0;
+    } else {
+      k -= ends;
+    }
+    runLen = 0;
+  };
 
   BackWalk walk(f, cap, raw);
   while (target < 0 && walk.Step()) {
@@ -219,15 +231,8 @@ void TextBackLines(platform::TextFile& f, uint16_t n, int32_t& moved) {
         runByte = c;
         continue;
       }
-      // The run starts behind this byte.
-      const int32_t ends = (runLen + 1) / 2;
-      if (k <= ends) {
-        target = RunLineStart(runEnd, runLen, k);
-        k = 0;
-        break;
-      }
-      k -= ends;
-      runLen = 0;
+      CloseRun();
+      if (target >= 0) break;
     }
     if (IsPairByte(c)) {
       // The rightmost line end of a run always ends at the run's end, so
@@ -248,15 +253,7 @@ void TextBackLines(platform::TextFile& f, uint16_t n, int32_t& moved) {
   if (target < 0) {
     // The start of the file: a run reaching it pairs up from byte 0, and
     // the start itself counts as one line end.
-    if (runLen > 0) {
-      const int32_t ends = (runLen + 1) / 2;
-      if (k <= ends) {
-        target = RunLineStart(runEnd, runLen, k);
-        k = 0;
-      } else {
-        k -= ends;
-      }
-    }
+    if (runLen > 0) CloseRun();
     if (target < 0) {
       if (k > 0) --k;
       target = 0;
