@@ -106,10 +106,23 @@ tmux_wait_text() {
   fail "$1 never showed \"$2\""
 }
 
+# wine_test EXE LOG: runs a test program; a run that Wine itself broke off
+# (its server gone) is repeated once, so only the tests' own verdict counts.
+wine_test() {
+  local attempt
+  for attempt in 1 2; do
+    if timeout 600 wine "$1" --gtest_brief=1 >"$2" 2>&1; then return 0; fi
+    grep -q 'wine client error' "$2" || return 1
+    echo "$(basename "$1"): Wine's server went away; running it again"
+    wineserver -k 2>/dev/null || true
+  done
+  return 1
+}
+
 say "unit tests under Wine"
 for t in "$WIN_BUILD"/tests/test_*.exe; do
   name=$(basename "$t" .exe)
-  if timeout 600 wine "$t" --gtest_brief=1 >"$WORK/$name.log" 2>&1; then
+  if wine_test "$t" "$WORK/$name.log"; then
     echo "$name: $(grep -E '^\[  PASSED  \]' "$WORK/$name.log" || echo passed)"
   else
     tail -n 60 "$WORK/$name.log" >&2
