@@ -262,11 +262,11 @@ int64_t DiskFree(std::string_view name) {
 void SyncDirectory(std::string_view name) {
   if (Begin(name) != Start::Go) return;
   // A directory is synced itself; for any other name the directory that
-  // holds it.
+  // holds it (native names use "/" on POSIX and "\\" on Windows).
   std::string native = backend::NativeName(name);
   backend::EntryInfo info;
   if (native.empty() || backend::Stat(native, info) != 0 || !(info.attr & attr::kDirectory)) {
-    const size_t cut = native.find_last_of('/');
+    const size_t cut = native.find_last_of("/\\");
     native = cut == std::string::npos ? std::string(".") : native.substr(0, cut + 1);
   }
   Finish(backend::SyncDir(native), name);
