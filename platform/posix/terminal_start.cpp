@@ -13,6 +13,7 @@
 // read in raw mode. The size is the terminal's when the screen is drawn,
 // else 80 x 25.
 #include <fcntl.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -30,6 +31,22 @@ namespace {
 
 bool IsOpen(int fd) {
   return ::fcntl(fd, F_GETFD) != -1;
+}
+
+// WaitForForeground(): a start in the background (`tolupd &`) must not
+// switch the modes of a terminal that the shell in the foreground is using.
+// A shell may let its jobs ignore SIGTTOU and SIGTTIN, and then the switch
+// would succeed behind its back; with their default actions back, a
+// harmless mode change stops this process, as any background job that
+// wants the terminal is stopped, until it is brought to the foreground. (In
+// an orphaned process group the change fails at once instead.)
+void WaitForForeground(int fd) {
+  const pid_t foreground = ::tcgetpgrp(fd);
+  if (foreground < 0 || foreground == ::getpgrp()) return;
+  ::signal(SIGTTOU, SIG_DFL);
+  ::signal(SIGTTIN, SIG_DFL);
+  struct termios now;
+  if (::tcgetattr(fd, &now) == 0) ::tcsetattr(fd, TCSANOW, &now);
 }
 
 // TERM names a terminal without cursor addressing.
@@ -56,8 +73,12 @@ void StartConsole() {
   config.outFd = outOpen ? STDOUT_FILENO : -1;
   config.guard = true;
   // A terminal whose modes cannot be read is read as a plain byte stream.
-  if (inOpen && ::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &config.saved) == 0)
-    config.rawInput = true;
+  // Its modes are read once this process has the terminal: in the
+  // background they may be the shell's line editor's.
+  if (inOpen && ::isatty(STDIN_FILENO)) {
+    WaitForForeground(STDIN_FILENO);
+    config.rawInput = ::tcgetattr(STDIN_FILENO, &config.saved) == 0;
+  }
   config.draw = outOpen && ::isatty(STDOUT_FILENO) && !IsDumbTerminal();
   if (config.draw) {
     TerminalSize(STDOUT_FILENO, config.width, config.height);

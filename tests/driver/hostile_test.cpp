@@ -593,6 +593,38 @@ TEST(HostileTerminal, TermAndLocale) {
   }
 }
 
+// Started in the background by a job-control shell that lets its jobs
+// ignore SIGTTOU and SIGTTIN: the program does not touch the terminal the
+// shell is using but stops like any background job that wants it; brought
+// to the foreground it runs, and the shell gets its modes back at the end.
+TEST(HostileTerminal, StartedInTheBackground) {
+  if (!HaveTmux() || Shell("command -v bash >/dev/null 2>&1").Status != 0)
+    GTEST_SKIP() << "tmux or bash is not installed";
+  TempDir work;
+  MakeSample(work / "cfg");
+  const auto before = Snapshot(work / "cfg");
+  std::ofstream(work / "run.sh")
+      << "set -m\n"
+      << "cd " << Quote(work.Path().string()) << "\n"
+      << "trap '' TTOU TTIN\n"
+      << Interactive() << " &\n"
+      << "for i in $(seq 200); do case $(ps -o stat= -p $!) in T*) break;; esac; sleep 0.05; "
+         "done\n"
+      << "ps -o stat= -p $! > state; stty -a > stty-bg\n"
+      << "fg\n"
+      << "echo $? > rc; stty -a > stty; exec sleep 600\n";
+  TmuxSession tmux(80, 25, "bash --norc --noprofile " + Quote((work / "run.sh").string()));
+  ASSERT_TRUE(tmux.Started());
+  EXPECT_EQ(WaitForLine(work / "state").substr(0, 1), "T");
+  ExpectCooked(WaitForLine(work / "stty-bg"));
+  tmux.WaitFor("Welcome to the TOLVEN update utility");
+  EXPECT_TRUE(SttyHas(tmux.PaneModes(), "-icanon"));
+  tmux.Keys("n");
+  EXPECT_EQ(WaitForLine(work / "rc"), "0\n");
+  ExpectCooked(WaitForLine(work / "stty"));
+  EXPECT_EQ(Snapshot(work / "cfg"), before);
+}
+
 // The whole run typed in one burst in the terminal, and the same keys
 // arriving one byte at a time through a pipe: the same end screen, the same
 // files.
