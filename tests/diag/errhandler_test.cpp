@@ -19,6 +19,7 @@
 #include "diag/log.h"
 #include "platform/console.h"
 #include "platform/runtime.h"
+#include "support/scratch.h"
 
 namespace {
 
@@ -115,29 +116,13 @@ TEST(InstallErrorExitHandler, TakesTheSlotAndNamesFailures) {
 // ---------------------------------------------------------------------------
 // Whole processes.
 
-class TempDir {
+using test_support::ReadFile;
+using test_support::WriteFile;
+
+class TempDir : public test_support::ScratchDir {
  public:
-  TempDir() {
-    std::random_device random;
-    do {
-      path_ = fs::temp_directory_path() /
-              ("tolupd-exit-" + std::to_string(1000000000L + random() % 1000000000L));
-    } while (!fs::create_directory(path_));
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  fs::path path_;
+  TempDir() : ScratchDir("tolupd-exit-") {}
 };
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 struct ChildResult {
   int exitCode = -1;

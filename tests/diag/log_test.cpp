@@ -16,6 +16,7 @@
 #include "platform/console.h"
 #include "platform/iores.h"
 #include "platform/system.h"
+#include "support/scratch.h"
 
 namespace {
 
@@ -26,24 +27,12 @@ constexpr platform::DateTime kSunday{2026, 12, 20, 9, 5, 7, 0, 0};
 
 const std::string kHeader = "TOLVEN AreaMgr 6.1.7-20ec2bd 2026/03/17 11:53:34";
 
-class TempDir {
- public:
-  TempDir() {
-    std::random_device random;
-    do {
-      path_ = fs::temp_directory_path() /
-              ("tolupd-log-" + std::to_string(1000000000L + random() % 1000000000L));
-    } while (!fs::create_directory(path_));
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string Dir() const { return path_.string() + "/"; }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
+using test_support::ReadFile;
+using test_support::WriteFile;
 
- private:
-  fs::path path_;
+class TempDir : public test_support::ScratchDir {
+ public:
+  TempDir() : ScratchDir("tolupd-log-") {}
 };
 
 // SetEnvVar(): sets (or, with nullptr, removes) an environment variable of
@@ -57,16 +46,6 @@ void SetEnvVar(const char* name, const char* value) {
   else
     ::unsetenv(name);
 #endif
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
 }
 
 // The text rows of the in-memory console, trailing blanks removed, up to

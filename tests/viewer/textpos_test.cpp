@@ -15,33 +15,19 @@
 #include "platform/files.h"
 #include "platform/iores.h"
 #include "platform/textfile.h"
+#include "support/scratch.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
+using test_support::ReadFile;
+using test_support::WriteFile;
+
+class TempDir : public test_support::ScratchDir {
  public:
-  TempDir() {
-    std::random_device random;
-    do {
-      path_ = fs::temp_directory_path() / ("tolupd-textpos-" + std::to_string(random()));
-    } while (!fs::create_directory(path_));
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  fs::path path_;
+  TempDir() : ScratchDir("tolupd-textpos-") {}
 };
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 // OpenText: a text file opened for reading with a buffer of `bufSize` bytes,
 // closed at the end of the test.
