@@ -6,6 +6,7 @@
 // killed and the test fails. The tmux tests are skipped without tmux.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -229,6 +230,18 @@ const StdoutCase kStdoutCases[] = {
 };
 
 TEST(Hostile, StandardOutputThatTakesNothing) {
+  // What the keys convert with a standard output that takes everything.
+  TempDir normal;
+  MakeSample(normal / "cfg");
+  const int keys = PipeWith("y\n\n\n\n\n\n\n");
+  const Ending ok = RunBounded(normal.Path(), {"/FORCE", "cfg/"}, [&] {
+    Place(keys, STDIN_FILENO);
+    Place(::open("/dev/null", O_WRONLY), STDOUT_FILENO);
+  });
+  ::close(keys);
+  ASSERT_TRUE(ok.Exited && ok.Code == 0);
+  const auto converted = Snapshot(normal / "cfg");
+
   for (const StdoutCase& c : kStdoutCases) {
     SCOPED_TRACE(c.Name);
     TempDir work;
@@ -249,11 +262,62 @@ TEST(Hostile, StandardOutputThatTakesNothing) {
       EXPECT_TRUE(e.Exited) << "signal " << e.Signal;
       EXPECT_EQ(e.Code, 0);
     }
-    if (c.ConvertsAll)
-      EXPECT_EQ(Converted(work / "cfg"), kAllFive);
-    else
-      EXPECT_EQ(Snapshot(work / "cfg"), before);
+    // With standard output closed, the files opened take its number: not a
+    // byte of them may differ.
+    EXPECT_EQ(Snapshot(work / "cfg"), c.ConvertsAll ? converted : before);
   }
+}
+
+// Neither standard input nor output open: nobody to talk to. The fatal
+// run-time error 103 is reported on standard error (exit code 254) before
+// anything is looked at.
+TEST(Hostile, NoInputAndNoOutput) {
+  TempDir work;
+  MakeSample(work / "cfg");
+  const auto before = Snapshot(work / "cfg");
+  const fs::path err = work / "err";
+  const Ending e = RunBounded(work.Path(), {"/FORCE", "cfg/"}, [&] {
+    ::close(STDIN_FILENO);
+    ::close(STDOUT_FILENO);
+    Place(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDERR_FILENO);
+  });
+  ASSERT_FALSE(e.TimedOut);
+  EXPECT_TRUE(e.Exited);
+  EXPECT_EQ(e.Code, 254);
+  EXPECT_NE(ReadText(err).find("File not open, program aborted."), std::string::npos)
+      << ReadText(err);
+  EXPECT_EQ(Snapshot(work / "cfg"), before);
+}
+
+// Standard error closed while a conversion fails (a file-size limit stops
+// the writing of the second file in the batch order): the files opened
+// take its number, yet the report never lands in one of them; the failed
+// file is put back and the run ends with 217.
+TEST(Hostile, ClosedStandardErrorDuringAFailure) {
+  TempDir work;
+  MakeSample(work / "cfg");
+  const auto before = Snapshot(work / "cfg");
+  const int keys = PipeWith("y\n\n\n\n\n\n\n");
+  const Ending e = RunBounded(work.Path(), {"/FORCE", "cfg/"}, [&] {
+    Place(keys, STDIN_FILENO);
+    Place(::open("/dev/null", O_WRONLY), STDOUT_FILENO);
+    ::close(STDERR_FILENO);
+    // The new hatch file (484 bytes) fits; the new MGICFILE.TVN does not.
+    const struct rlimit limit = {1024, 1024};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  });
+  ::close(keys);
+  ASSERT_FALSE(e.TimedOut);
+  EXPECT_TRUE(e.Exited) << "signal " << e.Signal;
+  EXPECT_EQ(e.Code, 217);
+  const auto after = Snapshot(work / "cfg");
+  EXPECT_EQ(Converted(work / "cfg"), std::vector<std::string>{"hatch.bak"});
+  for (const auto& [name, bytes] : after) {
+    if (name == "hatch.tvn" || name == "hatch.bak") continue;
+    EXPECT_EQ(bytes, before.at(name)) << name;
+  }
+  EXPECT_EQ(after.at("hatch.bak"), before.at("hatch.tvn"));
+  EXPECT_EQ(after.at("hatch.tvn").size(), 2u * 242);
 }
 
 // ---------------------------------------------------------------------------
@@ -591,6 +655,36 @@ TEST(HostileTerminal, TermAndLocale) {
     }
     ExpectHatchOnly(work / "cfg");
   }
+}
+
+// The terminal hangs up (its window is closed) while the menu waits, after
+// one conversion, with SIGHUP ignored as under nohup: the input has ended,
+// so Esc leaves the menu and closes the closing box; the run ends with 0
+// and the directory holds exactly the one conversion.
+TEST(HostileTerminal, HangUpWhileTheMenuWaits) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  TempDir work;
+  MakeSample(work / "cfg");
+  const auto before = Snapshot(work / "cfg");
+  // read returns at the hang-up, so nothing is left running.
+  TmuxSession tmux(80, 25,
+                   "trap '' HUP; cd " + Quote(work.Path().string()) + " && " + Interactive() +
+                       "; echo $? > rc; read -r line");
+  ASSERT_TRUE(tmux.Started());
+  tmux.WaitFor("Welcome to the TOLVEN update utility");
+  tmux.Keys("y");
+  tmux.WaitFor("Convert Hatch entries");
+  tmux.Keys("Down");
+  tmux.WaitFor("Convert the Hatch configuration to 6.01 format");
+  tmux.Keys("Enter");
+  tmux.WaitFor("Update procedure completed");
+  tmux.Keys("Enter");
+  tmux.WaitGone("Update procedure completed");
+  tmux.Run("kill-server >/dev/null 2>&1");
+  EXPECT_EQ(WaitForLine(work / "rc"), "0\n");
+  ExpectHatchOnly(work / "cfg");
+  EXPECT_EQ(ReadBytes(work / "cfg" / "hatch.bak"), before.at("hatch.tvn"));
+  EXPECT_EQ(fs::file_size(work / "cfg" / "hatch.tvn"), 2u * 242);
 }
 
 // Started in the background by a job-control shell that lets its jobs
