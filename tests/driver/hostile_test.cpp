@@ -560,6 +560,50 @@ TEST(HostileTerminal, ResizedWhileDialogsWait) {
   ExpectHatchOnly(work / "cfg");
 }
 
+// Terminals of odd sizes at the start: smaller than the 80 x 25 layout
+// (the dialogs do not fit, but the program works), larger than the 255 x
+// 255 the console can address, or one that reports no size at all (taken
+// as 80 x 25). The header spans the width the program took; the whole run,
+// typed ahead in one burst once the terminal is in raw mode, converts the
+// hatch entries and ends with 0.
+struct SizeCase {
+  int Width, Height;
+  const char* Before;  // shell words run before the program
+  int HeaderWidth;     // 0: the screen is not checked
+};
+
+const SizeCase kSizeCases[] = {
+    {40, 12, "true", 0},
+    {1, 1, "true", 0},
+    {300, 100, "true", 255},
+    {100, 30, "stty rows 0 cols 0", 80},
+};
+
+TEST(HostileTerminal, OddSizesAtTheStart) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  for (const SizeCase& c : kSizeCases) {
+    SCOPED_TRACE(std::to_string(c.Width) + "x" + std::to_string(c.Height) + " " + c.Before);
+    TempDir work;
+    MakeSample(work / "cfg");
+    TmuxSession tmux(c.Width, c.Height,
+                     RunAndRecord(work.Path(), std::string(c.Before) + " && " + Interactive()));
+    ASSERT_TRUE(tmux.Started());
+    EXPECT_TRUE(
+        WaitScreen(tmux, [&](const auto&) { return SttyHas(tmux.PaneModes(), "-icanon"); }));
+    if (c.HeaderWidth > 0) {
+      const std::string header = "╒" + Repeat("═", c.HeaderWidth - 2) + "╕";
+      const auto blanks = static_cast<size_t>(c.Width - c.HeaderWidth);
+      EXPECT_TRUE(WaitScreen(tmux, [&](const auto& s) {
+        return !s.empty() && s[0] == header + std::string(blanks, ' ');
+      })) << TmuxSession::Join(tmux.Capture());
+    }
+    tmux.Keys("y Down Enter Enter Escape Escape");
+    EXPECT_EQ(WaitForLine(work / "rc"), "0\n");
+    ExpectCooked(WaitForLine(work / "stty"));
+    ExpectHatchOnly(work / "cfg");
+  }
+}
+
 // Standard input the terminal, standard output a pipe whose reader is gone:
 // the program ends by SIGPIPE at its first wait (the shell reports 141),
 // having converted nothing, and the terminal it had switched to raw mode is
