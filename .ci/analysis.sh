@@ -58,4 +58,12 @@ if cppcheck --std=c++20 --language=c++ --enable=warning,performance,portability 
 else
   status=1
 fi
+# The Windows port has no compile database on Linux: checked as Windows code.
+if cppcheck --std=c++20 --language=c++ --enable=warning,performance,portability \
+  --inline-suppr --suppressions-list=.cppcheck-suppressions --error-exitcode=1 \
+  --quiet -D_WIN32 -DWIN32 -I . platform/win32/*.cpp; then
+  echo "cppcheck (Windows port): clean"
+else
+  status=1
+fi
 exit $status
