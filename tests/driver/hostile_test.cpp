@@ -26,6 +26,7 @@ namespace {
 
 using namespace drivertest;
 using namespace tmuxtest;
+using namespace std::string_view_literals;
 
 constexpr int kRunLimitMs = 20000;  // the longest any run of the program may take
 
@@ -342,6 +343,16 @@ void StdinPipe(int keys) {
   Place(keys, STDIN_FILENO);
 }
 
+// Bytes that are no key a dialog answers to: NUL, bytes that are not
+// UTF-8 (a stray continuation, overlong and surrogate forms, beyond
+// U+10FFFF), sequences the decoder does not know (a huge parameter, a
+// private mode, too many parameters, an unknown SS3 key), F5, and a
+// character cut off by the next byte; then "y".
+constexpr std::string_view kGarbageThenYes =
+    "\x00\xff\xfe\x80\xc0\xaf\xed\xa0\x80\xf4\x90\x80\x80"
+    "\x1b[999999999999~\x1b[?1049h\x1b[1;2;3;4;5;6;7;8;9;10H\x1bOZ\x1b[15~\xe2\x82y"sv;
+constexpr std::string_view kGarbage = kGarbageThenYes.substr(0, kGarbageThenYes.size() - 1);
+
 // Esc answers the welcome question no; after a yes, Esc closes each report
 // box (the batch order goes on) and the closing box.
 const StdinCase kStdinCases[] = {
@@ -350,6 +361,8 @@ const StdinCase kStdinCases[] = {
     {"empty pipe", StdinPipe, "", false},
     {"ends in the middle of a sequence", StdinPipe, "\x1b[", false},
     {"ends after yes", StdinPipe, "y", true},
+    {"garbage, then the end", StdinPipe, kGarbage, false},
+    {"garbage, then yes", StdinPipe, kGarbageThenYes, true},
 };
 
 TEST(Hostile, StandardInputThatEnds) {
