@@ -744,6 +744,70 @@ TEST(HostileTerminal, HangUpWhileTheMenuWaits) {
   EXPECT_EQ(fs::file_size(work / "cfg" / "hatch.tvn"), 2u * 242);
 }
 
+// Ctrl-C while the menu waits after one conversion: the program ends by
+// SIGINT (the shell reports 130) with the terminal given back, and the
+// directory holds that one complete conversion. (The shell catches SIGINT
+// itself, so it lives on to record the end.)
+TEST(HostileTerminal, InterruptedWhileTheMenuWaits) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  TempDir work;
+  MakeSample(work / "cfg");
+  const auto before = Snapshot(work / "cfg");
+  TmuxSession tmux(80, 25, "trap : INT; " + RunAndRecord(work.Path(), Interactive()));
+  ASSERT_TRUE(tmux.Started());
+  tmux.WaitFor("Welcome to the TOLVEN update utility");
+  tmux.Keys("y");
+  tmux.WaitFor("Convert Hatch entries");
+  tmux.Keys("Down Enter");
+  tmux.WaitFor("Update procedure completed");
+  tmux.Keys("Enter");
+  tmux.WaitGone("Update procedure completed");
+  tmux.Keys("C-c");
+  EXPECT_EQ(WaitForLine(work / "rc"), std::to_string(128 + SIGINT) + "\n");
+  ExpectCooked(WaitForLine(work / "stty"));
+  ExpectHatchOnly(work / "cfg");
+  EXPECT_EQ(ReadBytes(work / "cfg" / "hatch.bak"), before.at("hatch.tvn"));
+  EXPECT_EQ(fs::file_size(work / "cfg" / "hatch.tvn"), 2u * 242);
+}
+
+// Ctrl-Z while the welcome box waits: the shell gets the terminal in its
+// own modes; the screen is wiped while the program is stopped; fg takes the
+// terminal again and draws the whole screen, and the run goes on.
+TEST(HostileTerminal, StoppedAndContinuedWhileTheWelcomeWaits) {
+  if (!HaveTmux() || Shell("command -v bash >/dev/null 2>&1").Status != 0)
+    GTEST_SKIP() << "tmux or bash is not installed";
+  TempDir work;
+  MakeSample(work / "cfg");
+  std::ofstream(work / "run.sh") << "set -m\n"
+                                 << "cd " << Quote(work.Path().string()) << "\n"
+                                 << Interactive() << "\n"
+                                 << "stty -a > stty-stopped\n"
+                                 << "while [ ! -f go ]; do sleep 0.05; done\n"
+                                 << "fg\n"
+                                 << "echo $? > rc; stty -a > stty; exec sleep 600\n";
+  TmuxSession tmux(80, 25, "bash --norc --noprofile " + Quote((work / "run.sh").string()));
+  ASSERT_TRUE(tmux.Started());
+  const auto welcome = tmux.WaitFor("Welcome to the TOLVEN update utility");
+  ASSERT_FALSE(testing::Test::HasFailure());
+  EXPECT_TRUE(WaitScreen(tmux, [&](const auto&) { return SttyHas(tmux.PaneModes(), "-icanon"); }));
+  tmux.Keys("C-z");
+  ExpectCooked(WaitForLine(work / "stty-stopped"));
+  ClearPane(tmux);
+  std::ofstream(work / "go") << "go\n";
+  EXPECT_TRUE(WaitScreen(tmux, [&](const auto& s) { return s == welcome; }))
+      << TmuxSession::Join(tmux.Capture());
+  tmux.Keys("y");
+  tmux.WaitFor("Convert Hatch entries");
+  tmux.Keys("Down Enter");
+  tmux.WaitFor("Update procedure completed");
+  tmux.Keys("Enter Escape");
+  tmux.WaitFor("Please finish the updating procedure with the following steps");
+  tmux.Keys("Enter");
+  EXPECT_EQ(WaitForLine(work / "rc"), "0\n");
+  ExpectCooked(WaitForLine(work / "stty"));
+  ExpectHatchOnly(work / "cfg");
+}
+
 // Started in the background by a job-control shell that lets its jobs
 // ignore SIGTTOU and SIGTTIN: the program does not touch the terminal the
 // shell is using but stops like any background job that wants it; brought
