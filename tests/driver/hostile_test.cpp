@@ -117,17 +117,19 @@ struct Ending {
 // The child is killed when it does not end within the limit.
 Ending RunBounded(const fs::path& dir, const std::vector<std::string>& args,
                   const std::function<void()>& setup) {
+  // Everything the child needs is made before the fork: it only makes
+  // system calls (another thread of the test may hold the heap's lock).
+  std::string prog = TOLUPD_BINARY;
+  std::vector<std::string> copy = args;
+  std::vector<char*> argv;
+  argv.push_back(prog.data());
+  for (auto& a : copy) argv.push_back(a.data());
+  argv.push_back(nullptr);
   const pid_t pid = ::fork();
   if (pid == 0) {
     if (::chdir(dir.c_str()) != 0) ::_exit(126);
     setup();
-    std::vector<char*> argv;
-    std::string prog = TOLUPD_BINARY;
-    argv.push_back(prog.data());
-    std::vector<std::string> copy = args;
-    for (auto& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execv(TOLUPD_BINARY, argv.data());
+    ::execv(prog.c_str(), argv.data());
     ::_exit(127);
   }
   Ending e;
@@ -342,6 +344,13 @@ void StdinDevNull(int keys) {
 void StdinPipe(int keys) {
   Place(keys, STDIN_FILENO);
 }
+// A pipe left non-blocking (the flag belongs to the open pipe, so a parent
+// can leave it so): reads that find nothing are waited for, not taken as
+// the end.
+void StdinNonBlockingPipe(int keys) {
+  Place(keys, STDIN_FILENO);
+  ::fcntl(STDIN_FILENO, F_SETFL, ::fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
+}
 
 // Bytes that are no key a dialog answers to: NUL, bytes that are not
 // UTF-8 (a stray continuation, overlong and surrogate forms, beyond
@@ -363,6 +372,7 @@ const StdinCase kStdinCases[] = {
     {"ends after yes", StdinPipe, "y", true},
     {"garbage, then the end", StdinPipe, kGarbage, false},
     {"garbage, then yes", StdinPipe, kGarbageThenYes, true},
+    {"non-blocking, ends after yes", StdinNonBlockingPipe, "y", true},
 };
 
 TEST(Hostile, StandardInputThatEnds) {
@@ -392,6 +402,33 @@ TEST(Hostile, StandardInputThatEnds) {
       EXPECT_EQ(Count(transcript, "Converting "), 0u) << transcript;
     }
   }
+}
+
+// Keys that trickle into a non-blocking pipe: the reads that find nothing
+// yet are waited for, never taken as the end of the input.
+TEST(Hostile, KeysTrickleIntoANonBlockingPipe) {
+  TempDir work;
+  MakeSample(work / "cfg");
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ::fcntl(fds[0], F_SETFL, ::fcntl(fds[0], F_GETFL) | O_NONBLOCK);
+  std::thread writer([fd = fds[1]] {
+    for (const char c : std::string_view("y\n\n\n\n\n\n\n")) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      if (::write(fd, &c, 1) != 1) break;
+    }
+    ::close(fd);
+  });
+  const Ending e = RunBounded(work.Path(), {"/FORCE", "cfg/"}, [&] {
+    ::close(fds[1]);
+    Place(fds[0], STDIN_FILENO);
+    Place(::open("/dev/null", O_WRONLY), STDOUT_FILENO);
+  });
+  writer.join();
+  ::close(fds[0]);
+  ASSERT_FALSE(e.TimedOut);
+  EXPECT_TRUE(e.Exited && e.Code == 0) << e.Code << " " << e.Signal;
+  EXPECT_EQ(Converted(work / "cfg"), kAllFive);
 }
 
 // ---------------------------------------------------------------------------
