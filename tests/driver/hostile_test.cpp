@@ -528,6 +528,21 @@ bool WaitScreen(const TmuxSession& tmux,
   return check(tmux.Capture());
 }
 
+// WaitSteady(): waits (bounded) until the screen shows text and stays the
+// same for a moment (the dialog is drawn and waits for a key); returns it.
+std::vector<std::string> WaitSteady(const TmuxSession& tmux, const std::string& text) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(10000);
+  std::vector<std::string> last = tmux.Capture();
+  while (std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    std::vector<std::string> now = tmux.Capture();
+    if (now == last && TmuxSession::Join(now).find(text) != std::string::npos) return now;
+    last = std::move(now);
+  }
+  ADD_FAILURE() << "no steady screen with \"" << text << "\":\n" << TmuxSession::Join(last);
+  return last;
+}
+
 // The first 80 x 25 cells of a screen.
 std::vector<std::string> Layout80x25(const std::vector<std::string>& rows) {
   std::vector<std::string> out;
@@ -568,7 +583,7 @@ TEST(HostileTerminal, ResizedWhileDialogsWait) {
   MakeSample(work / "cfg");
   TmuxSession tmux(80, 25, RunAndRecord(work.Path(), Interactive()));
   ASSERT_TRUE(tmux.Started());
-  const auto welcome = tmux.WaitFor("Welcome to the TOLVEN update utility");
+  const auto welcome = WaitSteady(tmux, "Welcome to the TOLVEN update utility");
   ASSERT_FALSE(testing::Test::HasFailure());
   EXPECT_TRUE(SttyHas(tmux.PaneModes(), "-icanon"));
 
@@ -581,9 +596,8 @@ TEST(HostileTerminal, ResizedWhileDialogsWait) {
   })) << TmuxSession::Join(tmux.Capture());
 
   tmux.Keys("y");
-  tmux.WaitFor("Convert -> 6.01");
   tmux.WaitGone("Welcome to the TOLVEN");
-  const auto menu = Layout80x25(tmux.Capture());
+  const auto menu = Layout80x25(WaitSteady(tmux, "Convert the Magic filename configuration"));
   tmux.Resize(50, 15);
   tmux.Run("resize-pane -t main -x 70 -y 22 >/dev/null 2>&1");
   ClearPane(tmux);
@@ -824,7 +838,7 @@ TEST(HostileTerminal, StoppedAndContinuedWhileTheWelcomeWaits) {
                                  << "echo $? > rc; stty -a > stty; exec sleep 600\n";
   TmuxSession tmux(80, 25, "bash --norc --noprofile " + Quote((work / "run.sh").string()));
   ASSERT_TRUE(tmux.Started());
-  const auto welcome = tmux.WaitFor("Welcome to the TOLVEN update utility");
+  const auto welcome = WaitSteady(tmux, "Welcome to the TOLVEN update utility");
   ASSERT_FALSE(testing::Test::HasFailure());
   EXPECT_TRUE(WaitScreen(tmux, [&](const auto&) { return SttyHas(tmux.PaneModes(), "-icanon"); }));
   tmux.Keys("C-z");
