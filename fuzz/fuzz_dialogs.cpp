@@ -6,7 +6,9 @@
 // Enter, a menu's in Esc), a box returns Enter, a member of its key set
 // (an extended key as its code) or a button's first character, a menu
 // an item number, 0, or 254/255 for F9/F10 with the function-key exit, and
-// each dialog leaves the screen as it found it.
+// each dialog leaves the screen as it found it. On a screen of at least
+// 80 x 25, a box changes nothing outside its frame and shadow while it
+// waits.
 // Input: width, height, then a dialog kind and its parameters, then keys.
 #include <string>
 #include <vector>
@@ -42,7 +44,32 @@ void RunBox(platform::MemoryDevice& dev, fuzz::Input& in) {
   // A box ends on Enter or its own keys; Esc (the key after the script)
   // ends it only when its key set holds Esc, so the script ends in Enter.
   dev.PushKey(keys::kEnter);
+  platform::Console& con = platform::TheConsole();
+  const std::vector<platform::Cell> before(con.Cells(), con.Cells() + con.CellCount());
+  const tui::BoxGeometry g = tui::BoxLayout(box, con.Height());
+  dev.waits.clear();
+  dev.recordWaits = true;
   const uint8_t r = tui::BoxRun(box);
+  dev.recordWaits = false;
+
+  // On a screen of the 80 x 25 layout or larger, while the box waits,
+  // nothing has changed outside its frame and shadow (one column right of
+  // it, one row below it).
+  if (con.Width() >= 80 && con.Height() >= 25) {
+    const int x1 = tui::ScreenCol(static_cast<uint8_t>(g.X1));
+    const int x2 = tui::ScreenCol(static_cast<uint8_t>(g.X2)) + 1;
+    for (const std::vector<platform::Cell>& shown : dev.waits)
+      for (int row = 1; row <= con.Height(); ++row)
+        for (int col = 1; col <= con.Width(); ++col) {
+          if (row >= g.Y1 && row <= g.Y2 + 1 && col >= x1 && col <= x2) continue;
+          const auto at = static_cast<size_t>((row - 1) * con.Width() + (col - 1));
+          if (shown[at] != before[at]) {
+            std::fprintf(stderr, "cell (%d, %d) changed outside the box (%d..%d, %d..%d)\n", col,
+                         row, x1, x2, g.Y1, g.Y2 + 1);
+            FUZZ_CHECK(!"a box draws only inside its frame and shadow");
+          }
+        }
+  }
   bool button = false;
   for (const std::string& b : box.Buttons) button |= !b.empty() && static_cast<uint8_t>(b[0]) == r;
   // Enter, a member of the key set (a typed letter upper-cased, an extended
