@@ -35,16 +35,22 @@ bool IsOpen(int fd) {
 
 // WaitForForeground(): a start in the background (`tolupd &`) must not
 // switch the modes of a terminal that the shell in the foreground is using.
-// A shell may let its jobs ignore SIGTTOU and SIGTTIN, and then the switch
-// would succeed behind its back; with their default actions back, a
-// harmless mode change stops this process, as any background job that
-// wants the terminal is stopped, until it is brought to the foreground. (In
-// an orphaned process group the change fails at once instead.)
+// A shell may let its jobs ignore SIGTTOU and SIGTTIN (or a parent leave
+// them blocked), and then the switch would succeed behind its back; with
+// their default actions back, a harmless mode change stops this process, as
+// any background job that wants the terminal is stopped, until it is
+// brought to the foreground. (In an orphaned process group the change fails
+// at once instead.)
 void WaitForForeground(int fd) {
   const pid_t foreground = ::tcgetpgrp(fd);
   if (foreground < 0 || foreground == ::getpgrp()) return;
   ::signal(SIGTTOU, SIG_DFL);
   ::signal(SIGTTIN, SIG_DFL);
+  sigset_t stops;
+  sigemptyset(&stops);
+  sigaddset(&stops, SIGTTOU);
+  sigaddset(&stops, SIGTTIN);
+  ::sigprocmask(SIG_UNBLOCK, &stops, nullptr);
   struct termios now;
   if (::tcgetattr(fd, &now) == 0) ::tcsetattr(fd, TCSANOW, &now);
 }

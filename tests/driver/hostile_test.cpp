@@ -99,6 +99,18 @@ TEST(HostileChild, DISABLED_ClosedStdout) {
   ::_exit(127);
 }
 
+// Runs the program interactively with SIGTTOU and SIGTTIN blocked, as a
+// careless parent may leave them; it replaces this process.
+TEST(HostileChild, DISABLED_BlockedTtyStops) {
+  sigset_t stops;
+  sigemptyset(&stops);
+  sigaddset(&stops, SIGTTOU);
+  sigaddset(&stops, SIGTTIN);
+  ASSERT_EQ(::sigprocmask(SIG_BLOCK, &stops, nullptr), 0);
+  ::execl(TOLUPD_BINARY, TOLUPD_BINARY, static_cast<char*>(nullptr));
+  ::_exit(127);
+}
+
 void MakeSample(const fs::path& dir) {
   ASSERT_EQ(Shell(std::string(TOLUPD_MKSAMPLE) + " " + Quote(dir.string()) + " >/dev/null").Status,
             0);
@@ -860,35 +872,48 @@ TEST(HostileTerminal, StoppedAndContinuedWhileTheWelcomeWaits) {
 }
 
 // Started in the background by a job-control shell that lets its jobs
-// ignore SIGTTOU and SIGTTIN: the program does not touch the terminal the
-// shell is using but stops like any background job that wants it; brought
-// to the foreground it runs, and the shell gets its modes back at the end.
+// ignore SIGTTOU and SIGTTIN, or by a parent that left them blocked: the
+// program does not touch the terminal the shell is using but stops like any
+// background job that wants it; brought to the foreground it runs, and the
+// shell gets its modes back at the end.
+struct BackgroundCase {
+  const char* Name;
+  std::string (*Start)();  // shell words that start the program
+};
+
+const BackgroundCase kBackgroundCases[] = {
+    {"ignored", [] { return "trap '' TTOU TTIN; " + Interactive(); }},
+    {"blocked", [] { return "LANG=C.UTF-8 TOLVEN=cfg/ " + ChildCommand("BlockedTtyStops"); }},
+};
+
 TEST(HostileTerminal, StartedInTheBackground) {
   if (!HaveTmux() || Shell("command -v bash >/dev/null 2>&1").Status != 0)
     GTEST_SKIP() << "tmux or bash is not installed";
-  TempDir work;
-  MakeSample(work / "cfg");
-  const auto before = Snapshot(work / "cfg");
-  std::ofstream(work / "run.sh")
-      << "set -m\n"
-      << "cd " << Quote(work.Path().string()) << "\n"
-      << "trap '' TTOU TTIN\n"
-      << Interactive() << " &\n"
-      << "for i in $(seq 200); do case $(ps -o stat= -p $!) in T*) break;; esac; sleep 0.05; "
-         "done\n"
-      << "ps -o stat= -p $! > state; stty -a > stty-bg\n"
-      << "fg\n"
-      << "echo $? > rc; stty -a > stty; exec sleep 600\n";
-  TmuxSession tmux(80, 25, "bash --norc --noprofile " + Quote((work / "run.sh").string()));
-  ASSERT_TRUE(tmux.Started());
-  EXPECT_EQ(WaitForLine(work / "state").substr(0, 1), "T");
-  ExpectCooked(WaitForLine(work / "stty-bg"));
-  tmux.WaitFor("Welcome to the TOLVEN update utility");
-  EXPECT_TRUE(SttyHas(tmux.PaneModes(), "-icanon"));
-  tmux.Keys("n");
-  EXPECT_EQ(WaitForLine(work / "rc"), "0\n");
-  ExpectCooked(WaitForLine(work / "stty"));
-  EXPECT_EQ(Snapshot(work / "cfg"), before);
+  for (const BackgroundCase& c : kBackgroundCases) {
+    SCOPED_TRACE(c.Name);
+    TempDir work;
+    MakeSample(work / "cfg");
+    const auto before = Snapshot(work / "cfg");
+    std::ofstream(work / "run.sh")
+        << "set -m\n"
+        << "cd " << Quote(work.Path().string()) << "\n"
+        << "(" << c.Start() << ") &\n"
+        << "for i in $(seq 200); do case $(ps -o stat= -p $!) in T*) break;; esac; sleep 0.05; "
+           "done\n"
+        << "ps -o stat= -p $! > state; stty -a > stty-bg\n"
+        << "fg\n"
+        << "echo $? > rc; stty -a > stty; exec sleep 600\n";
+    TmuxSession tmux(80, 25, "bash --norc --noprofile " + Quote((work / "run.sh").string()));
+    ASSERT_TRUE(tmux.Started());
+    EXPECT_EQ(WaitForLine(work / "state").substr(0, 1), "T");
+    ExpectCooked(WaitForLine(work / "stty-bg"));
+    tmux.WaitFor("Welcome to the TOLVEN update utility");
+    EXPECT_TRUE(SttyHas(tmux.PaneModes(), "-icanon"));
+    tmux.Keys("n");
+    EXPECT_EQ(WaitForLine(work / "rc"), "0\n");
+    ExpectCooked(WaitForLine(work / "stty"));
+    EXPECT_EQ(Snapshot(work / "cfg"), before);
+  }
 }
 
 // The whole run typed in one burst in the terminal, and the same keys
