@@ -1,9 +1,12 @@
 // The built program under hostile terminal and process conditions: the
-// terminal resized while a dialog waits, standard output a pipe nobody
-// reads or closed, standard input closed or empty, TERM unset or "dumb",
-// locales that are not UTF-8, and keys that arrive in one burst or one byte
-// at a time. Every run is bounded: a child that does not end in time is
-// killed and the test fails. The tmux tests are skipped without tmux.
+// terminal resized (or of an odd size) while a dialog waits, hung up,
+// interrupted or stopped; standard output a pipe nobody reads, closed or
+// full; standard input closed, empty, non-blocking or full of bytes that
+// are no key; standard error closed during a failure; TERM unset or
+// "dumb"; locales that are not UTF-8; a start in the background; and keys
+// that arrive in one burst or one byte at a time. Every run is bounded: a
+// child that does not end in time is killed and the test fails. The tmux
+// tests are skipped without tmux.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
