@@ -12,7 +12,7 @@
 //     +0.0 for a zero exponent byte, else (-1)^s * 2^(e - 129) * (1 + F/2^39),
 //     which is always finite and normal (e + 894 lies in 895..1149, far from
 //     the double's 2047 of infinities and NaNs; exponent 255 gives about
-//     5.8e38 and is finite too).
+//     1.7e38 and is finite too).
 // The first input byte picks the file; the rest is the record, zero-padded.
 #include <algorithm>
 #include <cmath>
