@@ -62,7 +62,8 @@ void RunBox(platform::MemoryDevice& dev, fuzz::Input& in) {
       for (int row = 1; row <= con.Height(); ++row)
         for (int col = 1; col <= con.Width(); ++col) {
           if (row >= g.Y1 && row <= g.Y2 + 1 && col >= x1 && col <= x2) continue;
-          const auto at = static_cast<size_t>((row - 1) * con.Width() + (col - 1));
+          const size_t at = static_cast<size_t>(row - 1) * static_cast<size_t>(con.Width()) +
+                            static_cast<size_t>(col - 1);
           if (shown[at] != before[at]) {
             std::fprintf(stderr, "cell (%d, %d) changed outside the box (%d..%d, %d..%d)\n", col,
                          row, x1, x2, g.Y1, g.Y2 + 1);

@@ -73,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int r = 1; r <= con.Height(); ++r)
     for (int c = 1; c <= con.Width(); ++c) {
       const bool inField = r == row && c >= col && c < col + width;
-      if (!inField && con.At(c, r) != before[static_cast<size_t>((r - 1) * 80 + (c - 1))]) {
+      const size_t at = static_cast<size_t>(r - 1) * 80 + static_cast<size_t>(c - 1);
+      if (!inField && con.At(c, r) != before[at]) {
         std::fprintf(stderr, "cell (%d, %d) changed; field at (%d, %d) width %d, maxLen %d\n", c, r,
                      col, row, width, maxLen);
         FUZZ_CHECK(!"nothing drawn outside the field");
