@@ -49,6 +49,7 @@ constexpr ErrnoRow kErrnoTable[] = {
     {EROFS, 150},
     {ENXIO, 152}, {ENODEV, 152},
     {ESPIPE, 156},
+    {EPIPE, 160},
     {EIO, 162},
     // clang-format on
 };

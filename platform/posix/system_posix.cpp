@@ -108,6 +108,7 @@ int RunChild(const std::string& shell) {
     ::sigaction(SIGINT, &sa, nullptr);
     ::sigaction(SIGQUIT, &sa, nullptr);
     ::sigaction(SIGXFSZ, &sa, nullptr);  // ignored by this program, not by its children
+    ::sigaction(SIGPIPE, &sa, nullptr);
     ::execvp(program.c_str(), args);
     const int err = errno;
     [[maybe_unused]] const ssize_t w = ::write(report[1], &err, sizeof err);

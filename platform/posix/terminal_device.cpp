@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
+#include "platform/iores.h"
 #include "platform/keys.h"
 #include "platform/posix/terminal_signals.h"
 
@@ -46,6 +48,17 @@ void TerminalDevice::Write(const std::string& data) {
   writeCalls_ += static_cast<uint64_t>(WriteFully(config_.outFd, data.data(), data.size()));
 }
 
+void TerminalDevice::WriteTranscript(const std::string& text) {
+  if (text.empty()) return;
+  int error = 0;
+  writeCalls_ += static_cast<uint64_t>(WriteFully(config_.outFd, text.data(), text.size(), &error));
+  // Nobody reads what the dialogs show any more: the run ends as a failed
+  // console write (exit code 217) before it waits for another answer.
+  if (error == EPIPE) {
+    throw RunFailure(MapErrno(EPIPE), "the transcript on standard output has no reader");
+  }
+}
+
 void TerminalDevice::CheckRepaint() {
   if (config_.guard && TakeRepaintRequest()) renderer_.Invalidate(true);
 }
@@ -73,7 +86,7 @@ bool TerminalDevice::InputEnded() {
 
 int TerminalDevice::ReadKey(const Frame& frame) {
   if (shut_) return keys::kEsc;
-  if (!config_.draw) Write(transcript_.Capture(frame));
+  if (!config_.draw) WriteTranscript(transcript_.Capture(frame));
   for (;;) {
     // After a resize or a stop (the signal also wakes the wait), draw
     // everything again.

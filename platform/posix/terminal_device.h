@@ -56,6 +56,9 @@ class TerminalDevice : public ConsoleDevice {
 
  private:
   void Write(const std::string& data);
+  // Writes the transcript of one wait; a reader that went away raises the
+  // run-time failure of a console write.
+  void WriteTranscript(const std::string& text);
   void CheckRepaint();
 
   TerminalConfig config_;

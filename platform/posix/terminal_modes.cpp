@@ -26,8 +26,9 @@ void SetModeSequences(TerminalModes& m, std::string_view start, std::string_view
   std::memcpy(m.restore, restore.data(), m.restoreLen);
 }
 
-int WriteFully(int fd, const char* data, size_t size) {
+int WriteFully(int fd, const char* data, size_t size, int* error) {
   int calls = 0;
+  if (error) *error = 0;
   while (size > 0 && fd >= 0) {
     ++calls;
     const ssize_t n = ::write(fd, data, size);
@@ -38,8 +39,12 @@ int WriteFully(int fd, const char* data, size_t size) {
       continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       struct pollfd p = {fd, POLLOUT, 0};
-      if (::poll(&p, 1, 1000) <= 0) break;  // a terminal that takes nothing
+      if (::poll(&p, 1, 1000) <= 0) {  // a terminal that takes nothing
+        if (error) *error = EAGAIN;
+        break;
+      }
     } else {
+      if (error) *error = n < 0 ? errno : EIO;
       break;  // the terminal went away: nothing more to show
     }
   }

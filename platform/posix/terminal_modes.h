@@ -42,7 +42,9 @@ void LeaveModes(TerminalModes& m);
 
 // WriteFully(): writes every byte to fd, retrying after interruptions and
 // waiting while a non-blocking fd is full; stops at another error. Returns
-// the number of write() calls made. Safe in a signal handler.
-int WriteFully(int fd, const char* data, size_t size);
+// the number of write() calls made; `error` (when given) gets the errno of
+// the write that stopped it, 0 when every byte went out. Safe in a signal
+// handler.
+int WriteFully(int fd, const char* data, size_t size, int* error = nullptr);
 
 }  // namespace platform

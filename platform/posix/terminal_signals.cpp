@@ -10,8 +10,8 @@ namespace platform {
 
 namespace {
 
-constexpr int kFatalSignals[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGPIPE,
-                                 SIGSEGV, SIGBUS,  SIGFPE, SIGILL,  SIGABRT};
+constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
+                                 SIGBUS, SIGFPE,  SIGILL, SIGABRT};
 constexpr int kMaxSignal = 65;
 
 TerminalModes* volatile g_modes = nullptr;
@@ -112,6 +112,9 @@ void InstallSignalGuard(TerminalModes* modes) {
   InstallOne(SIGTSTP, OnStop, true);
   InstallOne(SIGCONT, OnContinue, false);
   InstallOne(SIGWINCH, OnResize, false);
+  // A reader of the output that goes away is a failed write (EPIPE), which
+  // ends the run through the run-time support, not a silent death.
+  InstallOne(SIGPIPE, SIG_IGN, false);
   if (!g_atexit) {
     g_atexit = true;
     std::atexit(RestoreAtExit);

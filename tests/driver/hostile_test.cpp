@@ -217,8 +217,8 @@ struct StdoutCase {
   // Arranges standard output in the child.
   void (*Arrange)();
   bool ParentIgnoresSigpipe;
-  // Expected ending and the files converted.
-  int Signal;  // 0: exits with code 0
+  // Expected exit code and the files converted.
+  int Code;
   bool ConvertsAll;
 };
 
@@ -235,14 +235,14 @@ void DevFull() {
   Place(::open("/dev/full", O_WRONLY), STDOUT_FILENO);
 }
 
-// A pipe nobody reads ends the run by SIGPIPE at the first wait, before any
-// file is touched (also when the parent ignored SIGPIPE: the program's
-// guard gives the terminal back and ends by the signal either way). A
-// closed or full standard output is no reader going away: the run goes on
-// without a transcript and the keys decide.
+// A pipe nobody reads ends the run at the first wait, before any file is
+// touched, as a failed console write: the run-time support's report and
+// exit code 217, whether or not the parent ignored SIGPIPE (the program
+// never dies of the signal). A closed or full standard output is no reader
+// going away: the run goes on without a transcript and the keys decide.
 const StdoutCase kStdoutCases[] = {
-    {"pipe without reader", ClosedPipe, false, SIGPIPE, false},
-    {"pipe without reader, SIGPIPE ignored", ClosedPipe, true, SIGPIPE, false},
+    {"pipe without reader", ClosedPipe, false, 217, false},
+    {"pipe without reader, SIGPIPE ignored", ClosedPipe, true, 217, false},
     {"closed", ClosedFd, false, 0, true},
     {"/dev/full", DevFull, false, 0, true},
 };
@@ -273,13 +273,8 @@ TEST(Hostile, StandardOutputThatTakesNothing) {
     });
     ::close(in);
     ASSERT_FALSE(e.TimedOut);
-    if (c.Signal != 0) {
-      EXPECT_FALSE(e.Exited) << "exit code " << e.Code;
-      EXPECT_EQ(e.Signal, c.Signal);
-    } else {
-      EXPECT_TRUE(e.Exited) << "signal " << e.Signal;
-      EXPECT_EQ(e.Code, 0);
-    }
+    EXPECT_TRUE(e.Exited) << "signal " << e.Signal;
+    EXPECT_EQ(e.Code, c.Code);
     // With standard output closed, the files opened take its number: not a
     // byte of them may differ.
     EXPECT_EQ(Snapshot(work / "cfg"), c.ConvertsAll ? converted : before);
@@ -684,8 +679,8 @@ TEST(HostileTerminal, OddSizesAtTheStart) {
 }
 
 // Standard input the terminal, standard output a pipe whose reader is gone:
-// the program ends by SIGPIPE at its first wait (the shell reports 141),
-// having converted nothing, and the terminal it had switched to raw mode is
+// the program ends at its first wait with exit code 217 (a failed console
+// write), having converted nothing, and the terminal it had switched to raw mode is
 // in its normal modes again.
 TEST(HostileTerminal, ClosedPipeOnStandardOutput) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
@@ -696,7 +691,7 @@ TEST(HostileTerminal, ClosedPipeOnStandardOutput) {
   ASSERT_TRUE(tmux.Started());
   const std::string rc = WaitForLine(work / "rc");
   if (rc.empty()) tmux.Keys("n");  // let a run that waits end, then fail
-  EXPECT_EQ(rc, std::to_string(128 + SIGPIPE) + "\n");
+  EXPECT_EQ(rc, "217\n");
   ExpectCooked(WaitForLine(work / "stty"));
   ExpectCooked(tmux.PaneModes());
   EXPECT_EQ(Snapshot(work / "cfg"), before);
