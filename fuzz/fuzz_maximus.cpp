@@ -118,6 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   FUZZ_CHECK(bbs::AreasRecorded() == 1);
   const std::vector<std::string> lines = TextLines(before);
+  // The scan's place for the block is a line of the text or its end.
+  FUZZ_CHECK(adder.InsertLine() == bbs::kInsertAtEnd || adder.InsertLine() <= lines.size());
   const size_t at = std::min<size_t>(adder.InsertLine(), lines.size());
   std::string expected;
   for (size_t i = 0; i < at; ++i) expected += lines[i] + "\r\n";
