@@ -46,7 +46,11 @@ inline constexpr uint8_t kCtrlPgUp = 132;
 // A key event as the console backends deliver it: an ordinary key is its
 // character (0..255, never 0); an extended key is kExtended | scan code.
 inline constexpr int kExtended = 0x100;
-constexpr int Ext(uint8_t scan) { return kExtended | scan; }
-constexpr bool IsExtended(int key) { return (key & kExtended) != 0; }
+constexpr int Ext(uint8_t scan) {
+  return kExtended | scan;
+}
+constexpr bool IsExtended(int key) {
+  return (key & kExtended) != 0;
+}
 
 }  // namespace keys
