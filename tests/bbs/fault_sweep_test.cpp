@@ -1,7 +1,7 @@
 // Fault sweep over every registered auto-adder: each run fails one file
 // operation in turn (the 1st, the 2nd, ... until a run no longer reaches the
-// chosen operation) with a disk write error, on a small BBS directory that
-// each adder takes an area from.
+// chosen operation) with a disk write error, then with a denied access, on a
+// small BBS directory that each adder takes an area from.
 //
 // What every run must show:
 //   - no crash, and nothing escapes but platform::RunFailure (IoFailure is
@@ -35,7 +35,9 @@ namespace {
 using bbstest::Bytes;
 using Tree = std::map<std::string, Bytes>;  // "setup/NAME" or "bbs/NAME" -> contents
 
-constexpr int kDiskWriteError = 101;
+// The run-time errors injected: a disk write error and a denied access
+// (a locked or read-only file).
+constexpr int kFailureCodes[] = {101, 5};
 
 // Records(): three area records of `size` bytes with directories that are
 // not the new area's.
@@ -165,8 +167,8 @@ struct Outcome {
 };
 
 // RunOnce(): a fresh directory for `type`, the add with the nth file
-// operation failing (0: none).
-Outcome RunOnce(uint8_t type, const std::string& cls, int nth, Tree& before) {
+// operation failing with `code` (nth 0: none).
+Outcome RunOnce(uint8_t type, const std::string& cls, int nth, int code, Tree& before) {
   bbstest::BbsDirs dirs;
   Populate(dirs, cls);
   before = Snapshot(dirs);
@@ -174,7 +176,7 @@ Outcome RunOnce(uint8_t type, const std::string& cls, int nth, Tree& before) {
   auto adder = bbs::CreateAutoAdder(type);
   Outcome out;
   const uint64_t start = platform::FileOperationCount();
-  platform::InjectFileFailure(nth, kDiskWriteError);
+  platform::InjectFileFailure(nth, code);
   try {
     adder->AutoAddArea(bbstest::MakeArea("NEWAREA", "New files", "C:\\FILES\\NEW\\", 1));
   } catch (const platform::RunFailure& f) {
@@ -196,54 +198,56 @@ TEST(FaultSweep, EveryAdderSurvivesAFailureAtEveryFileOperation) {
     const uint8_t type = reg.bbsTypes[0];
     const std::string cls = reg.cls->name;
     Tree before;
-    const Outcome clean = RunOnce(type, cls, 0, before);
+    const Outcome clean = RunOnce(type, cls, 0, 0, before);
     ASSERT_FALSE(clean.threw) << cls << ": " << clean.what;
     ASSERT_EQ(clean.log, std::vector<std::string>{"Msg  New area added to BBS"}) << cls;
     ASSERT_NE(clean.after, before) << cls << ": the clean run changed nothing";
 
     int sweeps = 0;
-    for (int n = 1;; ++n) {
-      Tree start;
-      const Outcome o = RunOnce(type, cls, n, start);
-      ASSERT_EQ(start, before) << cls;
-      if (o.operations < static_cast<uint64_t>(n)) break;  // the failure was never reached
-      ++sweeps;
-      const std::string at = cls + ", failing operation " + std::to_string(n);
+    for (const int code : kFailureCodes)
+      for (int n = 1;; ++n) {
+        Tree start;
+        const Outcome o = RunOnce(type, cls, n, code, start);
+        ASSERT_EQ(start, before) << cls;
+        if (o.operations < static_cast<uint64_t>(n)) break;  // the failure was never reached
+        ++sweeps;
+        const std::string at =
+            cls + ", operation " + std::to_string(n) + " failing with " + std::to_string(code);
 
-      const bool reported =
-          o.threw || o.log != std::vector<std::string>{"Msg  New area added to BBS"};
-      // Unreported is allowed only where the adder skips an update by
-      // design when the file cannot be used (its result is tested): the
-      // files the failure touched then hold their old bytes.
-      bool skippedOnly = true;
-      for (const auto& [name, bytes] : clean.after) {
-        const auto it = o.after.find(name);
-        if (it != o.after.end() && it->second == bytes) continue;
-        skippedOnly &= IsOptional(cls, name) && before.count(name) && it != o.after.end() &&
-                       it->second == before.at(name);
-      }
-      EXPECT_TRUE(reported || skippedOnly)
-          << at << ": the failure is neither reported nor a skipped optional update";
-
-      for (const auto& [name, old] : before) {
-        const Bytes& good = clean.after.at(name);
-        // A copy the adder left beside the file (a renamed original, a
-        // temporary copy) keeps the contents too.
-        bool keptBeside = false;
-        for (const auto& [other, bytes] : o.after)
-          keptBeside |= !before.count(other) && (bytes == old || bytes == good);
-        const auto it = o.after.find(name);
-        if (it == o.after.end()) {
-          EXPECT_TRUE(keptBeside) << at << ": " << name << " is gone and its contents with it";
-          continue;
+        const bool reported =
+            o.threw || o.log != std::vector<std::string>{"Msg  New area added to BBS"};
+        // Unreported is allowed only where the adder skips an update by
+        // design when the file cannot be used (its result is tested): the
+        // files the failure touched then hold their old bytes.
+        bool skippedOnly = true;
+        for (const auto& [name, bytes] : clean.after) {
+          const auto it = o.after.find(name);
+          if (it != o.after.end() && it->second == bytes) continue;
+          skippedOnly &= IsOptional(cls, name) && before.count(name) && it != o.after.end() &&
+                         it->second == before.at(name);
         }
-        const Bytes& now = it->second;
-        EXPECT_TRUE(now == old || now == good || (IsPrefix(old, now) && IsPrefix(now, good)))
-            << at << ": " << name << " was damaged (" << old.size() << " bytes before, "
-            << now.size() << " now, " << good.size() << " after a clean run)";
+        EXPECT_TRUE(reported || skippedOnly)
+            << at << ": the failure is neither reported nor a skipped optional update";
+
+        for (const auto& [name, old] : before) {
+          const Bytes& good = clean.after.at(name);
+          // A copy the adder left beside the file (a renamed original, a
+          // temporary copy) keeps the contents too.
+          bool keptBeside = false;
+          for (const auto& [other, bytes] : o.after)
+            keptBeside |= !before.count(other) && (bytes == old || bytes == good);
+          const auto it = o.after.find(name);
+          if (it == o.after.end()) {
+            EXPECT_TRUE(keptBeside) << at << ": " << name << " is gone and its contents with it";
+            continue;
+          }
+          const Bytes& now = it->second;
+          EXPECT_TRUE(now == old || now == good || (IsPrefix(old, now) && IsPrefix(now, good)))
+              << at << ": " << name << " was damaged (" << old.size() << " bytes before, "
+              << now.size() << " now, " << good.size() << " after a clean run)";
+        }
       }
-    }
-    EXPECT_GT(sweeps, 2) << cls;
+    EXPECT_GT(sweeps, 4) << cls;
   }
 }
 
