@@ -80,6 +80,8 @@ void Remove(const std::string& name) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   platform::UseMemoryConsole(80, 25);
+  // The settings block holds the BBS directory as a LenStr[60].
+  FUZZ_CHECK(BbsDir().size() <= bbs::setting::kPathCap);
   platform::MakeDir(Root());
   platform::MakeDir(Root() + "setup");
   platform::MakeDir(BbsDir());
