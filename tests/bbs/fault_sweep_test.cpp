@@ -218,7 +218,8 @@ TEST(FaultSweep, EveryAdderSurvivesAFailureAtEveryFileOperation) {
             o.threw || o.log != std::vector<std::string>{"Msg  New area added to BBS"};
         // Unreported is allowed only where the adder skips an update by
         // design when the file cannot be used (its result is tested): the
-        // files the failure touched then hold their old bytes.
+        // files the failure touched then hold their old bytes, and nothing
+        // is left behind that the run without a failure does not leave.
         bool skippedOnly = true;
         for (const auto& [name, bytes] : clean.after) {
           const auto it = o.after.find(name);
@@ -226,11 +227,14 @@ TEST(FaultSweep, EveryAdderSurvivesAFailureAtEveryFileOperation) {
           skippedOnly &= IsOptional(cls, name) && before.count(name) && it != o.after.end() &&
                          it->second == before.at(name);
         }
+        for (const auto& entry : o.after) skippedOnly &= clean.after.count(entry.first) > 0;
         EXPECT_TRUE(reported || skippedOnly)
             << at << ": the failure is neither reported nor a skipped optional update";
 
         for (const auto& [name, old] : before) {
-          const Bytes& good = clean.after.at(name);
+          // A file the adder removes by design counts as kept as it was.
+          const auto cleanIt = clean.after.find(name);
+          const Bytes& good = cleanIt != clean.after.end() ? cleanIt->second : old;
           // A copy the adder left beside the file (a renamed original, a
           // temporary copy) keeps the contents too.
           bool keptBeside = false;
