@@ -185,6 +185,12 @@ uint8_t BoxRun(MessageBox& box) {
       result = key;
       break;
     }
+    // Once the input has ended every key is Esc; a box that does not take
+    // Esc would wait for ever, so it ends with Esc instead.
+    if (key == keys::kEsc && con.InputEnded()) {
+      result = keys::kEsc;
+      break;
+    }
   }
 
   PopScreen();

@@ -287,6 +287,21 @@ TEST_F(MessageBoxTest, WithoutButtonsEnterReturnsEnter) {
   EXPECT_EQ(BoxRun(box), keys::kEnter);
 }
 
+// A box whose keys leave Esc out still ends once the input has ended (every
+// key is then Esc), and answers Esc; before the end, Esc is ignored there.
+TEST_F(MessageBoxTest, EndedInputEndsABoxWithoutEsc) {
+  auto& dev = Screen(80, 25);
+  MessageBox box;
+  BoxInit(box, MakeCharSet({'Y', 'N'}));
+  BoxAddLine(box, "Create directory?");
+  BoxAddButton(box, "Yes");
+  BoxAddButton(box, "No");
+  dev.PushKey(keys::kEsc);
+  dev.PushKey('n');
+  EXPECT_EQ(BoxRun(box), 'N');
+  EXPECT_EQ(BoxRun(box), keys::kEsc);
+}
+
 TEST_F(MessageBoxTest, CentredOnLargeConsole) {
   auto& dev = Screen(120, 50);
   MessageBox box;
