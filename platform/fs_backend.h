@@ -66,6 +66,8 @@ int MakeDir(const std::string& native);
 int ChangeDir(const std::string& native);
 int CurrentDir(std::string& out);
 int DiskFree(const std::string& native, int64_t& bytes);
+// The printer device's name ("" when there is none).
+std::string PrinterDevice();
 // Flushes the directory entry list of `native` (a directory) to the disk.
 int SyncDir(const std::string& native);
 

@@ -1,21 +1,11 @@
 // The printer device on POSIX: the first parallel printer device present.
 #include <sys/stat.h>
 
-#include "platform/system.h"
+#include "platform/fs_backend.h"
 
-namespace platform {
+namespace platform::backend {
 
-namespace {
-
-std::optional<std::string>& TestPath() {
-  static std::optional<std::string> path;
-  return path;
-}
-
-}  // namespace
-
-std::string PrinterDevicePath() {
-  if (TestPath()) return *TestPath();
+std::string PrinterDevice() {
   for (const char* dev : {"/dev/lp0", "/dev/usb/lp0"}) {
     struct stat st;
     // Only a character device counts: a plain file of that name (a printer
@@ -25,8 +15,4 @@ std::string PrinterDevicePath() {
   return {};
 }
 
-void SetPrinterDevicePathForTest(std::optional<std::string> path) {
-  TestPath() = std::move(path);
-}
-
-}  // namespace platform
+}  // namespace platform::backend

@@ -27,48 +27,6 @@ KeyReader::FillResult KeyReader::Fill(int timeoutMs) {
   return FillResult::End;  // end of input, hang-up or a read error
 }
 
-bool KeyReader::Read(int& key) {
-  for (;;) {
-    if (decoder_.HasKey()) {
-      key = decoder_.NextKey();
-      return true;
-    }
-    if (ended_) {
-      key = keys::kEsc;
-      return true;
-    }
-    switch (Fill(decoder_.TimeoutMs())) {
-      case FillResult::Data:
-        break;
-      case FillResult::Timeout:
-        decoder_.TimeoutElapsed();
-        break;
-      case FillResult::Interrupted:
-        return false;
-      case FillResult::End:
-        decoder_.TimeoutElapsed();  // a lone ESC at the end is Esc
-        ended_ = true;
-        break;
-    }
-  }
-}
-
-bool KeyReader::Available() {
-  while (!decoder_.HasKey() && !ended_) {
-    const FillResult f = Fill(decoder_.Pending() ? decoder_.TimeoutMs() : 0);
-    if (f == FillResult::Data) continue;
-    if (f == FillResult::Interrupted) break;
-    if (f == FillResult::End) {
-      decoder_.TimeoutElapsed();
-      ended_ = true;
-      break;
-    }
-    if (!decoder_.Pending()) break;  // nothing waiting
-    decoder_.TimeoutElapsed();
-  }
-  return decoder_.HasKey();
-}
-
 void SleepMs(int ms) {
   if (ms <= 0) return;
   struct timespec req = {ms / 1000, static_cast<long>(ms % 1000) * 1000000L};

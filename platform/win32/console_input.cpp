@@ -68,37 +68,4 @@ StreamKeyReader::FillResult StreamKeyReader::Fill(int timeoutMs) {
   }
 }
 
-int StreamKeyReader::Read() {
-  for (;;) {
-    if (decoder_.HasKey()) return decoder_.NextKey();
-    if (ended_) return keys::kEsc;
-    switch (Fill(decoder_.TimeoutMs())) {
-      case FillResult::Data:
-        break;
-      case FillResult::Timeout:
-        decoder_.TimeoutElapsed();
-        break;
-      case FillResult::End:
-        decoder_.TimeoutElapsed();  // a lone ESC at the end is Esc
-        ended_ = true;
-        break;
-    }
-  }
-}
-
-bool StreamKeyReader::Available() {
-  while (!decoder_.HasKey() && !ended_) {
-    const FillResult f = Fill(decoder_.Pending() ? decoder_.TimeoutMs() : 0);
-    if (f == FillResult::Data) continue;
-    if (f == FillResult::End) {
-      decoder_.TimeoutElapsed();
-      ended_ = true;
-      break;
-    }
-    if (!decoder_.Pending()) break;  // nothing waiting
-    decoder_.TimeoutElapsed();
-  }
-  return decoder_.HasKey();
-}
-
 }  // namespace platform::win32

@@ -8,7 +8,7 @@
 
 #include <deque>
 
-#include "platform/keydecode.h"
+#include "platform/keystream.h"
 
 namespace platform::win32 {
 
@@ -35,27 +35,23 @@ class ConsoleKeyReader {
 };
 
 // StreamKeyReader: key bytes of a pipe, file or device.
-class StreamKeyReader {
+class StreamKeyReader : public KeyStream {
  public:
   explicit StreamKeyReader(HANDLE in);
-  int Read();
-  // Available(): true when a key can be read without waiting; false once
-  // the input has ended, so loops that drop waiting keys end.
-  bool Available();
-  // Ended(): the stream has ended (its queued keys may still be read).
-  bool Ended() const { return ended_; }
+  // Read(): waits for the next key (Esc once the stream has ended).
+  int Read() {
+    int key = 0;
+    while (!KeyStream::Read(key)) {
+    }
+    return key;
+  }
 
  private:
-  enum class FillResult { Data, Timeout, End };
-  // Fill(): waits up to timeoutMs (-1: as long as it takes) for bytes and
-  // feeds them to the decoder.
-  FillResult Fill(int timeoutMs);
+  FillResult Fill(int timeoutMs) override;
   FillResult ReadSome();
 
   HANDLE in_;
   DWORD type_;
-  KeyDecoder decoder_;
-  bool ended_ = false;
 };
 
 }  // namespace platform::win32

@@ -1,24 +1,10 @@
 // The printer device on Windows: the first parallel port.
-#include "platform/system.h"
+#include "platform/fs_backend.h"
 
-namespace platform {
+namespace platform::backend {
 
-namespace {
-
-std::optional<std::string>& TestPath() {
-  static std::optional<std::string> path;
-  return path;
-}
-
-}  // namespace
-
-std::string PrinterDevicePath() {
-  if (TestPath()) return *TestPath();
+std::string PrinterDevice() {
   return "LPT1";
 }
 
-void SetPrinterDevicePathForTest(std::optional<std::string> path) {
-  TestPath() = std::move(path);
-}
-
-}  // namespace platform
+}  // namespace platform::backend
