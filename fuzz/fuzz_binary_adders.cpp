@@ -25,6 +25,9 @@
 
 namespace {
 
+using fuzz::ReadFile;
+using fuzz::WriteFile;
+
 struct Member {
   uint8_t bbsType;
   const char* areaFile;
@@ -46,27 +49,6 @@ const std::string& Root() {
 }
 std::string BbsDir() {
   return Root() + "bbs/";
-}
-
-void WriteFile(const std::string& name, std::string_view bytes) {
-  const platform::FileHandle h = platform::FileCreate(name);
-  platform::FileWrite(h, bytes.data(), static_cast<int64_t>(bytes.size()));
-  platform::FileClose(h);
-  FUZZ_CHECK(platform::IoResult() == 0);
-}
-
-std::string ReadFile(const std::string& name) {
-  std::string out;
-  const platform::FileHandle h = platform::FileOpen(name, platform::OpenMode::Read);
-  char buf[4096];
-  for (;;) {
-    const int64_t n = platform::FileRead(h, buf, sizeof buf);
-    if (n <= 0) break;
-    out.append(buf, static_cast<size_t>(n));
-  }
-  platform::FileClose(h);
-  FUZZ_CHECK(platform::IoResult() == 0);
-  return out;
 }
 
 void Remove(const std::string& name) {

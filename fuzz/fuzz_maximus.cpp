@@ -23,33 +23,15 @@
 
 namespace {
 
+using fuzz::ReadFile;
+using fuzz::WriteFile;
+
 const std::string& Root() {
   static const std::string root = fuzz::ScratchPath("maximus/");
   return root;
 }
 std::string BbsDir() {
   return Root() + "bbs/";
-}
-
-void WriteFile(const std::string& name, std::string_view bytes) {
-  const platform::FileHandle h = platform::FileCreate(name);
-  platform::FileWrite(h, bytes.data(), static_cast<int64_t>(bytes.size()));
-  platform::FileClose(h);
-  FUZZ_CHECK(platform::IoResult() == 0);
-}
-
-std::string ReadFile(const std::string& name) {
-  std::string out;
-  const platform::FileHandle h = platform::FileOpen(name, platform::OpenMode::Read);
-  char buf[4096];
-  for (;;) {
-    const int64_t n = platform::FileRead(h, buf, sizeof buf);
-    if (n <= 0) break;
-    out.append(buf, static_cast<size_t>(n));
-  }
-  platform::FileClose(h);
-  FUZZ_CHECK(platform::IoResult() == 0);
-  return out;
 }
 
 // TextLines(): the lines of the text before the first Ctrl-Z.

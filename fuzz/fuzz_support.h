@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files.h"
+#include "platform/iores.h"
 #include "platform/system.h"
 
 // FUZZ_CHECK(): a violated invariant prints its text and aborts, which
@@ -55,6 +57,29 @@ inline std::string ScratchPath(std::string_view name) {
   if (dir.empty()) dir = "/tmp";
   if (dir.back() != '/') dir += '/';
   return dir + "tolupd-fuzz-" + std::string(name);
+}
+
+// WriteFile(): the whole file, through the platform file layer.
+inline void WriteFile(const std::string& name, std::string_view bytes) {
+  const platform::FileHandle h = platform::FileCreate(name);
+  platform::FileWrite(h, bytes.data(), static_cast<int64_t>(bytes.size()));
+  platform::FileClose(h);
+  FUZZ_CHECK(platform::IoResult() == 0);
+}
+
+// ReadFile(): the whole file, through the platform file layer.
+inline std::string ReadFile(const std::string& name) {
+  std::string out;
+  const platform::FileHandle h = platform::FileOpen(name, platform::OpenMode::Read);
+  char buf[4096];
+  for (;;) {
+    const int64_t n = platform::FileRead(h, buf, sizeof buf);
+    if (n <= 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  platform::FileClose(h);
+  FUZZ_CHECK(platform::IoResult() == 0);
+  return out;
 }
 
 }  // namespace fuzz

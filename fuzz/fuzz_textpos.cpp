@@ -32,13 +32,6 @@ const std::string& FilePath() {
   return path;
 }
 
-void WriteFile(std::string_view bytes) {
-  const platform::FileHandle h = platform::FileCreate(FilePath());
-  platform::FileWrite(h, bytes.data(), static_cast<int64_t>(bytes.size()));
-  platform::FileClose(h);
-  FUZZ_CHECK(platform::IoResult() == 0);
-}
-
 void CheckInStep(platform::TextFile& f, std::string_view file) {
   FUZZ_CHECK(f.bufPos >= 0 && f.bufPos <= f.bufEnd && f.bufEnd <= f.bufCap);
   FUZZ_CHECK(static_cast<size_t>(f.bufCap) <= f.buffer.size());
@@ -108,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Input in(data, size);
   const int32_t smallBuf = 1 + in.Byte() % 80;
   const std::string file(in.Bytes(in.U16() % 3000));
-  WriteFile(file);
+  fuzz::WriteFile(FilePath(), file);
 
   platform::TextFile small, big;
   platform::TextSetBuffer(small, smallBuf);
