@@ -17,7 +17,7 @@ fi
 
 BUILD=${BUILD:-build-analysis}
 # Files still being worked on elsewhere: reported, not yet a failure.
-ADVISORY=${ADVISORY:-"driver/mainseq.cpp tui/inputfield.cpp"}
+ADVISORY=${ADVISORY:-}
 
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 

@@ -98,9 +98,9 @@ std::string ProgramDir(std::string_view path) {
 }
 
 std::string LocateSetupDir() {
-  const std::string current = FitDir(platform::GetCurrentDir(), kSetupDirCapacity);
+  std::string current = FitDir(platform::GetCurrentDir(), kSetupDirCapacity);
   if (HasSetupFile(current)) return current;
-  const std::string program = FitDir(ProgramDir(platform::ProgramPath()), kSetupDirCapacity);
+  std::string program = FitDir(ProgramDir(platform::ProgramPath()), kSetupDirCapacity);
   if (HasSetupFile(program)) return program;
   const auto env = platform::GetEnv("TOLVEN");
   if (env && !env->empty()) return FitDir(*env, kSetupDirCapacity);

@@ -140,14 +140,12 @@ void FieldRun(InputField& field) {
       if (!exists && value.back() == '\\' && error == kNoMoreFiles) exists = true;
     }
     if (!exists) {
-      if (IsSeparator(value[0])) {
-        // A name from the root of the current drive ("/" counts like "\").
-        AskCreateDir(field);
-      } else if (!DriveValid(value[0])) {
+      // A name from the root of the current drive ("/" counts like "\") has
+      // no drive to check.
+      if (!IsSeparator(value[0]) && !DriveValid(value[0]))
         ShowOkBox("Invalid drive");
-      } else {
+      else
         AskCreateDir(field);
-      }
     }
     if (value.size() < kDirectorySlashLimit && !IsSeparator(value.back())) value += '\\';
   } else if (field.SortChars) {
