@@ -16,22 +16,14 @@
 #include "diag/log.h"
 #include "platform/console.h"
 #include "platform/iores.h"
+#include "support/scratch.h"
 
 namespace bbstest {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
-
-inline void WriteBytes(const fs::path& p, const Bytes& bytes) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-}
-
-inline Bytes ReadBytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using test_support::ReadBytes;
+using test_support::WriteBytes;
 
 inline void WriteText(const fs::path& p, const std::string& text) {
   WriteBytes(p, Bytes(text.begin(), text.end()));

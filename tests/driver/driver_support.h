@@ -25,6 +25,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/iores.h"
+#include "support/scratch.h"
 #include "tui/frame.h"
 #include "tui/screen.h"
 #include "tui/settings.h"
@@ -33,6 +34,8 @@ namespace drivertest {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
+using test_support::ReadBytes;
+using test_support::WriteBytes;
 
 // TempDir: a fresh directory under the system's temporary directory,
 // removed with everything in it at the end of the test.
@@ -57,17 +60,6 @@ class TempDir {
  private:
   fs::path path_;
 };
-
-inline void WriteBytes(const fs::path& p, const Bytes& bytes) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-}
-
-inline Bytes ReadBytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Snapshot(): every entry of a directory with its bytes ("<dir>" for
 // subdirectories), to compare a directory before and after.
