@@ -1,8 +1,10 @@
 #include "platform/files_support.h"
 
-#include <sys/stat.h>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
+#include <stdlib.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -35,27 +37,35 @@ std::string TempDir::Path(std::string_view rel) const {
 }
 
 void TempDir::Write(std::string_view rel, std::string_view bytes) const {
-  std::ofstream out(Path(rel), std::ios::binary | std::ios::trunc);
+  std::ofstream out(std::filesystem::u8path(Path(rel)), std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   ASSERT_TRUE(out.good()) << rel;
 }
 
 std::string TempDir::Read(std::string_view rel) const {
-  std::ifstream in(Path(rel), std::ios::binary);
+  std::ifstream in(std::filesystem::u8path(Path(rel)), std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
 }
 
 bool TempDir::Exists(std::string_view rel) const {
-  struct stat st;
-  return ::lstat(Path(rel).c_str(), &st) == 0;
+  std::error_code ec;
+  return std::filesystem::exists(
+      std::filesystem::symlink_status(std::filesystem::u8path(Path(rel)), ec));
 }
 
 void TempDir::Dir(std::string_view rel) const {
-  ASSERT_EQ(::mkdir(Path(rel).c_str(), 0777), 0) << rel;
+  std::error_code ec;
+  ASSERT_TRUE(std::filesystem::create_directory(std::filesystem::u8path(Path(rel)), ec)) << rel;
 }
 
+#ifdef _WIN32
+ChildResult RunInChild(const std::function<void()>&) {
+  ADD_FAILURE() << "no forked children on Windows";
+  return ChildResult{};
+}
+#else
 ChildResult RunInChild(const std::function<void()>& fn) {
   ChildResult r;
   int pipefd[2];
@@ -80,6 +90,7 @@ ChildResult RunInChild(const std::function<void()>& fn) {
   r.status = r.exited ? WEXITSTATUS(status) : WIFSIGNALED(status) ? WTERMSIG(status) : -1;
   return r;
 }
+#endif
 
 void FilesTest::SetUp() {
   platform::InjectFileFailure(0, 0);
