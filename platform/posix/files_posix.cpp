@@ -82,14 +82,24 @@ int Errno(const std::string& native) {
 
 }  // namespace
 
-std::string NativeName(std::string_view name) {
-  // A leading drive letter has no meaning here; the rest stays as it is.
+namespace {
+
+// SlashPath(): the name without a leading drive letter (it has no meaning
+// here; the rest stays as it is) and with "/" for every separator.
+std::string SlashPath(std::string_view name) {
   if (name.size() >= 2 && name[1] == ':' &&
       ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')))
     name.remove_prefix(2);
   std::string path(name);
   for (char& c : path)
     if (c == '\\') c = '/';
+  return path;
+}
+
+}  // namespace
+
+std::string NativeName(std::string_view name) {
+  std::string path = SlashPath(name);
   if (path.empty()) return path;
 
   const bool absolute = path.front() == '/';
@@ -127,12 +137,7 @@ std::string NativeName(std::string_view name) {
 }
 
 std::string NativeNameForNew(std::string_view name) {
-  if (name.size() >= 2 && name[1] == ':' &&
-      ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')))
-    name.remove_prefix(2);
-  std::string path(name);
-  for (char& c : path)
-    if (c == '\\') c = '/';
+  const std::string path = SlashPath(name);
   const size_t cut = path.find_last_of('/');
   if (cut == std::string::npos) return path;
   return NativeName(std::string_view(path).substr(0, cut + 1)) + path.substr(cut + 1);
