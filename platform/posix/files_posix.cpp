@@ -137,7 +137,7 @@ std::string NativeName(std::string_view name) {
 }
 
 std::string NativeNameForNew(std::string_view name) {
-  const std::string path = SlashPath(name);
+  std::string path = SlashPath(name);
   const size_t cut = path.find_last_of('/');
   if (cut == std::string::npos) return path;
   return NativeName(std::string_view(path).substr(0, cut + 1)) + path.substr(cut + 1);
