@@ -11,9 +11,9 @@
 #include "formats/mgicfile.h"
 #include "formats/node.h"
 #include "platform/files.h"
+#include "platform/interrupt.h"
 #include "platform/iores.h"
 #include "platform/keys.h"
-#include "platform/recfile.h"
 #include "tui/charset.h"
 #include "tui/msgbox.h"
 #include "tui/settings.h"
@@ -115,85 +115,345 @@ std::string DirPart(std::string_view name) {
   return cut == std::string_view::npos ? std::string() : std::string(name.substr(0, cut + 1));
 }
 
-// The directory that holds a file, for SyncDirectory ("." when the name has
-// no directory part).
-std::string DirToSync(std::string_view name) {
+// The directory that holds a file ("." when the name has no directory part).
+std::string DirOf(std::string_view name) {
   const std::string dir = DirPart(name);
   return dir.empty() ? std::string(".") : dir;
 }
 
-// The files of one conversion in progress, and how to undo it.
-struct Conversion {
-  platform::RecordFile Old;
-  platform::RecordFile New;
-  bool Created = false;    // the new file exists under the search name
-  std::string SearchPath;  // where the new file is written
-  std::string BackupPath;  // where the old file now is
-  std::string OnDiskPath;  // the name the old file had before the rename
-};
-
-// Undo(): after a failure: closes both files, deletes the new file and moves
-// the backup back to its first name. Every result is taken and dropped, so
-// a pending failure cannot stop the next step.
-void Undo(Conversion& c) {
-  platform::IoResult();
-  if (platform::RecIsOpen(c.Old)) {
-    platform::RecClose(c.Old);
-    platform::IoResult();
-  }
-  if (platform::RecIsOpen(c.New)) {
-    platform::RecClose(c.New);
-    platform::IoResult();
-  }
-  if (c.Created) {
-    platform::FileErase(c.SearchPath);
-    platform::IoResult();
-  }
-  platform::FileRename(c.BackupPath, c.OnDiskPath);
-  platform::IoResult();
-  platform::SyncDirectory(DirToSync(c.OnDiskPath));
-  platform::IoResult();
+// The last component of a name.
+std::string_view LastPart(std::string_view name) {
+  const size_t cut = name.find_last_of("\\/:");
+  return cut == std::string_view::npos ? name : name.substr(cut + 1);
 }
 
-// CopyRecords(): the backup is read record by record and each record is
-// converted into the new file, which is flushed to the disk before it is
-// closed; then the directory entries (backup and new file) are made
-// durable. Every failure raises IoFailure.
-void CopyRecords(Conversion& c, const FileConversion& conversion) {
-  platform::RecReset(c.Old, c.BackupPath, conversion.OldSize);
-  platform::IoCheck();
-  // The new file takes the file's own name exactly as written; it is
-  // created, never truncated, so a case variant of the name standing beside
-  // it (HATCH.TVN and Hatch.tvn) can never be emptied.
-  platform::RecRewriteNew(c.New, c.SearchPath, conversion.NewSize);
-  platform::IoCheck();
-  c.Created = true;
+// Our own names beside a file while it is converted: the new file while it
+// is written, and (where the file system cannot link) the complete new file
+// while the old one is moved to its backup name.
+constexpr std::string_view kTempSuffix = ".tolupd-tmp";
+constexpr std::string_view kReadySuffix = ".tolupd-new";
 
-  std::vector<uint8_t> oldRec(conversion.OldSize);
-  std::vector<uint8_t> newRec(conversion.NewSize);
-  bool got = platform::RecRead(c.Old, oldRec.data());
-  platform::IoCheck();
-  while (got) {
-    std::fill(newRec.begin(), newRec.end(), uint8_t{0});
-    conversion.ConvertRecord(oldRec.data(), newRec.data());
-    platform::RecWrite(c.New, newRec.data());
+constexpr std::string_view kWaitingText =
+    "Waiting: another run is converting files in this directory";
+
+// A held interrupt, found at a point where the conversion can stop.
+struct Interrupted {
+  int Signal;
+};
+// The file read is not (or no longer) the file whose size was judged.
+struct FileChanged {};
+
+void CheckInterrupt() {
+  if (const int sig = platform::PendingInterrupt()) throw Interrupted{sig};
+}
+
+// One change made to the directory, and how it is taken back. Restoring
+// steps put the original bytes back under a name; when one fails, the undo
+// stops there, so nothing that still holds the original is removed.
+// Clean-up steps only remove names of ours that hold nothing else.
+struct UndoStep {
+  enum Kind { Erase, Rename, Replace, Link, RelinkOver } kind;
+  std::string a, b, c;  // names, by kind: Erase a; Rename/Replace/Link a -> b;
+                        // RelinkOver: a second name c of a, then c over b
+  bool restoring;
+  std::string ifFailed;  // what the report says when this step fails
+};
+
+// A file on its way from the old to the new layout.
+struct Job {
+  const FileConversion& conv;
+  std::string SearchPath;  // ConfigDir + search name: where the new file goes
+  std::string LivePath;    // the old file under the name it has on disk
+  std::string BackupPath;
+  std::string TempPath;
+  std::string ReadyPath;
+  std::string Dir;  // the directory that holds them
+  platform::FoundFile Found;
+  bool Linked = false;   // the backup name is a second name of the old file
+  bool Adopted = false;  // ... left by an earlier, interrupted run
+  platform::FileHandle Old = platform::kNoFile;
+  platform::FileHandle New = platform::kNoFile;
+  std::vector<UndoStep> Undo;
+
+  explicit Job(const FileConversion& c) : conv(c) {}
+};
+
+// CheckUntouched(): the I/O check of a step that comes before any change:
+// a failure is raised with a report that says the file was left alone.
+void CheckUntouched(const std::string& path) {
+  const int code = platform::IoResult();
+  if (code != 0)
+    throw platform::IoFailure(code, platform::IoResultFile(), path + " was left as it was");
+}
+
+// CloseQuietly(): closes a handle of the job, dropping any result.
+void CloseQuietly(platform::FileHandle& h) {
+  if (h == platform::kNoFile) return;
+  platform::IoResult();
+  platform::FileClose(h);
+  platform::IoResult();
+  h = platform::kNoFile;
+}
+
+// Exists(): whether an entry of exactly this last name exists (our own
+// names are never matched without regard to case).
+bool ExistsExactly(const std::string& path) {
+  const auto found = platform::FindFile(path, platform::attr::kAnyFile);
+  platform::IoResult();
+  return found && found->name == LastPart(path);
+}
+
+// Recover(): what an earlier run that was killed left of this file: a
+// complete new file waiting for its name while the old file already bears
+// its backup name is put in place; any other file of ours is removed.
+// Returns true when a conversion was completed here.
+bool Recover(Job& j) {
+  bool completed = false;
+  bool changed = false;
+  if (ExistsExactly(j.ReadyPath)) {
+    const auto live = platform::FindFile(j.SearchPath, platform::attr::kAnyFile);
+    const bool liveMissing = platform::IoResult() != 0 || !live;
+    if (liveMissing) {
+      platform::FileRename(j.ReadyPath, j.SearchPath);
+      CheckUntouched(j.SearchPath);
+      completed = true;
+    } else {
+      platform::FileErase(j.ReadyPath);
+      CheckUntouched(j.SearchPath);
+    }
+    changed = true;
+  }
+  if (ExistsExactly(j.TempPath)) {
+    platform::FileErase(j.TempPath);
+    CheckUntouched(j.SearchPath);
+    changed = true;
+  }
+  if (changed) {
+    platform::SyncDirectory(j.Dir);
+    CheckUntouched(j.SearchPath);
+  }
+  return completed;
+}
+
+// The outcome of the choice of a backup name.
+enum class BackupChoice { Made, ShareViolation, TooMany };
+
+// ChooseBackup(): the backup name, first free of the backup name and the
+// stem with the digits 1 to 9. Where the file system can link, the name is
+// made at once as a second name of the old file (the old file stays under
+// its own name until the new one replaces it); a name that already is a
+// second name of the old file (left by a run that was killed) is taken as
+// it is. Elsewhere the first free name is chosen and the old file is moved
+// there later. The result 162 of the first try is a sharing violation.
+BackupChoice ChooseBackup(Job& j) {
+  const DriverState& state = State();
+  for (int i = 0; i <= 9; ++i) {
+    const std::string name =
+        i == 0 ? state.ConfigDir + std::string(j.conv.BackupName)
+               : state.ConfigDir + std::string(j.conv.BackupStem) + static_cast<char>('0' + i);
+    const bool linkable = platform::FileLink(j.LivePath, name);
+    const int result = linkable ? platform::IoResult() : -1;
+    if (result == 0) {
+      j.BackupPath = name;
+      j.Linked = true;
+      j.Undo.push_back(
+          {UndoStep::Erase, name, {}, {}, false, "the original is also under the name " + name});
+      return BackupChoice::Made;
+    }
+    if (i == 0 && result == kShareViolation) return BackupChoice::ShareViolation;
+    const auto there = platform::FindFile(name, platform::attr::kAnyFile);
+    const int found = platform::IoResult();
+    if (found == 0 && there && there->id == j.Found.id) {
+      j.BackupPath = name;
+      j.Linked = j.Adopted = true;
+      return BackupChoice::Made;
+    }
+    if (!linkable && found == 2) {
+      j.BackupPath = name;
+      return BackupChoice::Made;
+    }
+  }
+  return BackupChoice::TooMany;
+}
+
+// CopyRecords(): reads the old file in blocks of whole records, converts
+// each record into a zero-filled new record and writes the block; checks
+// for a held interrupt before each block. The bytes read must be exactly
+// the size that was judged.
+void CopyRecords(Job& j) {
+  const uint32_t oldSize = j.conv.OldSize;
+  const uint32_t newSize = j.conv.NewSize;
+  const size_t perBlock = std::max<size_t>(1, State().CopyBlockBytes / oldSize);
+  std::vector<uint8_t> oldBlock(perBlock * oldSize);
+  std::vector<uint8_t> newBlock(perBlock * newSize);
+  constexpr int64_t kFlushEvery = 8 << 20;  // start writing back every 8 MiB
+  int64_t read = 0;
+  int64_t written = 0;
+  int64_t flushed = 0;
+  for (;;) {
+    CheckInterrupt();
+    const int64_t got =
+        platform::FileRead(j.Old, oldBlock.data(), static_cast<int64_t>(oldBlock.size()));
     platform::IoCheck();
-    got = platform::RecRead(c.Old, oldRec.data());
+    if (got == 0) break;
+    if (got % oldSize != 0) throw FileChanged{};
+    read += got;
+    const size_t records = static_cast<size_t>(got / oldSize);
+    std::fill_n(newBlock.begin(), records * newSize, uint8_t{0});
+    for (size_t r = 0; r < records; ++r)
+      j.conv.ConvertRecord(oldBlock.data() + r * oldSize, newBlock.data() + r * newSize);
+    platform::FileWrite(j.New, newBlock.data(), static_cast<int64_t>(records * newSize));
+    platform::IoCheck();
+    written += static_cast<int64_t>(records * newSize);
+    if (written - flushed >= kFlushEvery) {
+      platform::FileStartFlush(j.New, flushed, written - flushed);
+      flushed = written;
+    }
+  }
+  if (read != j.Found.size) throw FileChanged{};
+}
+
+// SyncDir(): makes the directory's entries durable (unless switched off).
+void SyncDir(const Job& j) {
+  if (!State().SyncToDisk) return;
+  platform::SyncDirectory(j.Dir);
+  platform::IoCheck();
+}
+
+// WriteAndSwap(): writes the new file under the temporary name, flushes it
+// and puts it in place of the old one, so that the file's own name holds
+// either the whole old file or the whole new one at every moment, and the
+// old bytes always stand under the file's name or its backup name.
+void WriteAndSwap(Job& j) {
+  CheckInterrupt();
+  j.New = platform::FileCreateNew(j.TempPath);
+  platform::IoCheck();
+  j.Undo.push_back({UndoStep::Erase,
+                    j.TempPath,
+                    {},
+                    {},
+                    false,
+                    "the unfinished " + j.TempPath + " is left (the next run removes it)"});
+  CopyRecords(j);
+  platform::FileCopyPermissions(j.LivePath, j.New);
+  platform::IoCheck();
+  if (State().SyncToDisk) {
+    platform::FileSync(j.New);
     platform::IoCheck();
   }
-  platform::RecClose(c.Old);
+  platform::FileClose(j.New);
+  j.New = platform::kNoFile;
   platform::IoCheck();
-  const bool sync = State().SyncToDisk;
-  if (sync) {
-    platform::FileSync(c.New.handle);
-    platform::IoCheck();
-  }
-  platform::RecClose(c.New);
+  platform::FileClose(j.Old);
+  j.Old = platform::kNoFile;
   platform::IoCheck();
-  if (sync) {
-    platform::SyncDirectory(DirToSync(c.SearchPath));
+
+  const bool sameName = LastPart(j.LivePath) == LastPart(j.SearchPath);
+  if (j.Linked) {
+    SyncDir(j);  // the backup name is on the disk before the swap
+    CheckInterrupt();
+    platform::FileReplace(j.TempPath, j.SearchPath);
     platform::IoCheck();
+    j.Undo.pop_back();  // the temporary name is gone
+    if (sameName) {
+      j.Undo.push_back({UndoStep::RelinkOver, j.BackupPath, j.SearchPath, j.TempPath, true,
+                        j.SearchPath + " holds the new file; the original is in " + j.BackupPath});
+    } else {
+      // The old file had a case variant of the name: that name goes, as a
+      // rename to the backup name would have taken it.
+      j.Undo.push_back({UndoStep::Erase,
+                        j.SearchPath,
+                        {},
+                        {},
+                        true,
+                        j.SearchPath + " holds the new file; the original is in " + j.LivePath});
+      platform::FileErase(j.LivePath);
+      platform::IoCheck();
+      j.Undo.push_back({UndoStep::Link,
+                        j.BackupPath,
+                        j.LivePath,
+                        {},
+                        true,
+                        "the original is in " + j.BackupPath});
+    }
+  } else {
+    platform::FileRename(j.TempPath, j.ReadyPath);
+    platform::IoCheck();
+    j.Undo.back() = {UndoStep::Erase,
+                     j.ReadyPath,
+                     {},
+                     {},
+                     false,
+                     "the new file " + j.ReadyPath + " is left (the next run removes it)"};
+    SyncDir(j);
+    CheckInterrupt();
+    platform::FileRename(j.LivePath, j.BackupPath);
+    platform::IoCheck();
+    j.Undo.push_back({UndoStep::Rename,
+                      j.BackupPath,
+                      j.LivePath,
+                      {},
+                      true,
+                      "the original is in " + j.BackupPath});
+    SyncDir(j);
+    platform::FileRename(j.ReadyPath, j.SearchPath);
+    platform::IoCheck();
+    j.Undo.push_back({UndoStep::Rename,
+                      j.SearchPath,
+                      j.ReadyPath,
+                      {},
+                      true,
+                      j.SearchPath + " holds the new file; the original is in " + j.BackupPath});
   }
+  SyncDir(j);
+  CheckInterrupt();
+}
+
+// Undo(): takes back every change of the job, newest first. Returns "" when
+// the directory is as it was before the file, else what is left and where
+// the original bytes are.
+std::string Undo(Job& j) {
+  CloseQuietly(j.New);
+  CloseQuietly(j.Old);
+  platform::IoResult();
+  std::string left;
+  auto note = [&left](const std::string& text) {
+    if (!left.empty()) left += "; ";
+    left += text;
+  };
+  while (!j.Undo.empty()) {
+    const UndoStep step = j.Undo.back();
+    j.Undo.pop_back();
+    switch (step.kind) {
+      case UndoStep::Erase:
+        platform::FileErase(step.a);
+        break;
+      case UndoStep::Rename:
+        platform::FileRename(step.a, step.b);
+        break;
+      case UndoStep::Replace:
+        platform::FileReplace(step.a, step.b);
+        break;
+      case UndoStep::Link:
+        if (!platform::FileLink(step.a, step.b)) platform::SetIoResult(5, step.b);
+        break;
+      case UndoStep::RelinkOver:
+        if (!platform::FileLink(step.a, step.c)) platform::SetIoResult(5, step.c);
+        platform::FileReplace(step.c, step.b);
+        break;
+    }
+    if (platform::IoResult() == 0) continue;
+    note(step.ifFailed);
+    if (step.restoring) break;  // what is left still holds the original
+  }
+  platform::SyncDirectory(j.Dir);
+  platform::IoResult();
+  return left;
+}
+
+// The line of the report that says what became of the file.
+std::string Outcome(const Job& j, const std::string& left) {
+  return left.empty() ? j.LivePath + " was left as it was" : "the undo did not finish: " + left;
 }
 
 }  // namespace
@@ -207,40 +467,74 @@ void ConvertFile(const FileConversion& conversion) {
   // A result left over from elsewhere would turn every operation into a no-op.
   platform::IoResult();
 
-  Conversion c;
-  c.SearchPath = state.ConfigDir + std::string(conversion.SearchName);
-  const auto found = platform::FindFile(c.SearchPath, platform::attr::kArchive);
+  Job j(conversion);
+  j.SearchPath = state.ConfigDir + std::string(conversion.SearchName);
+  j.TempPath = j.SearchPath + std::string(kTempSuffix);
+  j.ReadyPath = j.SearchPath + std::string(kReadySuffix);
+  j.Dir = DirOf(j.SearchPath);
+
+  // One run at a time judges and converts the files of a directory; the
+  // lock is given back before any box waits for a key.
+  platform::DirLock lock;
+  if (lock.Try(j.Dir) == platform::DirLock::Outcome::Busy) {
+    const tui::ColorScheme& colors = tui::Colors();
+    tui::StatusLine(kWaitingText, colors.Status, colors.StatusHigh);
+    lock.Wait(j.Dir);
+  }
+  if (Recover(j)) state.FilesConverted = true;
+
+  const auto found = platform::FindFile(j.SearchPath, platform::attr::kArchive);
   if (platform::IoResult() != 0 || !found) {
+    lock.Release();
     ShowReport(kNotFoundBox, conversion);
     return;
   }
   // The whole size is used, so files of 2 GiB and more are judged by what
   // they really hold.
+  j.Found = *found;
   const int64_t size = found->size;
   if (size % conversion.NewSize == 0) {
+    lock.Release();
     ShowReport(kAlreadyUpdatedBox, conversion);
     return;
   }
   if (size % conversion.OldSize != 0) {
+    lock.Release();
     ShowReport(kCorruptBox, conversion);
     return;
   }
+  j.LivePath = DirPart(j.SearchPath) + found->name;
 
-  c.OnDiskPath = DirPart(c.SearchPath) + found->name;
-  c.BackupPath = state.ConfigDir + std::string(conversion.BackupName);
-  platform::FileRename(c.SearchPath, c.BackupPath);
-  int result = platform::IoResult();
-  if (result == kShareViolation) {
+  // The old file is only read. It must be the file that was judged, and
+  // no other process may have it open.
+  j.Old = platform::FileOpen(j.LivePath, platform::OpenMode::Read);
+  CheckUntouched(j.LivePath);
+  int64_t openedSize = 0;
+  const platform::FileId opened = platform::FileIdentity(j.Old, openedSize);
+  bool held = platform::IoResult() != 0 || opened != j.Found.id || openedSize != size;
+  if (!held) {
+    held = platform::FileHeldElsewhere(j.Old);
+    platform::IoResult();
+  }
+  if (held) {
+    CloseQuietly(j.Old);
+    lock.Release();
     ShowReport(kShareViolationBox, conversion);
     return;
   }
-  for (char digit = '1'; result != 0 && digit <= '9'; ++digit) {
-    c.BackupPath = state.ConfigDir + std::string(conversion.BackupStem) + digit;
-    platform::FileRename(c.SearchPath, c.BackupPath);
-    result = platform::IoResult();
-  }
-  if (result != 0) {
-    ShowReport(kTooManyBackupsBox, conversion);
+
+  // From the first change on, a request to end the run is acted on only
+  // once the file is converted or taken back.
+  platform::HoldInterrupts();
+  const BackupChoice choice = ChooseBackup(j);
+  if (choice != BackupChoice::Made) {
+    CloseQuietly(j.Old);
+    platform::ReleaseInterrupts();
+    lock.Release();
+    if (const int sig = platform::PendingInterrupt())
+      platform::EndByInterrupt(sig, "tolupd: interrupted; " + j.LivePath + " was left as it was");
+    ShowReport(choice == BackupChoice::ShareViolation ? kShareViolationBox : kTooManyBackupsBox,
+               conversion);
     return;
   }
 
@@ -249,11 +543,34 @@ void ConvertFile(const FileConversion& conversion) {
   tui::StatusLine(conversion.StatusText, colors.Status, colors.StatusHigh);
 
   try {
-    CopyRecords(c, conversion);
+    WriteAndSwap(j);
+  } catch (const Interrupted& stop) {
+    const std::string left = Undo(j);
+    lock.Release();
+    platform::EndByInterrupt(stop.Signal, "tolupd: interrupted; " + Outcome(j, left));
+  } catch (const FileChanged&) {
+    const std::string left = Undo(j);
+    platform::ReleaseInterrupts();
+    if (!left.empty())
+      throw platform::IoFailure(kShareViolation, j.LivePath,
+                                "the file changed while it was read; " + Outcome(j, left));
+    platform::ReleaseInterrupts();
+    lock.Release();
+    ShowReport(kShareViolationBox, conversion);
+    return;
+  } catch (const platform::IoFailure& failure) {
+    const std::string left = Undo(j);
+    platform::ReleaseInterrupts();
+    throw platform::IoFailure(failure.Code(), failure.File(), Outcome(j, left));
   } catch (...) {
-    Undo(c);
+    Undo(j);
+    platform::ReleaseInterrupts();
     throw;
   }
+  platform::ReleaseInterrupts();
+  lock.Release();
+  if (const int sig = platform::PendingInterrupt())
+    platform::EndByInterrupt(sig, "tolupd: interrupted; " + j.SearchPath + " was converted");
   ShowReport(kCompletionBox, conversion);
 }
 

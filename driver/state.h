@@ -20,6 +20,9 @@ struct DriverState {
   // The new file and the directory are flushed to the disk before the
   // completion box; only the benchmark turns this off, to show its cost.
   bool SyncToDisk = true;
+  // The conversion reads and writes whole records in blocks of about this
+  // many bytes of old records (at least one record); tests make it small.
+  size_t CopyBlockBytes = 256 * 1024;
 };
 
 // State(): the one process-wide instance.

@@ -3,8 +3,10 @@
 // open handles. The operating system is reached through fs_backend.h.
 #include "platform/files.h"
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/fs_backend.h"
 #include "platform/iores.h"
@@ -15,8 +17,14 @@ namespace {
 
 struct FrontState {
   uint64_t count = 0;
-  int injectIn = 0;  // operations until the injected failure; 0 = none
+  std::vector<uint64_t> failAt;  // operation numbers that fail (injected)
   int injectCode = 0;
+  uint64_t crashAt = 0;  // the operation that ends the process; 0 = none
+  uint64_t actionAt = 0;
+  void (*action)() = nullptr;
+  bool linksAvailable = true;
+  bool recording = false;
+  std::vector<FileOperation> log;
   bool initialised = false;
   // Handles this layer opened, with the name they were opened under (for the
   // I/O result's file name). Other numbers are refused, so a stale handle
@@ -31,18 +39,31 @@ FrontState& State() {
 
 enum class Start { Skip, Injected, Go };
 
+// Counted(): counts one operation; true when an injected failure is due
+// for it. An injected crash ends the process here.
+bool Counted(std::string_view file = {}, const char* op = __builtin_FUNCTION()) {
+  FrontState& s = State();
+  const uint64_t n = ++s.count;
+  if (s.recording) s.log.push_back(FileOperation{op, std::string(file)});
+  if (s.crashAt == n) backend::Crash();
+  if (s.actionAt == n && s.action) s.action();
+  const auto it = std::find(s.failAt.begin(), s.failAt.end(), n);
+  if (it == s.failAt.end()) return false;
+  s.failAt.erase(it);
+  return true;
+}
+
 // Begin(): the common start of every operation. Nothing happens while a
 // result is pending; otherwise the operation is counted and an injected
 // failure fires when its turn has come (its result is then left here).
-Start Begin(std::string_view file) {
+Start Begin(std::string_view file, const char* op = __builtin_FUNCTION()) {
   if (IoPending()) return Start::Skip;
   FrontState& s = State();
   if (!s.initialised) {
     s.initialised = true;
     backend::Init();
   }
-  ++s.count;
-  if (s.injectIn > 0 && --s.injectIn == 0) {
+  if (Counted(file, op)) {
     SetIoResult(s.injectCode, file);
     return Start::Injected;
   }
@@ -63,15 +84,16 @@ const std::string* NameOf(FileHandle h) {
 
 // StartOnHandle(): Begin() for an operation on an open handle; an unknown
 // handle is 6 ("Invalid file handle").
-const std::string* StartOnHandle(FileHandle h) {
+const std::string* StartOnHandle(FileHandle h, const char* op = __builtin_FUNCTION()) {
   const std::string* name = NameOf(h);
-  if (Begin(name ? *name : std::string_view()) != Start::Go) return nullptr;
+  if (Begin(name ? *name : std::string_view(), op) != Start::Go) return nullptr;
   if (!name) SetIoResult(6);
   return name;
 }
 
-FileHandle OpenWith(std::string_view name, const backend::OpenFlags& flags) {
-  if (Begin(name) != Start::Go) return kNoFile;
+FileHandle OpenWith(std::string_view name, const backend::OpenFlags& flags,
+                    const char* op = __builtin_FUNCTION()) {
+  if (Begin(name, op) != Start::Go) return kNoFile;
   FileHandle h = kNoFile;
   const std::string native =
       flags.exclusive ? backend::NativeNameForNew(name) : backend::NativeName(name);
@@ -215,7 +237,7 @@ std::optional<FoundFile> FindFile(std::string_view name, uint8_t mask) {
     SetIoResult(2, name);
     return std::nullopt;
   }
-  return FoundFile{info.name, info.size, info.attr};
+  return FoundFile{info.name, info.id, info.size, info.attr};
 }
 
 uint8_t GetFileAttr(std::string_view name) {
@@ -237,9 +259,7 @@ void MakeDir(std::string_view name) {
 std::string GetCurrentDir() {
   // Outside the result convention (see files.h): counted and injectable,
   // but it neither waits for nor leaves a result.
-  FrontState& s = State();
-  ++s.count;
-  if (s.injectIn > 0 && --s.injectIn == 0) return {};
+  if (Counted()) return {};
   std::string dir;
   return backend::CurrentDir(dir) == 0 ? dir : std::string();
 }
@@ -250,9 +270,7 @@ void ChangeDir(std::string_view name) {
 }
 
 int64_t DiskFree(std::string_view name) {
-  FrontState& s = State();
-  ++s.count;
-  if (s.injectIn > 0 && --s.injectIn == 0) return -1;
+  if (Counted()) return -1;
   std::string native = backend::NativeName(name);
   if (native.empty()) native = ".";
   int64_t bytes = -1;
@@ -272,10 +290,111 @@ void SyncDirectory(std::string_view name) {
   Finish(backend::SyncDir(native), name);
 }
 
+bool FileLink(std::string_view from, std::string_view to) {
+  if (Begin(from) != Start::Go) return true;
+  if (!State().linksAvailable) return false;
+  const int code = backend::Link(backend::NativeName(from), backend::NativeName(to));
+  if (code == backend::kLinkUnsupported) return false;
+  Finish(code, from);
+  return true;
+}
+
+void FileReplace(std::string_view from, std::string_view to) {
+  if (Begin(from) != Start::Go) return;
+  Finish(backend::Replace(backend::NativeName(from), backend::NativeNameForNew(to)), from);
+}
+
+FileId FileIdentity(FileHandle h, int64_t& size) {
+  size = 0;
+  const std::string* name = StartOnHandle(h);
+  if (!name) return {};
+  FileId id;
+  if (!Finish(backend::Identity(h, id, size), *name)) return {};
+  return id;
+}
+
+bool FileHeldElsewhere(FileHandle h) {
+  const std::string* name = StartOnHandle(h);
+  if (!name) return false;
+  bool held = false;
+  return Finish(backend::HeldElsewhere(h, held), *name) && held;
+}
+
+void FileCopyPermissions(std::string_view from, FileHandle to) {
+  const std::string* name = StartOnHandle(to);
+  if (!name) return;
+  Finish(backend::CopyPermissions(backend::NativeName(from), backend::NativeName(*name), to),
+         *name);
+}
+
+void FileStartFlush(FileHandle h, int64_t offset, int64_t length) {
+  if (IoPending() || !NameOf(h)) return;
+  backend::StartFlush(h, offset, length);
+}
+
+DirLock::Outcome DirLock::Try(std::string_view dir) {
+  return Take(dir, false);
+}
+
+DirLock::Outcome DirLock::Wait(std::string_view dir) {
+  return Take(dir, true);
+}
+
+DirLock::Outcome DirLock::Take(std::string_view dir, bool wait) {
+  Release();
+  if (Counted(dir, "DirLock")) return Outcome::Unavailable;
+  std::string native = backend::NativeName(dir);
+  if (native.empty()) native = ".";
+  const int code = backend::LockDir(native, wait, handle_);
+  if (code == 0) return Outcome::Taken;
+  handle_ = kNoFile;
+  return code == backend::kLockBusy ? Outcome::Busy : Outcome::Unavailable;
+}
+
+void DirLock::Release() {
+  if (handle_ == kNoFile) return;
+  backend::UnlockDir(handle_);
+  handle_ = kNoFile;
+}
+
 void InjectFileFailure(int nth, int code) {
+  if (nth > 0 && code != 0)
+    InjectFileFailures({nth}, code);
+  else
+    InjectFileFailures({}, 0);
+}
+
+void InjectFileFailures(std::initializer_list<int> nths, int code) {
   FrontState& s = State();
-  s.injectIn = nth > 0 && code != 0 ? nth : 0;
+  s.failAt.clear();
   s.injectCode = code;
+  if (code == 0) return;
+  for (const int nth : nths)
+    if (nth > 0) s.failAt.push_back(s.count + static_cast<uint64_t>(nth));
+}
+
+void InjectFileCrash(int nth) {
+  FrontState& s = State();
+  s.crashAt = nth > 0 ? s.count + static_cast<uint64_t>(nth) : 0;
+}
+
+void RecordFileOperations(bool on) {
+  State().recording = on;
+  State().log.clear();
+}
+
+const std::vector<FileOperation>& RecordedFileOperations() {
+  return State().log;
+}
+
+void InjectFileAction(int nth, void (*action)()) {
+  FrontState& s = State();
+  s.actionAt = nth > 0 ? s.count + static_cast<uint64_t>(nth) : 0;
+  s.action = action;
+}
+
+void SetHardLinksForTest(bool available) {
+  State().linksAvailable = available;
 }
 
 uint64_t FileOperationCount() {

@@ -17,9 +17,11 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -54,7 +56,8 @@ FileHandle FileOpenAppend(std::string_view name);
 FileHandle FileCreate(std::string_view name);
 // FileCreateNew(): creates a file that does not exist yet, under exactly the
 // given last name component (never a case variant of it); an existing
-// file of that exact name gives 5 and is left alone.
+// file of that exact name gives 5 and is left alone. On POSIX it starts
+// readable and writable by its owner only (see FileCopyPermissions).
 FileHandle FileCreateNew(std::string_view name);
 // Reads up to `size` bytes; returns the count read (0 at the end).
 int64_t FileRead(FileHandle h, void* buf, int64_t size);
@@ -78,8 +81,17 @@ void FileErase(std::string_view name);
 // Renames a file; never replaces an existing target (result 5 then).
 void FileRename(std::string_view from, std::string_view to);
 
+// FileId: which file an entry or an open handle is (device and file
+// number on POSIX, volume and file index on Windows).
+struct FileId {
+  uint64_t device = 0;
+  uint64_t number = 0;
+  bool operator==(const FileId&) const = default;
+};
+
 struct FoundFile {
   std::string name;  // the name as found on disk (last component)
+  FileId id;
   int64_t size = 0;
   uint8_t attr = 0;
 };
@@ -120,9 +132,78 @@ int64_t DiskFree(std::string_view name);
 // that holds it.
 void SyncDirectory(std::string_view name);
 
+// FileLink(): gives the file `from` a second name `to` (a hard link to the
+// same bytes); never replaces an existing `to` (5). Returns false, with no
+// result left, where the file system cannot link this file; otherwise the
+// outcome is the I/O result.
+bool FileLink(std::string_view from, std::string_view to);
+// FileReplace(): renames `from` to `to` in one step; an existing `to` is
+// replaced (its last component is used exactly as given).
+void FileReplace(std::string_view from, std::string_view to);
+// FileIdentity(): which file an open handle is, and its size.
+FileId FileIdentity(FileHandle h, int64_t& size);
+// FileHeldElsewhere(): true when another process has the open file open
+// too (Linux: a write lease cannot be taken); false where the platform
+// cannot tell.
+bool FileHeldElsewhere(FileHandle h);
+// FileCopyPermissions(): the open file `to` gets the permission bits of the
+// file `from` (and its owner and group where this process may set them).
+void FileCopyPermissions(std::string_view from, FileHandle to);
+// FileStartFlush(): starts writing a byte range of the file to the disk
+// without waiting; a hint outside the result convention, never counted.
+void FileStartFlush(FileHandle h, int64_t offset, int64_t length);
+
+// DirLock: the exclusive conversion lock of one directory. Runs of the
+// program on the same directory take turns; the lock goes with the process,
+// so one that dies leaves none behind.
+class DirLock {
+ public:
+  enum class Outcome { Taken, Busy, Unavailable };
+  DirLock() = default;
+  DirLock(const DirLock&) = delete;
+  DirLock& operator=(const DirLock&) = delete;
+  ~DirLock() { Release(); }
+  // Try(): takes the lock if nobody holds it. Unavailable when the
+  // directory cannot be locked at all (missing, unreadable, a file system
+  // without locks); no result is left in any case. Counted and injectable
+  // (an injected failure makes it Unavailable).
+  Outcome Try(std::string_view dir);
+  // Wait(): waits until the lock is free and takes it (Taken or Unavailable).
+  Outcome Wait(std::string_view dir);
+  void Release();
+  bool Held() const { return handle_ != kNoFile; }
+
+ private:
+  Outcome Take(std::string_view dir, bool wait);
+  FileHandle handle_ = kNoFile;
+};
+
 // Test hook: the Nth file operation from now (1 = the next one) fails with
 // run-time error `code`; 0 switches injection off.
 void InjectFileFailure(int nth, int code);
+// Test hook: each of the listed operations from now fails with `code`
+// (numbers as for InjectFileFailure); an empty list switches it off.
+void InjectFileFailures(std::initializer_list<int> nths, int code);
+// Test hook: the Nth file operation from now ends the process at once,
+// before it reaches the system, with no clean-up of any kind (as kill -9 or
+// a power loss would); 0 switches it off.
+void InjectFileCrash(int nth);
+// Test hook: a record of every counted operation from now on (the name of
+// the call and the file it was about), so tests can find the operation of
+// a given kind; false stops recording. Either call empties the record.
+struct FileOperation {
+  std::string op;
+  std::string file;
+};
+void RecordFileOperations(bool on);
+const std::vector<FileOperation>& RecordedFileOperations();
+// Test hook: `action` runs when the Nth file operation from now starts,
+// before it reaches the system (a signal sent at that moment, say); 0
+// switches it off.
+void InjectFileAction(int nth, void (*action)());
+// Test hook: with false, FileLink() acts as on a file system without hard
+// links.
+void SetHardLinksForTest(bool available);
 // Number of file operations performed so far (for fault sweeps and for
 // counting block reads in tests).
 uint64_t FileOperationCount();

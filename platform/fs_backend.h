@@ -28,6 +28,7 @@ struct OpenFlags {
 
 // What the file search and the attribute calls learn about one entry.
 struct EntryInfo {
+  FileId id;  // which file it is (after following symbolic links)
   int64_t size = 0;
   uint8_t attr = 0;  // attr::k* bits: kDirectory, kArchive (ordinary), kSysFile (other kinds)...
   std::string name;  // the last component as it is on disk
@@ -70,5 +71,37 @@ int DiskFree(const std::string& native, int64_t& bytes);
 std::string PrinterDevice();
 // Flushes the directory entry list of `native` (a directory) to the disk.
 int SyncDir(const std::string& native);
+
+// What Link() did.
+inline constexpr int kLinkUnsupported = -1;  // the file system cannot link here
+// Link(): gives the file `from` the second name `to` (a hard link); never
+// replaces an existing `to` (5 then). kLinkUnsupported where the file system
+// or its rules allow no second name for this file.
+int Link(const std::string& from, const std::string& to);
+// Replace(): renames `from` to `to` in one step, replacing an existing `to`.
+int Replace(const std::string& from, const std::string& to);
+// Identity(): the identity and size of an open file.
+int Identity(FileHandle h, FileId& id, int64_t& size);
+// HeldElsewhere(): whether another process has the open file open too;
+// false where the platform cannot tell.
+int HeldElsewhere(FileHandle h, bool& held);
+// CopyPermissions(): gives the open file `to` (named `toNative`) the
+// permissions of the file `from` (symbolic links followed): on POSIX the
+// permission bits, and owner and group where this process may set them; on
+// Windows the access list. Where the file system keeps no permissions this
+// is no failure.
+int CopyPermissions(const std::string& from, const std::string& toNative, FileHandle to);
+// StartFlush(): starts writing the given byte range of the file to the disk
+// without waiting for it (a hint; nothing happens where there is no such call).
+void StartFlush(FileHandle h, int64_t offset, int64_t length);
+// LockDir(): the exclusive conversion lock on a directory, held through
+// `out` until UnlockDir(). With `wait` false a lock held elsewhere gives
+// kLockBusy at once.
+inline constexpr int kLockBusy = -2;
+int LockDir(const std::string& native, bool wait, FileHandle& out);
+void UnlockDir(FileHandle h);
+// Crash(): ends the process at once, with no clean-up at all (the test hook
+// that stands for a power loss or kill -9).
+[[noreturn]] void Crash();
 
 }  // namespace platform::backend

@@ -102,8 +102,10 @@ std::string IoFailureText(int code, const std::string& file) {
 
 }  // namespace
 
-IoFailure::IoFailure(int code, std::string file)
-    : RunFailure(code, IoFailureText(code, file)), file_(std::move(file)) {}
+IoFailure::IoFailure(int code, std::string file, std::string detail)
+    : RunFailure(code, IoFailureText(code, file)),
+      file_(std::move(file)),
+      detail_(std::move(detail)) {}
 
 void IoCheck() {
   const int code = IoResult();

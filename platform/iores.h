@@ -33,11 +33,14 @@ class RunFailure : public std::runtime_error {
 // IoFailure: a failed file operation whose caller asked for an I/O check.
 class IoFailure : public RunFailure {
  public:
-  IoFailure(int code, std::string file);
+  IoFailure(int code, std::string file, std::string detail = {});
   const std::string& File() const { return file_; }
+  // What the failure left behind, for the report ("" when nothing to say).
+  const std::string& Detail() const { return detail_; }
 
  private:
   std::string file_;
+  std::string detail_;
 };
 
 // IoCheck(): takes the pending result; a non-zero one raises IoFailure.

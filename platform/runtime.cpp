@@ -123,7 +123,7 @@ void RunProgram(int (*body)(int, char**), int argc, char** argv) {
   try {
     code = body(argc, argv);
   } catch (const IoFailure& e) {
-    report = DescribeFailure(e.Code(), "I/O error", e.File());
+    report = DescribeFailure(e.Code(), "I/O error", e.File(), e.Detail());
   } catch (const RunFailure& e) {
     report = DescribeFailure(e.Code(), "Run-time error", {}, e.what());
   } catch (const std::bad_alloc&) {

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
@@ -154,6 +155,10 @@ void Init() {
   sa.sa_handler = SIG_IGN;
   sigemptyset(&sa.sa_mask);
   ::sigaction(SIGXFSZ, &sa, nullptr);
+  // The lease test of HeldElsewhere() is taken and given back at once; an
+  // open by another process in between would break it with SIGIO, whose
+  // default action ends the process.
+  ::sigaction(SIGIO, &sa, nullptr);
 }
 
 int Open(const std::string& native, const OpenFlags& flags, FileHandle& out) {
@@ -169,7 +174,10 @@ int Open(const std::string& native, const OpenFlags& flags, FileHandle& out) {
   if (flags.append) mode |= O_APPEND;
   int fd;
   do {
-    fd = ::open(native.c_str(), mode, 0666);
+    // A file created exclusively starts private to its owner: it is the
+    // new file of a conversion, which gets the old file's permissions
+    // once it is written.
+    fd = ::open(native.c_str(), mode, flags.exclusive ? 0600 : 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return Errno(native);
   struct stat st;
@@ -305,6 +313,7 @@ int Stat(const std::string& native, EntryInfo& out) {
   if (!out.name.empty() && out.name[0] == '.' && out.name != "." && out.name != "..")
     out.attr |= attr::kHidden;
   if (!(st.st_mode & S_IWUSR)) out.attr |= attr::kReadOnly;
+  out.id = FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
   out.size = S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : 0;
   return 0;
 }
@@ -367,6 +376,110 @@ int SyncDir(const std::string& native) {
   if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) code = MapErrno(errno);
   ::close(fd);
   return code;
+}
+
+int Link(const std::string& from, const std::string& to) {
+  if (!Usable(from) || !Usable(to)) return 3;
+  // The link is made to the name itself: a symbolic link gets a second
+  // name as a symbolic link, as a rename would have moved it.
+  if (::link(from.c_str(), to.c_str()) == 0) return 0;
+  switch (errno) {
+    case EPERM:       // no links on this file system, or the protected-link rules
+    case EOPNOTSUPP:  // (ENOTSUP has the same value on Linux)
+    case ENOSYS:
+    case EXDEV:
+    case EMLINK:
+      return kLinkUnsupported;
+    default:
+      return RenameFailure(errno, from, to);
+  }
+}
+
+int Replace(const std::string& from, const std::string& to) {
+  if (!Usable(from) || !Usable(to)) return 3;
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : RenameFailure(errno, from, to);
+}
+
+int Identity(FileHandle h, FileId& id, int64_t& size) {
+  struct stat st;
+  if (::fstat(static_cast<int>(h), &st) != 0) return MapErrno(errno);
+  id = FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  size = S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : 0;
+  return 0;
+}
+
+int HeldElsewhere(FileHandle h, bool& held) {
+  held = false;
+#if defined(__linux__)
+  const int fd = static_cast<int>(h);
+  // A write lease is granted only while no other descriptor has the file
+  // open; it is given back at once.
+  if (::fcntl(fd, F_SETLEASE, F_WRLCK) == 0) {
+    ::fcntl(fd, F_SETLEASE, F_UNLCK);
+    return 0;
+  }
+  // EAGAIN and EBUSY: open elsewhere. Anything else (a file system without
+  // leases, a file of another owner without the right to lease it): the
+  // platform cannot tell.
+  held = errno == EAGAIN || errno == EBUSY;
+#else
+  (void)h;
+#endif
+  return 0;
+}
+
+int CopyPermissions(const std::string& from, const std::string&, FileHandle to) {
+  if (!Usable(from)) return 3;
+  struct stat st;
+  if (::stat(from.c_str(), &st) != 0) return Errno(from);
+  const int fd = static_cast<int>(to);
+  // Owner and group first (a change of owner may clear the set-id bits);
+  // where the owner cannot be given, at least the group, where that fails
+  // too the file stays ours.
+  if (::fchown(fd, st.st_uid, st.st_gid) != 0)
+    (void)::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+  if (::fchmod(fd, st.st_mode & 07777) != 0 && errno != EPERM && errno != EOPNOTSUPP &&
+      errno != EROFS)
+    return MapErrno(errno);
+  return 0;
+}
+
+void StartFlush(FileHandle h, int64_t offset, int64_t length) {
+#if defined(__linux__)
+  ::sync_file_range(static_cast<int>(h), static_cast<off_t>(offset), static_cast<off_t>(length),
+                    SYNC_FILE_RANGE_WRITE);
+#else
+  (void)h;
+  (void)offset;
+  (void)length;
+#endif
+}
+
+int LockDir(const std::string& native, bool wait, FileHandle& out) {
+  out = kNoFile;
+  if (!Usable(native)) return 3;
+  int fd;
+  do {
+    fd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return Errno(native);
+  for (;;) {
+    if (::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) == 0) break;
+    if (errno == EINTR) continue;
+    const int err = errno;
+    ::close(fd);
+    return err == EWOULDBLOCK ? kLockBusy : MapErrno(err);
+  }
+  out = fd;
+  return 0;
+}
+
+void UnlockDir(FileHandle h) {
+  ::close(static_cast<int>(h));  // closing the descriptor gives the lock back
+}
+
+void Crash() {
+  ::_exit(137);
 }
 
 }  // namespace platform::backend

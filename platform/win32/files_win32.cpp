@@ -245,6 +245,18 @@ int Stat(const std::string& native, EntryInfo& out) {
   // "name\" asks for a directory: a file there means the path is wrong.
   if (!directory && wide.size() < given.size()) return 3;
   out.size = directory || size > static_cast<uint64_t>(INT64_MAX) ? 0 : static_cast<int64_t>(size);
+  if (!directory) {
+    const HANDLE h = ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      BY_HANDLE_FILE_INFORMATION info;
+      if (::GetFileInformationByHandle(h, &info))
+        out.id = FileId{info.dwVolumeSerialNumber,
+                        (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+      ::CloseHandle(h);
+    }
+  }
 
   // The last component as the directory holds it (its case on disk).
   std::wstring name = LastComponent(wide);
@@ -334,6 +346,131 @@ int SyncDir(const std::string& native) {
     ::CloseHandle(h);
   }
   return 0;
+}
+
+namespace {
+
+// The identity of an open handle: volume serial number and file index.
+bool HandleId(HANDLE h, FileId& id, int64_t* size) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!::GetFileInformationByHandle(h, &info)) return false;
+  id = FileId{info.dwVolumeSerialNumber,
+              (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+  if (size) *size = (static_cast<int64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  return true;
+}
+
+}  // namespace
+
+int Link(const std::string& from, const std::string& to) {
+  std::wstring wideFrom, wideTo;
+  if (!Wide(from, wideFrom) || !Wide(to, wideTo)) return 3;
+  if (::CreateHardLinkW(wideTo.c_str(), wideFrom.c_str(), nullptr)) return 0;
+  switch (const DWORD err = ::GetLastError()) {
+    case ERROR_INVALID_FUNCTION:  // FAT and other file systems without links
+    case ERROR_NOT_SUPPORTED:
+    case ERROR_NOT_SAME_DEVICE:
+    case ERROR_TOO_MANY_LINKS:
+    case ERROR_INVALID_PARAMETER:
+      return kLinkUnsupported;
+    default:
+      return MapWin32Error(err);
+  }
+}
+
+int Replace(const std::string& from, const std::string& to) {
+  std::wstring wideFrom, wideTo;
+  if (!Wide(from, wideFrom) || !Wide(to, wideTo)) return 3;
+  // A read-only target cannot be replaced: the mark is taken off for the
+  // move and given to the file that takes its place.
+  const DWORD target = ::GetFileAttributesW(wideTo.c_str());
+  const bool readOnly = target != INVALID_FILE_ATTRIBUTES && (target & FILE_ATTRIBUTE_READONLY);
+  if (readOnly) ::SetFileAttributesW(wideTo.c_str(), target & ~FILE_ATTRIBUTE_READONLY);
+  if (::MoveFileExW(wideFrom.c_str(), wideTo.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (readOnly) {
+      const DWORD now = ::GetFileAttributesW(wideTo.c_str());
+      if (now != INVALID_FILE_ATTRIBUTES)
+        ::SetFileAttributesW(wideTo.c_str(), now | FILE_ATTRIBUTE_READONLY);
+    }
+    return 0;
+  }
+  const int code = LastError();
+  if (readOnly) ::SetFileAttributesW(wideTo.c_str(), target);
+  return code;
+}
+
+int Identity(FileHandle h, FileId& id, int64_t& size) {
+  return HandleId(AsHandle(h), id, &size) ? 0 : LastError();
+}
+
+int HeldElsewhere(FileHandle h, bool& held) {
+  // A second handle that lets others only read cannot be had while another
+  // process has the file open for writing.
+  held = false;
+  const HANDLE again = ::ReOpenFile(AsHandle(h), GENERIC_READ, FILE_SHARE_READ, 0);
+  if (again != INVALID_HANDLE_VALUE) {
+    ::CloseHandle(again);
+    return 0;
+  }
+  held = ::GetLastError() == ERROR_SHARING_VIOLATION;
+  return 0;
+}
+
+int CopyPermissions(const std::string& from, const std::string& to, FileHandle) {
+  std::wstring wideFrom, wideTo;
+  if (!Wide(from, wideFrom) || !Wide(to, wideTo)) return 3;
+  // The access list of the old file, explicit entries (a service account)
+  // included, goes to the new one; a file system without access lists has
+  // nothing to give.
+  constexpr SECURITY_INFORMATION kWhat = DACL_SECURITY_INFORMATION;
+  DWORD need = 0;
+  ::GetFileSecurityW(wideFrom.c_str(), kWhat, nullptr, 0, &need);
+  if (need == 0) return 0;
+  std::string buf(need, '\0');
+  if (!::GetFileSecurityW(wideFrom.c_str(), kWhat, buf.data(), need, &need)) return 0;
+  ::SetFileSecurityW(wideTo.c_str(), kWhat, buf.data());
+  return 0;
+}
+
+void StartFlush(FileHandle, int64_t, int64_t) {}
+
+int LockDir(const std::string& native, bool wait, FileHandle& out) {
+  out = kNoFile;
+  std::wstring wide;
+  if (!Wide(native, wide)) return 3;
+  const HANDLE dir = ::CreateFileW(WithoutTrailing(wide).c_str(), FILE_READ_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (dir == INVALID_HANDLE_VALUE) return LastError();
+  FileId id;
+  const bool known = HandleId(dir, id, nullptr);
+  ::CloseHandle(dir);
+  if (!known) return 162;
+  // A mutex named after the directory's identity: every run on the same
+  // directory, under whatever name, takes the same one; it is given up
+  // when the process ends in any way.
+  const std::wstring name =
+      L"Local\\tolupd-dir-" + std::to_wstring(id.device) + L"-" + std::to_wstring(id.number);
+  const HANDLE mutex = ::CreateMutexW(nullptr, FALSE, name.c_str());
+  if (mutex == nullptr) return LastError();
+  const DWORD got = ::WaitForSingleObject(mutex, wait ? INFINITE : 0);
+  if (got == WAIT_OBJECT_0 || got == WAIT_ABANDONED) {
+    out = reinterpret_cast<FileHandle>(mutex);
+    return 0;
+  }
+  ::CloseHandle(mutex);
+  return got == WAIT_TIMEOUT ? kLockBusy : 162;
+}
+
+void UnlockDir(FileHandle h) {
+  ::ReleaseMutex(AsHandle(h));
+  ::CloseHandle(AsHandle(h));
+}
+
+void Crash() {
+  ::TerminateProcess(::GetCurrentProcess(), 137);
+  for (;;) ::Sleep(1000);
 }
 
 }  // namespace platform::backend

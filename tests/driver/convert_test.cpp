@@ -333,16 +333,30 @@ TEST(ConvertFileReports, ConfigDirWithoutSeparator) {
             (std::vector<std::string>{dir.Path().string() + "HATCH.TVN", kNotFound}));
 }
 
-// A sharing violation on the first rename (result 162) is reported and the
-// file is left alone; the numbered names are not tried.
+// The number of the first file operation of a hatch conversion in `dir`
+// that is called `op` (its file name containing `file`), from a clean run
+// in a scratch copy of the directory.
+int FirstOperation(const TempDir& dir, std::string_view op, std::string_view file = {}) {
+  TempDir copy;
+  for (const auto& e : fs::directory_iterator(dir.Path()))
+    fs::copy(e.path(), copy / e.path().filename().string());
+  FreshConsole().PushKey(keys::kEnter);
+  driver::State().ConfigDir = copy.ConfigDir();
+  const auto ops = OperationsOf([] { driver::ConvertHatch(); });
+  return NthOperation(ops, op, 1, file);
+}
+
+// A sharing violation on the first try of a backup name (result 162) is
+// reported and the file is left alone; the numbered names are not tried.
 TEST(ConvertFileReports, ShareViolation) {
-  platform::MemoryDevice& dev = FreshConsole();
   TempDir dir;
   WriteBytes(dir / "hatch.tvn", formats::SampleOldFile(FileKind::Hatch, kSeed, 2));
+  const int link = FirstOperation(dir, "FileLink");
+  ASSERT_GT(link, 0);
+  platform::MemoryDevice& dev = FreshConsole();
   driver::State().ConfigDir = dir.ConfigDir();
   const auto before = Snapshot(dir.Path());
-  // The search is the first file operation, the rename the second.
-  platform::InjectFileFailure(2, 162);
+  platform::InjectFileFailure(link, 162);
   dev.PushKey(keys::kEnter);
   driver::ConvertHatch();
   platform::InjectFileFailure(0, 0);
@@ -356,14 +370,16 @@ TEST(ConvertFileReports, ShareViolation) {
   EXPECT_EQ(boxes[0].Buttons, std::vector<std::string>{"Abort"});
 }
 
-// Any other failure of the first rename goes on with the numbered names.
+// Any other failure of the first backup name goes on with the numbered
+// names.
 TEST(ConvertFileConverts, OtherRenameFailureTriesTheNextName) {
-  platform::MemoryDevice& dev = FreshConsole();
   TempDir dir;
   const Bytes old = formats::SampleOldFile(FileKind::Hatch, kSeed, 2);
   WriteBytes(dir / "hatch.tvn", old);
+  const int link = FirstOperation(dir, "FileLink");
+  platform::MemoryDevice& dev = FreshConsole();
   driver::State().ConfigDir = dir.ConfigDir();
-  platform::InjectFileFailure(2, 5);
+  platform::InjectFileFailure(link, 5);
   dev.PushKey(keys::kEnter);
   driver::ConvertHatch();
   platform::InjectFileFailure(0, 0);

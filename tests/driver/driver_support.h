@@ -24,6 +24,7 @@
 #include "formats/sample.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/files.h"
 #include "platform/iores.h"
 #include "support/scratch.h"
 #include "tui/frame.h"
@@ -73,6 +74,12 @@ inline std::map<std::string, Bytes> Snapshot(const fs::path& dir) {
       out[name] = ReadBytes(e.path());
   }
   return out;
+}
+
+// RestoreDir(): puts a directory back to a snapshot (regular files only).
+inline void RestoreDir(const TempDir& dir, const std::map<std::string, Bytes>& snap) {
+  for (const auto& e : fs::directory_iterator(dir.Path())) fs::remove_all(e.path());
+  for (const auto& [name, bytes] : snap) WriteBytes(dir / name, bytes);
 }
 
 inline std::vector<std::string> Names(const std::map<std::string, Bytes>& snap) {
@@ -208,6 +215,25 @@ inline platform::MemoryDevice& FreshConsole(int width = 80, int height = 25) {
   driver::ResetState();
   platform::IoResult();
   return dev;
+}
+
+// OperationsOf(): the file operations that `body` performs, recorded.
+inline std::vector<platform::FileOperation> OperationsOf(const std::function<void()>& body) {
+  platform::RecordFileOperations(true);
+  body();
+  std::vector<platform::FileOperation> ops = platform::RecordedFileOperations();
+  platform::RecordFileOperations(false);
+  return ops;
+}
+
+// NthOperation(): the number (1 = the first of `ops`) of the k-th operation
+// called `op` whose file name contains `file`; 0 when there is none.
+inline int NthOperation(const std::vector<platform::FileOperation>& ops, std::string_view op,
+                        int k = 1, std::string_view file = {}) {
+  for (size_t i = 0; i < ops.size(); ++i)
+    if (ops[i].op == op && ops[i].file.find(file) != std::string::npos && --k == 0)
+      return static_cast<int>(i) + 1;
+  return 0;
 }
 
 #ifndef _WIN32

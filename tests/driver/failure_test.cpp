@@ -23,14 +23,6 @@ using formats::FileKind;
 
 constexpr uint32_t kSeed = 99;
 
-const std::pair<FileKind, const FileConversion*> kKinds[] = {
-    {FileKind::MgicFile, &driver::kMagicFilesConversion},
-    {FileKind::Hatch, &driver::kHatchConversion},
-    {FileKind::FArea, &driver::kFileAreasConversion},
-    {FileKind::Group, &driver::kGroupsConversion},
-    {FileKind::Node, &driver::kNodesConversion},
-};
-
 // The conversion the forked children run through the run-time support.
 const FileConversion* g_childConversion = nullptr;
 int ConvertInChild(int, char**) {
@@ -48,78 +40,6 @@ int ExitCodeOfConversion(const FileConversion& c, int nth, int code) {
   });
 }
 
-// The number of file operations of a clean conversion of `old`.
-uint64_t OperationsOfCleanRun(const FileConversion& c, const Bytes& old) {
-  FreshConsole();
-  TempDir dir;
-  WriteBytes(dir / std::string(c.SearchName), old);
-  driver::State().ConfigDir = dir.ConfigDir();
-  const uint64_t before = platform::FileOperationCount();
-  driver::ConvertFile(c);
-  return platform::FileOperationCount() - before;
-}
-
-// For each kind, a failure injected into each file operation of the
-// conversion in turn: the operations after the rename all end the run with
-// 217 and leave the directory byte for byte as it was; the ones before it
-// are reported in a box (or lead to another backup name) and never end the
-// run.
-TEST(ConvertFileFailure, InjectedFailureAtEveryOperation) {
-  for (const auto& [kind, conv] : kKinds) {
-    const FileConversion& c = *conv;
-    SCOPED_TRACE(std::string(c.SearchName));
-    const Bytes old = formats::SampleOldFile(kind, kSeed, 3);
-    const uint64_t total = OperationsOfCleanRun(c, old);
-    ASSERT_GT(total, 8u);  // search, rename, 2 opens, 4 reads, 3 writes, ...
-
-    int firstFatal = 0;
-    for (int nth = 1; nth <= static_cast<int>(total); ++nth) {
-      SCOPED_TRACE("operation " + std::to_string(nth));
-      platform::MemoryDevice& dev = FreshConsole();
-      TempDir dir;
-      WriteBytes(dir / std::string(c.SearchName), old);
-      WriteBytes(dir / "other.dat", {1, 2, 3});
-      driver::State().ConfigDir = dir.ConfigDir();
-      const auto before = Snapshot(dir.Path());
-      dev.PushKeys("\r\r");
-
-      bool raised = false;
-      platform::InjectFileFailure(nth, 101);
-      try {
-        driver::ConvertFile(c);
-      } catch (const platform::IoFailure& f) {
-        raised = true;
-        EXPECT_EQ(f.Code(), 101);
-      }
-      platform::InjectFileFailure(0, 0);
-      platform::IoResult();
-
-      if (raised) {
-        if (firstFatal == 0) firstFatal = nth;
-        EXPECT_EQ(Snapshot(dir.Path()), before);
-        // No box of the conversion was shown.
-        EXPECT_EQ(dev.keyWaits, 0);
-      } else {
-        EXPECT_EQ(firstFatal, 0) << "a failure after the rename did not end the run";
-      }
-    }
-    // Search and first rename come before the first fatal operation.
-    EXPECT_EQ(firstFatal, 3);
-
-    // And through the run-time support the process ends with 217.
-    for (int nth = firstFatal; nth <= static_cast<int>(total); ++nth) {
-      SCOPED_TRACE("child, operation " + std::to_string(nth));
-      FreshConsole();
-      TempDir dir;
-      WriteBytes(dir / std::string(c.SearchName), old);
-      driver::State().ConfigDir = dir.ConfigDir();
-      const auto before = Snapshot(dir.Path());
-      EXPECT_EQ(ExitCodeOfConversion(c, nth, 101), 217);
-      EXPECT_EQ(Snapshot(dir.Path()), before);
-    }
-  }
-}
-
 // The backup taken under a numbered name is moved back as well.
 TEST(ConvertFileFailure, NumberedBackupIsMovedBack) {
   platform::MemoryDevice& dev = FreshConsole();
@@ -129,12 +49,17 @@ TEST(ConvertFileFailure, NumberedBackupIsMovedBack) {
   WriteBytes(dir / "hatch.ba1", {'1'});
   driver::State().ConfigDir = dir.ConfigDir();
   const auto before = Snapshot(dir.Path());
-  // search, three renames (two fail on taken names), open, create, read, write
-  platform::InjectFileFailure(8, 101);
+  dev.PushKey(keys::kEnter);
+  const int write = NthOperation(OperationsOf([] { driver::ConvertHatch(); }), "FileWrite");
+  ASSERT_GT(write, 0);
+  RestoreDir(dir, before);
+  dev.ClearKeys();
+  const int waits = dev.keyWaits;
+  platform::InjectFileFailure(write, 101);
   EXPECT_THROW(driver::ConvertHatch(), platform::IoFailure);
   platform::InjectFileFailure(0, 0);
   EXPECT_EQ(Snapshot(dir.Path()), before);
-  EXPECT_EQ(dev.keyWaits, 0);
+  EXPECT_EQ(dev.keyWaits, waits);
 }
 
 // The name in capitals that the file had on disk is what it gets back.
@@ -144,7 +69,12 @@ TEST(ConvertFileFailure, UpperCaseNameIsRestored) {
   WriteBytes(dir / "HATCH.TVN", formats::SampleOldFile(FileKind::Hatch, kSeed, 4));
   driver::State().ConfigDir = dir.ConfigDir();
   const auto before = Snapshot(dir.Path());
-  platform::InjectFileFailure(6, 101);  // the first write
+  FreshConsole().PushKey(keys::kEnter);
+  driver::State().ConfigDir = dir.ConfigDir();
+  const int write = NthOperation(OperationsOf([] { driver::ConvertHatch(); }), "FileWrite");
+  ASSERT_GT(write, 0);
+  RestoreDir(dir, before);
+  platform::InjectFileFailure(write, 101);
   EXPECT_THROW(driver::ConvertHatch(), platform::IoFailure);
   platform::InjectFileFailure(0, 0);
   EXPECT_EQ(Snapshot(dir.Path()), before);
