@@ -107,10 +107,41 @@ std::string LocateSetupDir() {
   return program;
 }
 
-std::string InteractiveConfigDir() {
+// WithSeparator(): a directory name with a separator at its end: a slash,
+// unless the name only uses backslashes.
+std::string WithSeparator(std::string dir) {
+  if (dir.empty() || dir.back() == '/' || dir.back() == '\\') return dir;
+  const bool backslashes =
+      dir.find('\\') != std::string::npos && dir.find('/') == std::string::npos;
+  dir += backslashes ? '\\' : '/';
+  return dir;
+}
+
+bool IsDirectory(const std::string& name) {
+  const uint8_t attributes = platform::GetFileAttr(name);
+  return platform::IoResult() == 0 && (attributes & platform::attr::kDirectory) != 0;
+}
+
+// The configuration directory of interactive mode: $TOLVEN with a trailing
+// separator. Where names ignore case it is upper-cased, as it always was;
+// elsewhere it is used as given, since cfg/ and CFG/ are two directories.
+std::optional<std::string> InteractiveConfigDir() {
   const auto env = platform::GetEnv("TOLVEN");
-  if (!env) return {};
-  return FitDir(tui::UpperText(*env), kConfigDirCapacity);
+  if (!env || env->empty()) return std::string();
+  std::string dir = platform::NamesIgnoreCase() ? tui::UpperText(*env) : *env;
+  if (dir.back() != '/' && dir.back() != '\\') dir += '\\';
+  if (dir.size() > kConfigDirCapacity) return std::nullopt;
+  return dir;
+}
+
+// The configuration directory of batch mode: the second parameter, given a
+// separator when it names a directory without one.
+std::optional<std::string> BatchConfigDir(std::span<const std::string> params) {
+  if (params.size() < 2) return std::string();
+  std::string dir = params[1];
+  if (IsDirectory(dir)) dir = WithSeparator(dir);
+  if (dir.size() > kConfigDirCapacity) return std::nullopt;
+  return dir;
 }
 
 void DrawScreenHeader() {
@@ -146,13 +177,23 @@ std::optional<std::string> InformationText(std::span<const std::string> params) 
 }
 
 int MainSequence(std::span<const std::string> params, const MainOptions& options) {
-  if (options.OwnConsole) platform::StartConsole();
-  tui::InitToolkit();
-  diag::SetSetupDir(LocateSetupDir());
-
   const std::string param1 = params.empty() ? std::string() : params[0];
   DriverState& state = State();
   state.BatchMode = param1 == "/FORCE";
+  // A directory name that does not fit is refused before anything is
+  // touched: cut, it would name another directory.
+  const auto configDir = state.BatchMode ? BatchConfigDir(params) : InteractiveConfigDir();
+  if (!configDir) {
+    platform::WriteStdErr("tolupd: the configuration directory " +
+                          std::string(state.BatchMode ? "given" : "in TOLVEN") +
+                          " is longer than " + std::to_string(kConfigDirCapacity) +
+                          " characters; nothing was done\n");
+    return kConfigDirTooLong;
+  }
+
+  if (options.OwnConsole) platform::StartConsole();
+  tui::InitToolkit();
+  diag::SetSetupDir(LocateSetupDir());
   if (tui::UpperText(param1) == "-SFI") tui::SetCursorFollowOutput(true);
 
   if (!state.BatchMode) {
@@ -162,10 +203,7 @@ int MainSequence(std::span<const std::string> params, const MainOptions& options
     DrawScreenHeader();
   }
   SetColourScheme();
-  if (state.BatchMode)
-    state.ConfigDir = params.size() >= 2 ? params[1].substr(0, kConfigDirCapacity) : std::string();
-  else
-    state.ConfigDir = InteractiveConfigDir();
+  state.ConfigDir = *configDir;
 
   RunUpgradeDialogue();
 

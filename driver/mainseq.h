@@ -28,9 +28,13 @@ std::string ProgramDir(std::string_view path);
 // the program's directory. Nothing is reported; the file is not read.
 std::string LocateSetupDir();
 
-// InteractiveConfigDir(): the value of TOLVEN in capitals with a trailing
-// backslash; "" when it is missing or empty.
-std::string InteractiveConfigDir();
+// InteractiveConfigDir(): the value of TOLVEN with a trailing backslash
+// (in capitals where names ignore case; as given elsewhere); "" when it is
+// missing or empty; nothing when it does not fit ConfigDir.
+std::optional<std::string> InteractiveConfigDir();
+// BatchConfigDir(): parameter 2, with a separator added when it names an
+// existing directory without one; nothing when it does not fit ConfigDir.
+std::optional<std::string> BatchConfigDir(std::span<const std::string> params);
 
 // DrawScreenHeader(): the frame of the interactive screen in absolute
 // positions: the four header rows across the whole width, the double line
@@ -43,6 +47,10 @@ void SetColourScheme();
 // InformationText(): the text that "--help" or "--version" as parameter 1
 // asks for; nothing for every other command line.
 std::optional<std::string> InformationText(std::span<const std::string> params);
+
+// The exit code of a run refused because its configuration directory does
+// not fit ConfigDir.
+inline constexpr int kConfigDirTooLong = 2;
 
 struct MainOptions {
   // Start and stop the console backend; tests keep their in-memory console.

@@ -8,9 +8,14 @@
 
 namespace platform {
 
-// The value of an environment variable; the name is matched without regard
-// to case. Empty optional when it is not set.
+// The value of an environment variable. On POSIX the name is matched
+// exactly; on Windows without regard to case, as the system does. Empty
+// optional when it is not set.
 std::optional<std::string> GetEnv(std::string_view name);
+
+// NamesIgnoreCase(): whether the system's own file names and environment
+// names ignore case (Windows), or not (POSIX).
+bool NamesIgnoreCase();
 
 // The program's own path in the program's form (backslashes are not
 // required; the caller splits at "\", "/" or ":").

@@ -23,13 +23,6 @@ char Upper(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-bool SameCaseless(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (Upper(a[i]) != Upper(b[i])) return false;
-  return true;
-}
-
 std::optional<DateTime>& FixedClock() {
   static std::optional<DateTime> fixed;
   return fixed;
@@ -58,22 +51,19 @@ void SetInterrupts(void (*action)(int), struct sigaction* oldInt, struct sigacti
 std::optional<std::string> GetEnv(std::string_view name) {
   if (name.empty() || name.find_first_of(std::string_view("=\0", 2)) != std::string_view::npos)
     return std::nullopt;
-  // An exact match wins; otherwise, of the names that match without regard
-  // to case, the one that sorts first byte-wise.
-  std::optional<std::string> best;
-  std::string_view bestName;
+  // Names of the environment differ by case here (TOLVEN and tolven are
+  // two variables): only the exact name counts.
   for (char** e = environ; e && *e; ++e) {
     const std::string_view entry(*e);
-    const size_t eq = entry.find('=');
-    if (eq == std::string_view::npos) continue;
-    const std::string_view key = entry.substr(0, eq);
-    if (key == name) return std::string(entry.substr(eq + 1));
-    if (SameCaseless(key, name) && (!best || key < bestName)) {
-      best = std::string(entry.substr(eq + 1));
-      bestName = key;
-    }
+    if (entry.size() > name.size() && entry[name.size()] == '=' &&
+        entry.substr(0, name.size()) == name)
+      return std::string(entry.substr(name.size() + 1));
   }
-  return best;
+  return std::nullopt;
+}
+
+bool NamesIgnoreCase() {
+  return false;
 }
 
 std::string ProgramPath() {

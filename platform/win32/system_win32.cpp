@@ -29,6 +29,10 @@ std::wstring CommandLineOf(const std::wstring& program) {
 
 }  // namespace
 
+bool NamesIgnoreCase() {
+  return true;
+}
+
 std::optional<std::string> GetEnv(std::string_view name) {
   if (name.empty() || name.find_first_of(std::string_view("=\0", 2)) != std::string_view::npos)
     return std::nullopt;

@@ -2,7 +2,12 @@
 // the screen header at two sizes, the end of the run, and the helpers.
 #include <stdlib.h>
 
+#include <optional>
+
 #include <gtest/gtest.h>
+
+#include "platform/system.h"
+#include "tui/strutil.h"
 
 #include "diag/log.h"
 #include "driver/mainseq.h"
@@ -94,41 +99,70 @@ TEST(MainSequence, SfiInAnyCaseAsParameterOne) {
   }
 }
 
+// TOLVEN with a trailing backslash: as given where names differ by case
+// (cfg/ and CFG/ are two directories), in capitals where they do not. A
+// value that does not fit ConfigDir is refused before anything is drawn.
 TEST(MainSequence, ConfigDirFromTolven) {
+  const bool caseless = platform::NamesIgnoreCase();
   struct Case {
-    const char* Value;
-    std::string ConfigDir;
+    std::optional<std::string> Value;
+    std::string ConfigDir;  // as given; "" = refused when Refused is set
+    bool Refused = false;
   };
   const Case cases[] = {
-      {"c:\\cfg\\upd", "C:\\CFG\\UPD\\"},
+      {"c:\\cfg\\upd", "c:\\cfg\\upd\\"},
       {"C:\\CFG\\", "C:\\CFG\\"},
-      {"/srv/tolven/", "/SRV/TOLVEN/"},
+      {"/srv/tolven/cfg/", "/srv/tolven/cfg/"},
       {"", ""},
-      {nullptr, ""},
+      {std::nullopt, ""},
+      {std::string(254, 'd'), std::string(254, 'd') + "\\"},
+      {std::string(255, 'd'), "", true},
+      {std::string(254, 'd') + "/", std::string(254, 'd') + "/"},
+      {std::string(300, 'd') + "/", "", true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.Value ? c.Value : "(unset)");
+    SCOPED_TRACE(c.Value ? c.Value->substr(0, 40) : "(unset)");
     tui::ScopedSettings keep;
-    FreshConsole();
-    ScopedTolven tolven(c.Value);
-    RunMain({});
-    EXPECT_EQ(driver::State().ConfigDir, c.ConfigDir);
+    platform::MemoryDevice& dev = FreshConsole();
+    ScopedTolven tolven(c.Value ? c.Value->c_str() : nullptr);
+    const int code = RunMain({});
+    if (c.Refused) {
+      EXPECT_EQ(code, driver::kConfigDirTooLong);
+      EXPECT_EQ(dev.keyWaits, 0);
+      continue;
+    }
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(driver::State().ConfigDir, caseless ? tui::UpperText(c.ConfigDir) : c.ConfigDir);
   }
 }
 
-TEST(MainSequence, BatchConfigDirIsParameterTwoUnchanged) {
-  const std::string longDir(300, 'd');
-  const std::pair<std::vector<std::string>, std::string> cases[] = {
+// Parameter 2 as given; a directory that exists gets its separator; a name
+// too long for ConfigDir is refused (cut, it would name another directory).
+TEST(MainSequence, BatchConfigDirIsParameterTwo) {
+  const TempDir dir;
+  const std::string existing = dir.Path().string();
+  const std::pair<std::vector<std::string>, std::optional<std::string>> cases[] = {
       {{"/FORCE", "c:\\cfg"}, "c:\\cfg"},
       {{"/FORCE"}, ""},
-      {{"/FORCE", longDir}, longDir.substr(0, 255)},
+      {{"/FORCE", existing}, existing + "/"},
+      {{"/FORCE", existing + "/"}, existing + "/"},
+      {{"/FORCE", existing + "/pre"}, existing + "/pre"},
+      {{"/FORCE", std::string(255, 'd')}, std::string(255, 'd')},
+      {{"/FORCE", std::string(300, 'd')}, std::nullopt},
   };
-  for (const auto& [params, dir] : cases) {
+  for (const auto& [params, want] : cases) {
+    SCOPED_TRACE(params.back().substr(0, 60));
     tui::ScopedSettings keep;
-    FreshConsole();
+    platform::MemoryDevice& dev = FreshConsole();
     ScopedTolven tolven("/elsewhere/");
-    RunMain(params);
-    EXPECT_EQ(driver::State().ConfigDir, dir);
+    const int code = RunMain(params);
+    if (!want) {
+      EXPECT_EQ(code, driver::kConfigDirTooLong);
+      EXPECT_EQ(dev.keyWaits, 0);
+      continue;
+    }
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(driver::State().ConfigDir, *want);
   }
 }
 

@@ -39,7 +39,8 @@ class ScopedEnv {
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
-TEST(GetEnvTest, MatchesNamesWithoutRegardToCase) {
+// On POSIX environment names differ by case: only the exact name counts.
+TEST(GetEnvTest, MatchesNamesExactly) {
   ScopedEnv env;
   env.Set("TOLUPD_T_ONE", "one");
   env.Set("tolupd_t_two", "two");
@@ -51,11 +52,19 @@ TEST(GetEnvTest, MatchesNamesWithoutRegardToCase) {
     const char* name;
     std::optional<std::string> value;
   } cases[] = {
-      {"TOLUPD_T_ONE", "one"},    {"tolupd_t_one", "one"},
-      {"ToLuPd_T_TwO", "two"},    {"TOLUPD_T_Both", "mixed"},  // an exact match wins
-      {"tolupd_t_both", "lower"}, {"Tolupd_t_both", "upper"},  // else the first byte-wise
-      {"TOLUPD_T_EMPTY", ""},     {"TOLUPD_T_MISSING", std::nullopt},
-      {"", std::nullopt},         {"TOLUPD_T_ONE=one", std::nullopt},
+      {"TOLUPD_T_ONE", "one"},
+      {"tolupd_t_one", std::nullopt},
+      {"tolupd_t_two", "two"},
+      {"ToLuPd_T_TwO", std::nullopt},
+      {"TOLUPD_T_Both", "mixed"},
+      {"tolupd_t_both", "lower"},
+      {"TOLUPD_T_BOTH", "upper"},
+      {"Tolupd_t_both", std::nullopt},
+      {"TOLUPD_T_EMPTY", ""},
+      {"TOLUPD_T_MISSING", std::nullopt},
+      {"TOLUPD_T_ON", std::nullopt},
+      {"", std::nullopt},
+      {"TOLUPD_T_ONE=one", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(platform::GetEnv(c.name), c.value) << c.name;
 }
