@@ -5,11 +5,6 @@
 
 namespace formats {
 
-void StoreDouble(double value, uint8_t* out) {
-  const uint64_t bits = std::bit_cast<uint64_t>(value);
-  for (int i = 0; i < kDoubleSize; ++i) out[i] = static_cast<uint8_t>(bits >> (8 * i));
-}
-
 void DoubleToReal6(double value, uint8_t* out) {
   std::memset(out, 0, kReal6Size);
   if (value == 0 || std::isnan(value)) return;

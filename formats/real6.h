@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace formats {
 
@@ -32,7 +33,14 @@ constexpr double Real6ToDouble(const uint8_t* r) {
 }
 
 // StoreDouble(): writes the 8 bytes of `value` little-endian at `out`.
-void StoreDouble(double value, uint8_t* out);
+inline void StoreDouble(double value, uint8_t* out) {
+  const uint64_t bits = std::bit_cast<uint64_t>(value);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, &bits, sizeof bits);
+  } else {
+    for (int i = 0; i < kDoubleSize; ++i) out[i] = static_cast<uint8_t>(bits >> (8 * i));
+  }
+}
 
 // DoubleToReal6(): the Real6 nearest below `value` in magnitude, written to
 // the six bytes at `out` (used by the sample generator). Values that a Real6

@@ -38,8 +38,8 @@ const Kind kKinds[] = {
 
 // A batch run of the program on `dir` with enough keys for every box.
 std::string BatchCommand(const std::string& dir, const std::string& log) {
-  return "printf 'y\\n\\n\\n\\n\\n\\n\\n\\n\\n' | " + Quote(TOLUPD_BINARY) + " /FORCE " + Quote(dir) +
-         " > " + Quote(log) + " 2>&1";
+  return "printf 'y\\n\\n\\n\\n\\n\\n\\n\\n\\n' | " + Quote(TOLUPD_BINARY) + " /FORCE " +
+         Quote(dir) + " > " + Quote(log) + " 2>&1";
 }
 
 int ExitStatus(int status) {
@@ -82,8 +82,10 @@ TEST(ProgramSafety, TwoRunsAtOnceConvertEachFileOnce) {
 void WriteLargeOld(const fs::path& path, formats::FileKind kind, int64_t megabytes) {
   const Bytes block = formats::SampleOldFile(kind, kSeed, 1000);
   std::ofstream out(path, std::ios::binary);
-  for (int64_t written = 0; written < megabytes << 20; written += static_cast<int64_t>(block.size()))
-    out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size()));
+  for (int64_t written = 0; written < megabytes << 20;
+       written += static_cast<int64_t>(block.size()))
+    out.write(reinterpret_cast<const char*>(block.data()),
+              static_cast<std::streamsize>(block.size()));
 }
 
 // SIGINT, SIGTERM, SIGHUP and SIGQUIT while a large file is converted: the
@@ -212,14 +214,15 @@ TEST(ProgramSafety, TooLongDirectoryIsRefused) {
   TempDir dir;
   WriteBytes(dir / "hatch.tvn", formats::SampleOldFile(formats::FileKind::Hatch, kSeed, 2));
   const Snap before = Snapshot(dir.Path());
-  const std::string longDir = dir.ConfigDir() + std::string(300 - dir.ConfigDir().size(), 'x') + "/";
+  const std::string longDir =
+      dir.ConfigDir() + std::string(300 - dir.ConfigDir().size(), 'x') + "/";
   TempDir logs;
   const auto batch = Shell("printf 'y\\n\\n\\n\\n\\n\\n' | " + Quote(TOLUPD_BINARY) + " /FORCE " +
                            Quote(longDir) + " > /dev/null 2> " + Quote((logs / "err").string()));
   EXPECT_EQ(batch.Status, 2);
-  const auto interactive = Shell("printf 'y\\n\\n\\n\\n\\n\\n' | TOLVEN=" + Quote(longDir) + " " +
-                                 Quote(TOLUPD_BINARY) + " > /dev/null 2> " +
-                                 Quote((logs / "err2").string()));
+  const auto interactive =
+      Shell("printf 'y\\n\\n\\n\\n\\n\\n' | TOLVEN=" + Quote(longDir) + " " + Quote(TOLUPD_BINARY) +
+            " > /dev/null 2> " + Quote((logs / "err2").string()));
   EXPECT_EQ(interactive.Status, 2);
   EXPECT_EQ(Snapshot(dir.Path()), before);
   const Bytes err = ReadBytes(logs / "err");
@@ -253,8 +256,8 @@ TEST(ProgramSafety, TolvenAsGivenAndDirectoryWithoutSeparator) {
   TempDir other;
   WriteBytes(other / "hatch.tvn", lower);
   const Snap before = Snapshot(other.Path());
-  EXPECT_EQ(Shell(keys + " | tolven=" + Quote(other.ConfigDir()) + " TOLVEN= " +
-                  Quote(TOLUPD_BINARY) + " > /dev/null 2>&1")
+  EXPECT_EQ(Shell(keys + " | tolven=" + Quote(other.ConfigDir()) +
+                  " TOLVEN= " + Quote(TOLUPD_BINARY) + " > /dev/null 2>&1")
                 .Status,
             0);
   EXPECT_EQ(Snapshot(other.Path()), before);
