@@ -24,8 +24,8 @@ char Lower(char c) {
 }
 
 bool SameNameNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
 std::string_view LastComponent(std::string_view path) {
@@ -87,7 +87,8 @@ int DumpFile(std::string_view path, LayoutChoice choice,
   platform::IoResult();
   const platform::FileHandle h = platform::FileOpen(path, platform::OpenMode::Read);
   if (const int r = platform::IoResult(); r != 0) {
-    error = std::string(path) + ": cannot be opened: " + diag::RunErrorText(static_cast<uint16_t>(r));
+    error =
+        std::string(path) + ": cannot be opened: " + diag::RunErrorText(static_cast<uint16_t>(r));
     return 1;
   }
   // The handle is closed on every way out.
@@ -102,8 +103,8 @@ int DumpFile(std::string_view path, LayoutChoice choice,
 
   const int64_t size = platform::FileSize(h);
   if (const int r = platform::IoResult(); r != 0) {
-    error = std::string(path) + ": its size cannot be read: " +
-            diag::RunErrorText(static_cast<uint16_t>(r));
+    error = std::string(path) +
+            ": its size cannot be read: " + diag::RunErrorText(static_cast<uint16_t>(r));
     return 1;
   }
   const auto side = ChooseSide(*format, size, choice);
@@ -173,7 +174,8 @@ int RunDump(std::span<const std::string> args) {
   for (const std::string& a : args) {
     if (!optionsEnd && (a == "--old" || a == "--new")) {
       const LayoutChoice c = a == "--old" ? LayoutChoice::Old : LayoutChoice::New;
-      if (choice != LayoutChoice::BySize && choice != c) problem = "--old and --new exclude each other";
+      if (choice != LayoutChoice::BySize && choice != c)
+        problem = "--old and --new exclude each other";
       choice = c;
     } else if (!optionsEnd && a == "--") {
       optionsEnd = true;

@@ -139,12 +139,14 @@ const CheckCase kCases[] = {
      1},
     {"first backup name taken",
      {{"hatch.tvn", 214}, {"hatch.bak", 5}},
-     WithHatch("hatch.tvn: would be converted: 1 record, 214 bytes to 242 bytes, backup @hatch.ba1"),
+     WithHatch(
+         "hatch.tvn: would be converted: 1 record, 214 bytes to 242 bytes, backup @hatch.ba1"),
      0},
     // A backup name taken by a directory or by a case variant is taken.
     {"backup names taken by a directory and a case variant",
      {{"hatch.tvn", 214}, {"hatch.bak", -1}, {"HATCH.BA1", 0}, {"Hatch.Ba2", 0}},
-     WithHatch("hatch.tvn: would be converted: 1 record, 214 bytes to 242 bytes, backup @hatch.ba3"),
+     WithHatch(
+         "hatch.tvn: would be converted: 1 record, 214 bytes to 242 bytes, backup @hatch.ba3"),
      0},
     {"last backup name free",
      [] {
@@ -153,7 +155,8 @@ const CheckCase kCases[] = {
        e.push_back({"hatch.tvn", 428});
        return e;
      }(),
-     WithHatch("hatch.tvn: would be converted: 2 records, 428 bytes to 484 bytes, backup @hatch.ba9"),
+     WithHatch(
+         "hatch.tvn: would be converted: 2 records, 428 bytes to 484 bytes, backup @hatch.ba9"),
      0},
     {"all ten backup names taken",
      [] {

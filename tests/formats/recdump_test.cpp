@@ -137,9 +137,8 @@ TEST(RecordDump, EachFieldShowsTheBytesAtItsKnownOffset) {
     Bytes rec(p.Side == kOld ? f.oldSize : f.newSize, 0);
     PutRaw(rec, p.Offset, p.Put);
     const auto lines = DumpLines(p.Kind, p.Side, rec);
-    EXPECT_EQ(LineOf(lines, p.Field), p.Shows)
-        << f.fileName << (p.Side == kOld ? " old" : " new") << " offset " << p.Offset << " field "
-        << p.Field;
+    EXPECT_EQ(LineOf(lines, p.Field), p.Shows) << f.fileName << (p.Side == kOld ? " old" : " new")
+                                               << " offset " << p.Offset << " field " << p.Field;
   }
 }
 
