@@ -76,7 +76,8 @@ std::optional<formats::LayoutSide> ChooseSide(const formats::RecordFormat& forma
 }
 
 int DumpFile(std::string_view path, LayoutChoice choice,
-             const std::function<bool(std::string_view)>& write, std::string& error) {
+             const std::function<bool(std::string_view)>& write, std::string& error,
+             const std::function<void(std::string_view)>& about) {
   const formats::RecordFormat* format = FormatFromName(path);
   if (!format) {
     error = std::string(path) +
@@ -124,9 +125,9 @@ int DumpFile(std::string_view path, LayoutChoice choice,
   const bool old = *side == formats::LayoutSide::Old;
   const uint32_t recSize = old ? format->oldSize : format->newSize;
   const int64_t records = size / recSize;
-  platform::WriteStdErr("tolupd: " + std::string(path) + ": " + format->fileName + ", " +
-                        (old ? "old" : "new") + " layout (" + std::to_string(recSize) +
-                        "-byte records), " + RecordsText(records) + "\n");
+  if (about)
+    about(std::string(format->fileName) + ", " + (old ? "old" : "new") + " layout (" +
+          std::to_string(recSize) + "-byte records), " + RecordsText(records));
 
   const size_t perChunk = std::max<size_t>(1, kReadChunk / recSize);
   std::vector<uint8_t> buf(perChunk * recSize);
@@ -194,8 +195,12 @@ int RunDump(std::span<const std::string> args) {
     return kUsageError;
   }
   std::string error;
+  const std::string path(files[0]);
   const int status = DumpFile(
-      files[0], choice, [](std::string_view text) { return platform::WriteStdOut(text); }, error);
+      path, choice, [](std::string_view text) { return platform::WriteStdOut(text); }, error,
+      [&](std::string_view layout) {
+        platform::WriteStdErr("tolupd: " + path + ": " + std::string(layout) + "\n");
+      });
   if (status != 0) platform::WriteStdErr("tolupd: " + error + "\n");
   return status;
 }

@@ -37,9 +37,12 @@ std::optional<formats::LayoutSide> ChooseSide(const formats::RecordFormat& forma
 // bounded size (memory stays flat however large the file is). Returns 0,
 // or 1 after a refusal or a failure, with `error` set to a one-line reason
 // (without the program's name). `write` returns false when the output is
-// gone, which ends the dump with 1.
+// gone, which ends the dump with 1. Before the first record, `about` (when
+// given) is told the file and layout read and the number of records
+// ("hatch.tvn, old layout (214-byte records), 2 records").
 int DumpFile(std::string_view path, LayoutChoice choice,
-             const std::function<bool(std::string_view)>& write, std::string& error);
+             const std::function<bool(std::string_view)>& write, std::string& error,
+             const std::function<void(std::string_view)>& about = {});
 
 // RunDump(): "--dump [--old | --new] FILE": `args` are the parameters after
 // "--dump". Prints the dump on standard output, a line naming the layout

@@ -80,6 +80,7 @@ struct DumpResult {
   std::string Error;
   int Pieces = 0;
   size_t LargestPiece = 0;
+  std::string About;
 };
 
 DumpResult Dump(const fs::path& p, LayoutChoice choice = LayoutChoice::BySize) {
@@ -92,7 +93,7 @@ DumpResult Dump(const fs::path& p, LayoutChoice choice = LayoutChoice::BySize) {
         r.LargestPiece = std::max(r.LargestPiece, piece.size());
         return true;
       },
-      r.Error);
+      r.Error, [&](std::string_view about) { r.About = about; });
   return r;
 }
 
@@ -121,6 +122,7 @@ TEST(Dump, RefusesWhatFitsNeitherLayout) {
     const DumpResult r = Dump(dir / c.Name, c.Choice);
     EXPECT_EQ(r.Status, 1) << c.Name;
     EXPECT_EQ(r.Out, "") << c.Name;
+    EXPECT_EQ(r.About, "") << c.Name;
     EXPECT_NE(r.Error.find(c.Says), std::string::npos) << c.Name << ": " << r.Error;
     EXPECT_EQ(r.Error.find('\n'), std::string::npos) << r.Error;
   }
@@ -188,6 +190,7 @@ TEST(Dump, StreamsInBoundedPieces) {
   WriteBytes(dir / "hatch.tvn", file);
   const DumpResult r = Dump(dir / "hatch.tvn");
   ASSERT_EQ(r.Status, 0) << r.Error;
+  EXPECT_EQ(r.About, "hatch.tvn, new layout (242-byte records), 20000 records");
   EXPECT_EQ(std::count(r.Out.begin(), r.Out.end(), '\n'), kRecords * 8);
   EXPECT_GT(r.Pieces, 10);
   EXPECT_LT(r.LargestPiece, 70u * 1024) << "output is gathered, not streamed";

@@ -60,8 +60,7 @@ TEST(Operator, ExitCodesAndUsage) {
     EXPECT_EQ(o.Status, c.Status) << c.Args;
     EXPECT_EQ(o.Text.find('\x1b'), std::string::npos) << "screen drawing in " << c.Args;
   }
-  EXPECT_NE(ErrorOf("--dump").find("Usage: tolupd --dump [--old | --new] FILE"),
-            std::string::npos);
+  EXPECT_NE(ErrorOf("--dump").find("Usage: tolupd --dump [--old | --new] FILE"), std::string::npos);
   EXPECT_NE(ErrorOf("--check a b").find("Usage: tolupd --check [DIR]"), std::string::npos);
   EXPECT_NE(ErrorOf("--dump " + Quote((dir / "nodefile.tvn").string()))
                 .find("389 bytes is not a multiple of"),
@@ -92,8 +91,7 @@ TEST(Operator, CheckWithoutDirUsesTolven) {
 
 // Bytes and both times of every entry, and the directory's own time.
 std::string StateText(const fs::path& dir) {
-  return Shell("cd " + Quote(dir.string()) +
-               " && stat -c '%n %s %y %z' . * && cat * | md5sum")
+  return Shell("cd " + Quote(dir.string()) + " && stat -c '%n %s %y %z' . * && cat * | md5sum")
       .Text;
 }
 
@@ -105,9 +103,10 @@ TEST(Operator, CheckLeavesTheSampleAsItWas) {
   const std::string before = StateText(cfg);
   const Output o = RunTolupd("--check " + Quote(cfg.string() + "/"));
   EXPECT_EQ(o.Status, 0);
-  EXPECT_NE(o.Text.find("hatch.tvn: would be converted: 2 records, 428 bytes to 484 bytes, backup " +
-                        cfg.string() + "/hatch.ba1\n"),
-            std::string::npos)
+  EXPECT_NE(
+      o.Text.find("hatch.tvn: would be converted: 2 records, 428 bytes to 484 bytes, backup " +
+                  cfg.string() + "/hatch.ba1\n"),
+      std::string::npos)
       << o.Text;
   EXPECT_EQ(StateText(cfg), before);
 }
@@ -119,20 +118,21 @@ TEST(Operator, DumpDiffAfterBatchRunShowsOnlyUncarriedFields) {
   TempDir work;
   const fs::path cfg = work / "cfg";
   ASSERT_EQ(Shell(Quote(TOLUPD_MKSAMPLE) + " " + Quote(cfg.string()) + " >/dev/null").Status, 0);
-  const Output batch = Shell("cd " + Quote(work.Path().string()) + " && printf 'y\\n\\n\\n\\n\\n\\n\\n' | " +
-                             Quote(TOLUPD_BINARY) + " /FORCE cfg/ >/dev/null 2>&1; echo $?");
+  const Output batch =
+      Shell("cd " + Quote(work.Path().string()) + " && printf 'y\\n\\n\\n\\n\\n\\n\\n' | " +
+            Quote(TOLUPD_BINARY) + " /FORCE cfg/ >/dev/null 2>&1; echo $?");
   ASSERT_EQ(batch.Text, "0\n");
   for (const driver::FileConversion* c : driver::FileConversions()) {
     const std::string backup = (cfg / std::string(c->BackupName)).string();
     const std::string now = (cfg / std::string(c->SearchName)).string();
     ASSERT_TRUE(fs::exists(backup)) << backup;
-    const std::string dumps = Quote((work / "old.dump").string()) + " " +
-                              Quote((work / "new.dump").string());
-    const Output diff = Shell(Quote(TOLUPD_BINARY) + " --dump " + Quote(backup) + " 2>/dev/null > " +
-                              Quote((work / "old.dump").string()) + " && " + Quote(TOLUPD_BINARY) +
-                              " --dump " + Quote(now) + " 2>/dev/null > " +
-                              Quote((work / "new.dump").string()) + " && diff " + dumps +
-                              " | grep '^[<>]'");
+    const std::string dumps =
+        Quote((work / "old.dump").string()) + " " + Quote((work / "new.dump").string());
+    const Output diff =
+        Shell(Quote(TOLUPD_BINARY) + " --dump " + Quote(backup) + " 2>/dev/null > " +
+              Quote((work / "old.dump").string()) + " && " + Quote(TOLUPD_BINARY) + " --dump " +
+              Quote(now) + " 2>/dev/null > " + Quote((work / "new.dump").string()) + " && diff " +
+              dumps + " | grep '^[<>]'");
     ASSERT_FALSE(diff.Text.empty()) << "the sample's dropped stretches hold leftovers";
     const formats::Layout& layout = *driver::FormatFromName(c->SearchName)->layout;
     std::istringstream in(diff.Text);
