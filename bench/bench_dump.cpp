@@ -17,8 +17,8 @@
 
 int main(int argc, char** argv) {
   const int records = argc > 1 ? std::atoi(argv[1]) : 20000;
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("tolupd-bench-dump-" + std::to_string(std::random_device{}()));
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    ("tolupd-bench-dump-" + std::to_string(std::random_device{}()));
   std::filesystem::create_directories(dir);
   std::printf("%-14s %10s %12s %10s %10s %14s\n", "file", "records", "records/s", "in MB/s",
               "out MB/s", "largest piece");
@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
     const std::vector<uint8_t> bytes = formats::SampleOldFile(f.kind, 1, records);
     const std::filesystem::path file = dir / f.fileName;
     std::ofstream(file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     size_t out = 0;
     size_t largest = 0;
     std::string error;
@@ -39,7 +40,8 @@ int main(int argc, char** argv) {
           return true;
         },
         error);
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double s =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (status != 0) {
       std::printf("%s: %s\n", f.fileName, error.c_str());
       continue;
