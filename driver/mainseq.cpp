@@ -36,7 +36,10 @@ constexpr uint8_t kDoubleHorizontal = 0xCD;
 constexpr uint8_t kVertical = 0xB3;
 
 constexpr std::string_view kUsage =
-    "Usage: tolupd [/FORCE DIR | -SFI | --help | --version]\n"
+    "Usage: tolupd [/FORCE DIR | -SFI]\n"
+    "       tolupd --check [DIR]\n"
+    "       tolupd --dump [--old | --new] FILE\n"
+    "       tolupd --help | --version\n"
     "\n"
     "Brings the TOLVEN configuration files MGICFILE.TVN, hatch.tvn, fareas.tvn,\n"
     "grpfile.tvn and nodefile.tvn from the layouts of versions 4.33, 5.x and 6.x\n"
@@ -47,11 +50,19 @@ constexpr std::string_view kUsage =
     "  -SFI        interactive, output follows the cursor\n"
     "  /FORCE DIR  batch mode: all five files in DIR (give the trailing\n"
     "              separator, e.g. cfg/), in a set order\n"
+    "  --check [DIR]\n"
+    "              dry run: one line per file with what a conversion would do;\n"
+    "              changes nothing (DIR as /FORCE takes it, else $TOLVEN)\n"
+    "  --dump FILE every record of FILE field by field, in the layout its name\n"
+    "              and size tell; --old or --new forces one\n"
     "  --help      this text\n"
     "  --version   version and build\n"
     "\n"
     "Exit codes: 0 normal end, 217 a file operation failed during a conversion\n"
-    "(the directory is left as it was before that file), 254 fatal error.\n";
+    "(the directory is left as it was before that file), 254 fatal error.\n"
+    "--check: 0 nothing stands in the way, 1 a file is corrupt or has no free\n"
+    "backup name, 2 usage error. --dump: 0, 1 file refused, 2 usage error.\n"
+    "See tolupd(1).\n";
 
 // HasSetupFile(): true when dir holds "setup.tvn" under one of its names.
 bool HasSetupFile(const std::string& dir) {

@@ -9,9 +9,10 @@ namespace driver {
 // exit code 217. Never returns.
 [[noreturn]] void Main(int argc, char** argv);
 
-// ProgramBody(): the main sequence for a C command line: "--help" and
-// "--version" as parameter 1 print their text on standard output without
-// starting the console; every other command line runs MainSequence().
+// ProgramBody(): the main sequence for a C command line: "--check" and
+// "--dump" as parameter 1 run the dry run or the record dump, "--help" and
+// "--version" print their text on standard output, all without starting
+// the console; every other command line runs MainSequence().
 int ProgramBody(int argc, char** argv);
 
 }  // namespace driver

@@ -37,11 +37,11 @@ inline constexpr Field kFAreaFields[] = {
     {FieldKind::Bytes, 183, 2, 183, 2, "14"},
     {FieldKind::Bytes, 185, 1, 185, 1, "15"},
     {FieldKind::Bytes, 186, 1, 186, 1, "16"},
-    {FieldKind::String, 187, 9, 187, 9, "17"},  // LenStr[8]
-    {FieldKind::Zero, 196, 6, 196, 8, "18"},    // six-byte field -> double 0.0
+    {FieldKind::String, 187, 9, 187, 9, "17"},      // LenStr[8]
+    {FieldKind::Zero, 196, 6, 196, 8, "18", true},  // six-byte field -> double 0.0
     {FieldKind::Bytes, 202, 1, 204, 1, "19"},
     {FieldKind::Bytes, 203, 1, 205, 1, "20"},
-    {FieldKind::Zero, 204, 6, 206, 8, "21"},  // six-byte field -> double 0.0
+    {FieldKind::Zero, 204, 6, 206, 8, "21", true},  // six-byte field -> double 0.0
     {FieldKind::Bytes, 210, 1, 214, 1, "22"},
     {FieldKind::Bytes, 211, 2, 215, 2, "23"},
     {FieldKind::Bytes, 213, 2, 217, 2, "24"},

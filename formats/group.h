@@ -23,7 +23,10 @@ constexpr std::array<Field, std::size(kFAreaFields) + 1> MakeGroupFields() {
   for (size_t i = 0; i < std::size(kFAreaFields); ++i) {
     out[i] = kFAreaFields[i];
     const std::string_view name = out[i].name;
-    if (name == "18" || name == "21") out[i].kind = FieldKind::Real6;
+    if (name == "18" || name == "21") {
+      out[i].kind = FieldKind::Real6;
+      out[i].newIsDouble = false;
+    }
   }
   out.back() = {FieldKind::String, kFAreaOldSize, 26, kFAreaNewSize, 26, "33"};  // LenStr[25]
   return out;

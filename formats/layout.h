@@ -32,6 +32,9 @@ struct Field {
   uint16_t newOffset;
   uint16_t newSize;
   const char* name;  // the field number(s), for messages and tests
+  // Zero fields only: the new bytes are an IEEE 754 double (reset to 0.0 by
+  // the conversion), so a record dump reads them as a number.
+  bool newIsDouble = false;
 };
 
 struct Layout {
@@ -43,6 +46,7 @@ struct Layout {
 
 // FieldIsSound(): true when the field's sizes fit its kind.
 constexpr bool FieldIsSound(const Field& f) {
+  if (f.newIsDouble && f.kind != FieldKind::Zero) return false;
   switch (f.kind) {
     case FieldKind::Bytes:
       return f.oldSize == f.newSize && f.oldSize > 0;
@@ -51,7 +55,7 @@ constexpr bool FieldIsSound(const Field& f) {
     case FieldKind::Real6:
       return f.oldSize == 6 && f.newSize == 8;
     case FieldKind::Zero:
-      return f.oldSize > 0 || f.newSize > 0;
+      return (f.oldSize > 0 || f.newSize > 0) && (!f.newIsDouble || f.newSize == 8);
   }
   return false;
 }

@@ -1,0 +1,97 @@
+#include "driver/check.h"
+
+#include <array>
+
+#include "driver/convert.h"
+#include "driver/mainseq.h"
+#include "driver/state.h"
+#include "driver/verdict.h"
+#include "platform/system.h"
+#include "tui/strutil.h"
+
+namespace driver {
+
+namespace {
+
+// The batch order of the files.
+constexpr std::array<const FileConversion*, 5> kBatchOrder = {
+    &kHatchConversion, &kMagicFilesConversion, &kFileAreasConversion, &kGroupsConversion,
+    &kNodesConversion};
+
+constexpr int kUsageError = 2;
+
+std::string DirPart(std::string_view name) {
+  const size_t cut = name.find_last_of("\\/:");
+  return cut == std::string_view::npos ? std::string() : std::string(name.substr(0, cut + 1));
+}
+
+// CheckLine(): the line of one file; sets `fault` for a verdict that would
+// keep the conversion from doing its work.
+std::string CheckLine(const FileConversion& c, std::string_view configDir, bool& fault) {
+  const std::string path = std::string(configDir) + std::string(c.SearchName);
+  const Verdict v = JudgeFile(c, configDir);
+  if (v.Kind == VerdictKind::NotFound) return path + ": not found\n";
+  const std::string shown = DirPart(path) + v.OnDiskName + ": ";
+  const std::string size = std::to_string(v.Size) + " bytes";
+  switch (v.Kind) {
+    case VerdictKind::NotFound:
+      break;
+    case VerdictKind::AlreadyUpdated:
+      return shown + "has already been updated or does not need to be updated (" + size + ")\n";
+    case VerdictKind::Corrupt:
+      fault = true;
+      return shown + "is corrupt: " + size + ", not a multiple of the record size " +
+             std::to_string(c.OldSize) + "\n";
+    case VerdictKind::NeedsConversion:
+      break;
+  }
+  const auto backup = FirstFreeBackupName(c, configDir);
+  if (!backup) {
+    fault = true;
+    return shown + "no free backup name: " + std::string(c.BackupName) + " and " +
+           std::string(c.BackupStem) + "1 to " + std::string(c.BackupStem) + "9 are taken\n";
+  }
+  const int64_t records = v.Size / c.OldSize;
+  return shown + "would be converted: " + std::to_string(records) +
+         (records == 1 ? " record, " : " records, ") + size + " to " +
+         std::to_string(records * c.NewSize) + " bytes, backup " + std::string(configDir) +
+         *backup + "\n";
+}
+
+int UsageError(std::string_view what) {
+  platform::WriteStdErr("tolupd: " + std::string(what) +
+                        "\nUsage: tolupd --check [DIR]\n"
+                        "Try 'tolupd --help' for more information.\n");
+  return kUsageError;
+}
+
+}  // namespace
+
+int CheckDirectory(std::string_view configDir, std::string& out) {
+  bool fault = false;
+  for (const FileConversion* c : kBatchOrder) out += CheckLine(*c, configDir, fault);
+  return fault ? 1 : 0;
+}
+
+int RunCheck(std::span<const std::string> args) {
+  if (args.size() > 1) return UsageError("--check takes at most one directory");
+  std::string dir;
+  if (!args.empty()) {
+    dir = args[0];
+    if (dir.size() > kConfigDirCapacity)
+      return UsageError("the directory is longer than " + std::to_string(kConfigDirCapacity) +
+                        " characters");
+  } else {
+    const auto env = platform::GetEnv("TOLVEN");
+    if (env && tui::AddTrailingChar(*env, '\\').size() > kConfigDirCapacity)
+      return UsageError("$TOLVEN with its trailing separator is longer than " +
+                        std::to_string(kConfigDirCapacity) + " characters");
+    dir = InteractiveConfigDir();
+  }
+  std::string out;
+  const int status = CheckDirectory(dir, out);
+  if (!platform::WriteStdOut(out)) return 1;
+  return status;
+}
+
+}  // namespace driver

@@ -1,0 +1,208 @@
+#include "driver/dump.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "diag/errhandler.h"
+#include "driver/convert.h"
+#include "platform/files.h"
+#include "platform/iores.h"
+#include "platform/system.h"
+
+namespace driver {
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+// Bytes read at a time, and output gathered before it is written.
+constexpr size_t kReadChunk = 256 * 1024;
+constexpr size_t kWriteChunk = 64 * 1024;
+
+char Lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool SameNameNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return Lower(x) == Lower(y); });
+}
+
+std::string_view LastComponent(std::string_view path) {
+  const size_t cut = path.find_last_of("\\/:");
+  return cut == std::string_view::npos ? path : path.substr(cut + 1);
+}
+
+bool MatchesConversion(const FileConversion& c, std::string_view name) {
+  if (SameNameNoCase(name, c.SearchName) || SameNameNoCase(name, c.BackupName)) return true;
+  const std::string_view stem = c.BackupStem;
+  return name.size() == stem.size() + 1 && name.back() >= '1' && name.back() <= '9' &&
+         SameNameNoCase(name.substr(0, stem.size()), stem);
+}
+
+std::string RecordsText(int64_t n) {
+  return std::to_string(n) + (n == 1 ? " record" : " records");
+}
+
+}  // namespace
+
+const formats::RecordFormat* FormatFromName(std::string_view path) {
+  const std::string_view name = LastComponent(path);
+  for (const FileConversion* c : FileConversions()) {
+    if (!MatchesConversion(*c, name)) continue;
+    for (const formats::RecordFormat& f : formats::AllRecordFormats())
+      if (f.fileName == c->SearchName) return &f;
+  }
+  return nullptr;
+}
+
+std::optional<formats::LayoutSide> ChooseSide(const formats::RecordFormat& format, int64_t size,
+                                              LayoutChoice choice) {
+  const bool fitsNew = size % format.newSize == 0;
+  const bool fitsOld = size % format.oldSize == 0;
+  switch (choice) {
+    case LayoutChoice::Old:
+      if (fitsOld) return formats::LayoutSide::Old;
+      break;
+    case LayoutChoice::New:
+      if (fitsNew) return formats::LayoutSide::New;
+      break;
+    case LayoutChoice::BySize:
+      if (fitsNew) return formats::LayoutSide::New;
+      if (fitsOld) return formats::LayoutSide::Old;
+      break;
+  }
+  return std::nullopt;
+}
+
+int DumpFile(std::string_view path, LayoutChoice choice,
+             const std::function<bool(std::string_view)>& write, std::string& error,
+             const std::function<void(std::string_view)>& about) {
+  const formats::RecordFormat* format = FormatFromName(path);
+  if (!format) {
+    error = std::string(path) +
+            ": not a name of the files tolupd converts or of their backups, so its record "
+            "layout is unknown";
+    return 1;
+  }
+  platform::IoResult();
+  const platform::FileHandle h = platform::FileOpen(path, platform::OpenMode::Read);
+  if (const int r = platform::IoResult(); r != 0) {
+    error =
+        std::string(path) + ": cannot be opened: " + diag::RunErrorText(static_cast<uint16_t>(r));
+    return 1;
+  }
+  // The handle is closed on every way out.
+  struct Closer {
+    platform::FileHandle h;
+    ~Closer() {
+      platform::IoResult();
+      platform::FileClose(h);
+      platform::IoResult();
+    }
+  } closer{h};
+
+  const int64_t size = platform::FileSize(h);
+  if (const int r = platform::IoResult(); r != 0) {
+    error = std::string(path) +
+            ": its size cannot be read: " + diag::RunErrorText(static_cast<uint16_t>(r));
+    return 1;
+  }
+  const auto side = ChooseSide(*format, size, choice);
+  const std::string sizes = "record size " + std::to_string(format->oldSize) + " (old) or " +
+                            std::to_string(format->newSize) + " (new)";
+  if (!side) {
+    const char* what = choice == LayoutChoice::Old   ? "the old record size "
+                       : choice == LayoutChoice::New ? "the new record size "
+                                                     : nullptr;
+    const uint32_t forced = choice == LayoutChoice::Old ? format->oldSize : format->newSize;
+    error = std::string(path) + ": " + std::to_string(size) + " bytes is not a multiple of " +
+            (what ? std::string(what) + std::to_string(forced)
+                  : "the " + sizes + " of " + format->fileName) +
+            "; it is truncated or not such a file";
+    return 1;
+  }
+  const bool old = *side == formats::LayoutSide::Old;
+  const uint32_t recSize = old ? format->oldSize : format->newSize;
+  const int64_t records = size / recSize;
+  if (about)
+    about(std::string(format->fileName) + ", " + (old ? "old" : "new") + " layout (" +
+          std::to_string(recSize) + "-byte records), " + RecordsText(records));
+
+  const size_t perChunk = std::max<size_t>(1, kReadChunk / recSize);
+  std::vector<uint8_t> buf(perChunk * recSize);
+  std::string out;
+  out.reserve(kWriteChunk * 2);
+  int64_t done = 0;
+  while (done < records) {
+    const int64_t want = std::min<int64_t>(static_cast<int64_t>(perChunk), records - done);
+    const int64_t got = platform::FileRead(h, buf.data(), want * recSize);
+    if (const int r = platform::IoResult(); r != 0) {
+      error = std::string(path) + ": read failed at record " + std::to_string(done + 1) + ": " +
+              diag::RunErrorText(static_cast<uint16_t>(r));
+      return 1;
+    }
+    if (got != want * recSize) {
+      error = std::string(path) + ": the file became shorter while it was read (" +
+              RecordsText(done + got / recSize) + " of " + std::to_string(records) + ")";
+      return 1;
+    }
+    for (int64_t i = 0; i < want; ++i) {
+      formats::AppendRecordDump(*format->layout, *side, static_cast<uint64_t>(done + i + 1),
+                                buf.data() + i * recSize, out);
+      if (out.size() >= kWriteChunk) {
+        if (!write(out)) {
+          error = "standard output cannot be written";
+          return 1;
+        }
+        out.clear();
+      }
+    }
+    done += want;
+  }
+  if (!out.empty() && !write(out)) {
+    error = "standard output cannot be written";
+    return 1;
+  }
+  return 0;
+}
+
+int RunDump(std::span<const std::string> args) {
+  LayoutChoice choice = LayoutChoice::BySize;
+  std::vector<std::string_view> files;
+  std::string problem;
+  bool optionsEnd = false;
+  for (const std::string& a : args) {
+    if (!optionsEnd && (a == "--old" || a == "--new")) {
+      const LayoutChoice c = a == "--old" ? LayoutChoice::Old : LayoutChoice::New;
+      if (choice != LayoutChoice::BySize && choice != c)
+        problem = "--old and --new exclude each other";
+      choice = c;
+    } else if (!optionsEnd && a == "--") {
+      optionsEnd = true;
+    } else if (!optionsEnd && a.starts_with("--")) {
+      problem = "unknown option " + a + " for --dump";
+    } else {
+      files.push_back(a);
+    }
+  }
+  if (problem.empty() && files.size() != 1) problem = "--dump takes one file";
+  if (problem.empty() && files[0].empty()) problem = "the file name is empty";
+  if (!problem.empty()) {
+    platform::WriteStdErr("tolupd: " + problem +
+                          "\nUsage: tolupd --dump [--old | --new] FILE\n"
+                          "Try 'tolupd --help' for more information.\n");
+    return kUsageError;
+  }
+  std::string error;
+  const std::string path(files[0]);
+  const int status = DumpFile(
+      path, choice, [](std::string_view text) { return platform::WriteStdOut(text); }, error,
+      [&](std::string_view layout) {
+        platform::WriteStdErr("tolupd: " + path + ": " + std::string(layout) + "\n");
+      });
+  if (status != 0) platform::WriteStdErr("tolupd: " + error + "\n");
+  return status;
+}
+
+}  // namespace driver
