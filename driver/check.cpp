@@ -1,5 +1,7 @@
 #include "driver/check.h"
 
+#include <vector>
+
 #include <array>
 
 #include "driver/convert.h"
@@ -45,7 +47,7 @@ std::string CheckLine(const FileConversion& c, std::string_view configDir, bool&
     case VerdictKind::NeedsConversion:
       break;
   }
-  const auto backup = FirstFreeBackupName(c, configDir);
+  const auto backup = FirstFreeBackupName(c, configDir, v.Id);
   if (!backup) {
     fault = true;
     return shown + "no free backup name: " + std::string(c.BackupName) + " and " +
@@ -75,21 +77,16 @@ int CheckDirectory(std::string_view configDir, std::string& out) {
 
 int RunCheck(std::span<const std::string> args) {
   if (args.size() > 1) return UsageError("--check takes at most one directory");
-  std::string dir;
-  if (!args.empty()) {
-    dir = args[0];
-    if (dir.size() > kConfigDirCapacity)
-      return UsageError("the directory is longer than " + std::to_string(kConfigDirCapacity) +
-                        " characters");
-  } else {
-    const auto env = platform::GetEnv("TOLVEN");
-    if (env && tui::AddTrailingChar(*env, '\\').size() > kConfigDirCapacity)
-      return UsageError("$TOLVEN with its trailing separator is longer than " +
-                        std::to_string(kConfigDirCapacity) + " characters");
-    dir = InteractiveConfigDir();
-  }
+  // The directory exactly as the conversion would take it: as /FORCE takes
+  // its parameter, or as interactive mode takes $TOLVEN.
+  std::vector<std::string> params{"/FORCE"};
+  if (!args.empty()) params.push_back(args[0]);
+  const auto dir = args.empty() ? InteractiveConfigDir() : BatchConfigDir(params);
+  if (!dir)
+    return UsageError((args.empty() ? std::string("$TOLVEN") : std::string("the directory")) +
+                      " is longer than " + std::to_string(kConfigDirCapacity) + " characters");
   std::string out;
-  const int status = CheckDirectory(dir, out);
+  const int status = CheckDirectory(*dir, out);
   if (!platform::WriteStdOut(out)) return 1;
   return status;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "driver/state.h"
+#include "driver/verdict.h"
 #include "formats/farea.h"
 #include "formats/group.h"
 #include "formats/hatch.h"
@@ -483,27 +484,18 @@ void ConvertFile(const FileConversion& conversion) {
   }
   if (Recover(j)) state.FilesConverted = true;
 
-  const auto found = platform::FindFile(j.SearchPath, platform::attr::kArchive);
-  if (platform::IoResult() != 0 || !found) {
+  const Verdict verdict = JudgeFile(conversion, state.ConfigDir);
+  if (verdict.Kind != VerdictKind::NeedsConversion) {
     lock.Release();
-    ShowReport(kNotFoundBox, conversion);
+    ShowReport(verdict.Kind == VerdictKind::NotFound         ? kNotFoundBox
+               : verdict.Kind == VerdictKind::AlreadyUpdated ? kAlreadyUpdatedBox
+                                                             : kCorruptBox,
+               conversion);
     return;
   }
-  // The whole size is used, so files of 2 GiB and more are judged by what
-  // they really hold.
-  j.Found = *found;
-  const int64_t size = found->size;
-  if (size % conversion.NewSize == 0) {
-    lock.Release();
-    ShowReport(kAlreadyUpdatedBox, conversion);
-    return;
-  }
-  if (size % conversion.OldSize != 0) {
-    lock.Release();
-    ShowReport(kCorruptBox, conversion);
-    return;
-  }
-  j.LivePath = DirPart(j.SearchPath) + found->name;
+  const int64_t size = verdict.Size;
+  j.Found = platform::FoundFile{verdict.OnDiskName, verdict.Id, size, platform::attr::kArchive};
+  j.LivePath = DirPart(j.SearchPath) + verdict.OnDiskName;
 
   // The old file is only read. It must be the file that was judged, and
   // no other process may have it open.

@@ -18,8 +18,8 @@ Verdict JudgeFile(const FileConversion& conversion, std::string_view configDir) 
   platform::IoResult();
   const std::string path = std::string(configDir) + std::string(conversion.SearchName);
   const auto found = platform::FindFile(path, platform::attr::kArchive);
-  if (platform::IoResult() != 0 || !found) return Verdict{VerdictKind::NotFound, 0, {}};
-  Verdict v{VerdictKind::NeedsConversion, found->size, found->name};
+  if (platform::IoResult() != 0 || !found) return Verdict{VerdictKind::NotFound, 0, {}, {}};
+  Verdict v{VerdictKind::NeedsConversion, found->size, found->name, found->id};
   if (v.Size % conversion.NewSize == 0)
     v.Kind = VerdictKind::AlreadyUpdated;
   else if (v.Size % conversion.OldSize != 0)
@@ -27,21 +27,27 @@ Verdict JudgeFile(const FileConversion& conversion, std::string_view configDir) 
   return v;
 }
 
-bool BackupNameTaken(std::string_view configDir, std::string_view name) {
+bool BackupNameTaken(std::string_view configDir, std::string_view name,
+                     const platform::FileId& live) {
   platform::IoResult();
   const std::string path = std::string(configDir) + std::string(name);
-  const bool found = platform::FindFile(path, platform::attr::kAnyFile).has_value();
+  const auto found = platform::FindFile(path, platform::attr::kAnyFile);
   const int result = platform::IoResult();
-  return found || (result != kFileNotFound && result != kPathNotFound);
+  if (found) return live == platform::FileId{} || found->id != live;
+  return result != kFileNotFound && result != kPathNotFound;
+}
+
+std::string BackupNameAt(const FileConversion& conversion, int i) {
+  return i == 0 ? std::string(conversion.BackupName)
+                : std::string(conversion.BackupStem) + static_cast<char>('0' + i);
 }
 
 std::optional<std::string> FirstFreeBackupName(const FileConversion& conversion,
-                                               std::string_view configDir) {
-  std::string name(conversion.BackupName);
-  if (!BackupNameTaken(configDir, name)) return name;
-  for (char digit = '1'; digit <= '9'; ++digit) {
-    name = std::string(conversion.BackupStem) + digit;
-    if (!BackupNameTaken(configDir, name)) return name;
+                                               std::string_view configDir,
+                                               const platform::FileId& live) {
+  for (int i = 0; i < kBackupNames; ++i) {
+    std::string name = BackupNameAt(conversion, i);
+    if (!BackupNameTaken(configDir, name, live)) return name;
   }
   return std::nullopt;
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "driver/convert.h"
+#include "platform/files.h"
 
 namespace driver {
 
@@ -18,6 +19,7 @@ struct Verdict {
   VerdictKind Kind;
   int64_t Size = 0;        // the file's size in bytes (0 when not found)
   std::string OnDiskName;  // the last name component as found on disk
+  platform::FileId Id;     // which file it is
 };
 
 // JudgeFile(): the search for configDir + the search name (ordinary files
@@ -28,16 +30,26 @@ struct Verdict {
 // I/O result behind.
 Verdict JudgeFile(const FileConversion& conversion, std::string_view configDir);
 
+// The ten backup names in the order they are tried: the backup name, then
+// the backup stem with the digits 1 to 9.
+inline constexpr int kBackupNames = 10;
+std::string BackupNameAt(const FileConversion& conversion, int i);
+
 // BackupNameTaken(): true when any entry stands under configDir + name, as
 // the file layer finds names (without regard to case when the exact name is
 // missing): a file, a directory, a hidden or a system file. A search that
-// fails for another reason than a missing entry counts as taken too.
-bool BackupNameTaken(std::string_view configDir, std::string_view name);
+// fails for another reason than a missing entry counts as taken too. An
+// entry that is the file `live` itself (a second name of it, left by a run
+// that was killed before it finished) is not taken: the conversion uses it.
+bool BackupNameTaken(std::string_view configDir, std::string_view name,
+                     const platform::FileId& live = {});
 
-// FirstFreeBackupName(): the backup name the conversion would use: the
-// first of the backup name, then the backup stem with the digits 1 to 9,
-// that is not taken. Empty when all ten are taken ("no free backup name").
+// FirstFreeBackupName(): the backup name the conversion would use for the
+// file `live`: the first of the backup name, then the backup stem with the
+// digits 1 to 9, that is not taken. Empty when all ten are taken ("no free
+// backup name").
 std::optional<std::string> FirstFreeBackupName(const FileConversion& conversion,
-                                               std::string_view configDir);
+                                               std::string_view configDir,
+                                               const platform::FileId& live = {});
 
 }  // namespace driver

@@ -71,7 +71,7 @@ TEST(Operator, ExitCodesAndUsage) {
 }
 
 // Without DIR the dry run looks where the interactive mode would: $TOLVEN
-// in capitals with a backslash (found on POSIX without regard to case).
+// as given (names differ by case here) with a backslash.
 TEST(Operator, CheckWithoutDirUsesTolven) {
   TempDir dir;
   const fs::path cfg = dir / "cfg";
@@ -79,13 +79,8 @@ TEST(Operator, CheckWithoutDirUsesTolven) {
   WriteBytes(cfg / "hatch.tvn", Bytes(214, 0));
   const Output o = RunTolupd("--check", "TOLVEN=" + Quote(cfg.string()) + " ");
   EXPECT_EQ(o.Status, 0);
-  const std::string upper = [&] {
-    std::string s = cfg.string();
-    for (char& c : s)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s + "\\";
-  }();
-  EXPECT_EQ(o.Text.rfind(upper + "hatch.tvn: would be converted: 1 record", 0), 0u) << o.Text;
+  EXPECT_EQ(o.Text.rfind(cfg.string() + "\\hatch.tvn: would be converted: 1 record", 0), 0u)
+      << o.Text;
   EXPECT_EQ(RunTolupd("--check", "TOLVEN=" + std::string(300, 'x') + " ").Status, 2);
 }
 
