@@ -14,6 +14,9 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/fs_backend.h"
@@ -34,26 +37,80 @@ char Lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool SameCaseless(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
+std::string Fold(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) c = Lower(c);
+  return out;
+}
+
+// The entries of one directory by their case-folded names, read once and
+// kept while the directory is unchanged: its identity and modification
+// time are what they were when it was read or when this program last
+// changed it (changes of ours are applied to the listing as they are made).
+struct Listing {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  struct timespec mtime = {};
+  std::unordered_map<std::string, std::vector<std::string>> byFold;  // sorted names
+};
+
+struct ListingCache {
+  std::unordered_map<std::string, Listing> dirs;
+  uint64_t reads = 0;
+};
+
+ListingCache& Cache() {
+  static ListingCache cache;
+  return cache;
+}
+
+bool SameStamp(const struct stat& st, const Listing& l) {
+  return st.st_dev == l.dev && st.st_ino == l.ino && st.st_mtim.tv_sec == l.mtime.tv_sec &&
+         st.st_mtim.tv_nsec == l.mtime.tv_nsec;
+}
+
+void Stamp(const struct stat& st, Listing& l) {
+  l.dev = st.st_dev;
+  l.ino = st.st_ino;
+  l.mtime = st.st_mtim;
+}
+
+// ListingOf(): the listing of `dir` ("." for the current directory), read
+// again when the directory changed; null when it cannot be read.
+const Listing* ListingOf(const std::string& dir) {
+  ListingCache& cache = Cache();
+  struct stat st;
+  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    cache.dirs.erase(dir);
+    return nullptr;
+  }
+  const auto it = cache.dirs.find(dir);
+  if (it != cache.dirs.end() && SameStamp(st, it->second)) return &it->second;
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) {
+    cache.dirs.erase(dir);
+    return nullptr;
+  }
+  ++cache.reads;
+  Listing l;
+  Stamp(st, l);
+  while (const dirent* e = ::readdir(d)) {
+    const std::string_view entry(e->d_name);
+    if (entry == "." || entry == "..") continue;
+    l.byFold[Fold(entry)].emplace_back(entry);
+  }
+  ::closedir(d);
+  for (auto& [fold, names] : l.byFold) std::sort(names.begin(), names.end());
+  return &(cache.dirs[dir] = std::move(l));
 }
 
 // The entry of `dir` that equals `name` without regard to (ASCII) case; of
 // several, the one that sorts first byte-wise. Empty when there is none.
 std::string FindCaseless(const std::string& dir, std::string_view name) {
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return {};
-  std::string best;
-  while (const dirent* e = ::readdir(d)) {
-    const std::string_view entry(e->d_name);
-    if (entry == "." || entry == "..") continue;
-    if (SameCaseless(entry, name) && (best.empty() || entry < best)) best.assign(entry);
-  }
-  ::closedir(d);
-  return best;
+  const Listing* l = ListingOf(dir);
+  if (!l) return {};
+  const auto it = l->byFold.find(Fold(name));
+  return it == l->byFold.end() || it->second.empty() ? std::string() : it->second.front();
 }
 
 // The directory part of a native name (with its separator), "" for none.
@@ -63,6 +120,51 @@ std::string Parent(const std::string& native) {
   const size_t cut = native.find_last_of('/', end - 1);
   if (end == 0 || cut == std::string::npos) return {};
   return native.substr(0, cut + 1);
+}
+
+// The directory key and last component of a native name, as the lookup
+// uses them.
+std::pair<std::string, std::string> Split(const std::string& native) {
+  std::string dir = Parent(native);
+  std::string name = native.substr(dir.size());
+  while (!name.empty() && name.back() == '/') name.pop_back();
+  return {dir.empty() ? std::string(".") : dir, name};
+}
+
+// Before(): the state of the directory of `native` before a change of
+// ours; After(): applies the change to its listing when nobody else changed
+// the directory in between, else drops the listing.
+struct DirState {
+  std::string dir;
+  std::string name;
+  bool known = false;
+};
+
+DirState Before(const std::string& native) {
+  DirState d;
+  std::tie(d.dir, d.name) = Split(native);
+  const auto it = Cache().dirs.find(d.dir);
+  struct stat st;
+  d.known =
+      it != Cache().dirs.end() && ::stat(d.dir.c_str(), &st) == 0 && SameStamp(st, it->second);
+  return d;
+}
+
+void After(const DirState& d, bool present) {
+  auto& dirs = Cache().dirs;
+  const auto it = dirs.find(d.dir);
+  if (it == dirs.end()) return;
+  struct stat st;
+  if (!d.known || ::stat(d.dir.c_str(), &st) != 0) {
+    dirs.erase(it);
+    return;
+  }
+  auto& names = it->second.byFold[Fold(d.name)];
+  const auto at = std::lower_bound(names.begin(), names.end(), d.name);
+  const bool there = at != names.end() && *at == d.name;
+  if (present && !there) names.insert(at, d.name);
+  if (!present && there) names.erase(at);
+  Stamp(st, it->second);
 }
 
 bool IsDirectory(const std::string& native) {
@@ -172,6 +274,7 @@ int Open(const std::string& native, const OpenFlags& flags, FileHandle& out) {
   if (flags.truncate) mode |= O_TRUNC;
   if (flags.create && flags.exclusive) mode |= O_EXCL;
   if (flags.append) mode |= O_APPEND;
+  const DirState dir = flags.create ? Before(native) : DirState{};
   int fd;
   do {
     // A file created exclusively starts private to its owner: it is the
@@ -180,6 +283,7 @@ int Open(const std::string& native, const OpenFlags& flags, FileHandle& out) {
     fd = ::open(native.c_str(), mode, flags.exclusive ? 0600 : 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return Errno(native);
+  if (flags.create) After(dir, true);
   struct stat st;
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     ::close(fd);
@@ -257,7 +361,10 @@ int Close(FileHandle h) {
 
 int Erase(const std::string& native) {
   if (!Usable(native)) return 3;
-  return ::unlink(native.c_str()) == 0 ? 0 : Errno(native);
+  const DirState dir = Before(native);
+  if (::unlink(native.c_str()) != 0) return Errno(native);
+  After(dir, false);
+  return 0;
 }
 
 namespace {
@@ -276,8 +383,13 @@ int Rename(const std::string& from, const std::string& to) {
   if (!Usable(from) || !Usable(to)) return 3;
 #if defined(__linux__) && defined(SYS_renameat2)
   constexpr unsigned kNoReplace = 1;  // RENAME_NOREPLACE
-  if (::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), kNoReplace) == 0)
+  const DirState fromDir = Before(from);
+  const DirState toDir = Before(to);
+  if (::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), kNoReplace) == 0) {
+    After(fromDir, false);
+    After(toDir, true);
     return 0;
+  }
   if (errno != EINVAL && errno != ENOSYS) return RenameFailure(errno, from, to);
 #endif
   return RenameByLink(from, to);
@@ -285,6 +397,9 @@ int Rename(const std::string& from, const std::string& to) {
 
 int RenameByLink(const std::string& from, const std::string& to) {
   if (!Usable(from) || !Usable(to)) return 3;
+  // The listings of both directories are read afresh after this.
+  Cache().dirs.erase(Split(from).first);
+  Cache().dirs.erase(Split(to).first);
   if (::link(from.c_str(), to.c_str()) != 0) return RenameFailure(errno, from, to);
   if (::unlink(from.c_str()) != 0) {
     const int err = errno;
@@ -332,7 +447,11 @@ int SetAttr(const std::string& native, uint8_t attributes) {
 
 int MakeDir(const std::string& native) {
   if (!Usable(native)) return 3;
-  if (::mkdir(native.c_str(), 0777) == 0) return 0;
+  const DirState dir = Before(native);
+  if (::mkdir(native.c_str(), 0777) == 0) {
+    After(dir, true);
+    return 0;
+  }
   return errno == ENOENT ? 3 : MapErrno(errno);
 }
 
@@ -382,7 +501,11 @@ int Link(const std::string& from, const std::string& to) {
   if (!Usable(from) || !Usable(to)) return 3;
   // The link is made to the name itself: a symbolic link gets a second
   // name as a symbolic link, as a rename would have moved it.
-  if (::link(from.c_str(), to.c_str()) == 0) return 0;
+  const DirState dir = Before(to);
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    After(dir, true);
+    return 0;
+  }
   switch (errno) {
     case EPERM:       // no links on this file system, or the protected-link rules
     case EOPNOTSUPP:  // (ENOTSUP has the same value on Linux)
@@ -397,7 +520,12 @@ int Link(const std::string& from, const std::string& to) {
 
 int Replace(const std::string& from, const std::string& to) {
   if (!Usable(from) || !Usable(to)) return 3;
-  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : RenameFailure(errno, from, to);
+  const DirState fromDir = Before(from);
+  const DirState toDir = Before(to);
+  if (::rename(from.c_str(), to.c_str()) != 0) return RenameFailure(errno, from, to);
+  After(fromDir, false);
+  After(toDir, true);
+  return 0;
 }
 
 int Identity(FileHandle h, FileId& id, int64_t& size) {
@@ -476,6 +604,10 @@ int LockDir(const std::string& native, bool wait, FileHandle& out) {
 
 void UnlockDir(FileHandle h) {
   ::close(static_cast<int>(h));  // closing the descriptor gives the lock back
+}
+
+uint64_t DirectoryReads() {
+  return Cache().reads;
 }
 
 void Crash() {

@@ -1,6 +1,7 @@
 // Internals of the POSIX file backend that the tests reach directly.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace platform::backend {
@@ -10,5 +11,10 @@ namespace platform::backend {
 // existing target gives 5 and both files stay as they were; when the old
 // name cannot be removed the new one is taken away again.
 int RenameByLink(const std::string& from, const std::string& to);
+
+// DirectoryReads(): how many times a directory was read for a lookup of a
+// name without regard to case (each directory is read once and kept while
+// it is unchanged).
+uint64_t DirectoryReads();
 
 }  // namespace platform::backend
