@@ -76,6 +76,12 @@ std::optional<std::string> GetEnv(std::string_view name) {
   return best;
 }
 
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  std::vector<std::string> args;
+  for (int i = 0; i < argc && argv != nullptr; ++i) args.emplace_back(argv[i] ? argv[i] : "");
+  return args;
+}
+
 std::string ProgramPath() {
   std::vector<char> buf(256);
   for (;;) {
