@@ -96,11 +96,44 @@ TEST(Win32Keys, EventsBecomePcKeyCodes) {
       {"Ctrl alone", true, VK_CONTROL, 0, kCtrl, 0},
       {"Alt alone", true, VK_MENU, 0, kAlt, 0},
       {"character composed with Alt on the keypad", false, VK_MENU, 0x00E9, 0, 0x82},
+      {"keypad digit with Alt", true, VK_NUMPAD7, 0, kAlt, 0},
+      {"keypad End (1) with Alt and NumLock off", true, VK_END, 0, kAlt, 0},
+      {"keypad 5 with Alt and NumLock off", true, VK_CLEAR, 0, kAlt, 0},
+      {"Alt-End of the cursor block", true, VK_END, 0, kExt | kAlt, Ext(159)},
+      {"Alt-Up of the cursor block", true, VK_UP, 0, kExt | kAlt, Ext(152)},
+      {"Ctrl-Alt with a keypad arrow is no composition", true, VK_UP, 0, kCtrl | kAlt, Ext(141)},
       {"release of Alt without a character", false, VK_MENU, 0, 0, 0},
   };
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(platform::win32::TranslateKeyEvent(Event(c)), c.want);
+  }
+}
+
+// Alt + 0233 typed on the keypad, as the console reports it: Alt goes
+// down, each digit key goes down and up with Alt held, and the release of
+// Alt carries the character (e acute, 0x82 in code page 437).
+TEST(Win32Keys, KeypadCompositionGivesOnlyTheCharacter) {
+  const struct {
+    const char* what;
+    WORD digits[4];
+    DWORD extra;
+  } layouts[] = {
+      {"NumLock on", {VK_NUMPAD0, VK_NUMPAD2, VK_NUMPAD3, VK_NUMPAD3}, NUMLOCK_ON},
+      {"NumLock off", {VK_INSERT, VK_DOWN, VK_NEXT, VK_NEXT}, 0},
+  };
+  for (const auto& layout : layouts) {
+    SCOPED_TRACE(layout.what);
+    std::vector<KeyCase> events = {{"Alt", true, VK_MENU, 0, kAlt | layout.extra, 0}};
+    for (WORD vk : layout.digits) {
+      events.push_back({"digit", true, vk, 0, kAlt | layout.extra, 0});
+      events.push_back({"digit up", false, vk, 0, kAlt | layout.extra, 0});
+    }
+    events.push_back({"Alt up", false, VK_MENU, 0x00E9, layout.extra, 0});
+    std::vector<int> got;
+    for (const KeyCase& e : events)
+      if (const int key = platform::win32::TranslateKeyEvent(Event(e))) got.push_back(key);
+    EXPECT_EQ(got, std::vector<int>{0x82});
   }
 }
 
