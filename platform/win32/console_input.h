@@ -34,7 +34,8 @@ class ConsoleKeyReader {
   bool ended_ = false;
 };
 
-// StreamKeyReader: key bytes of a pipe, file or device.
+// StreamKeyReader: key bytes of a pipe, file or device (a character device
+// that is not a console: NUL, a serial port).
 class StreamKeyReader : public KeyStream {
  public:
   explicit StreamKeyReader(HANDLE in);
@@ -49,9 +50,13 @@ class StreamKeyReader : public KeyStream {
  private:
   FillResult Fill(int timeoutMs) override;
   FillResult ReadSome();
+  // Waiting(): for a pipe or a serial port, 1 when bytes wait, 0 when none
+  // do, -1 when the other side has gone.
+  int Waiting();
 
   HANDLE in_;
   DWORD type_;
+  bool commPort_ = false;  // a serial port: its queue can be looked at
 };
 
 }  // namespace platform::win32

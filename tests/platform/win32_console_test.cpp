@@ -369,6 +369,22 @@ TEST(Win32PipedConsole, KeysFromBytesThenEscAndTheTranscript) {
   ::CloseHandle(inRead);
 }
 
+// Input from NUL (a character device that is not a console) ends at once,
+// also for the loops that only ask whether a key is there.
+TEST(Win32PipedConsole, InputFromNulEnds) {
+  HANDLE nul = ::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(nul, INVALID_HANDLE_VALUE);
+  ASSERT_EQ(::GetFileType(nul), static_cast<DWORD>(FILE_TYPE_CHAR));
+  auto dev = platform::win32::MakeConsoleDevice(nul, nullptr);
+  EXPECT_FALSE(dev->KeyAvailable());
+  EXPECT_TRUE(dev->InputEnded());
+  std::vector<Cell> cells(80 * 25, MakeCell(' ', 7));
+  EXPECT_EQ(dev->ReadKey(FrameOf(cells, 80, 25, 1, 1, CursorShape::Underline)), keys::kEsc);
+  dev->Shutdown();
+  ::CloseHandle(nul);
+}
+
 }  // namespace
 
 #endif  // _WIN32
