@@ -13,6 +13,7 @@
 
 #include "platform/console.h"
 #include "platform/keys.h"
+#include "platform/system.h"
 #include "platform/win32/console_keys.h"
 #include "platform/win32/console_render.h"
 #include "platform/win32/console_win32.h"
@@ -328,6 +329,27 @@ TEST_F(ConsoleFixture, ReadsKeyEvents) {
   dev->Shutdown();
   EXPECT_TRUE(dev->InputEnded());
   EXPECT_EQ(dev->ReadKey(frame), keys::kEsc);  // given back: input has ended
+}
+
+// The failure report on a console standard error shows its characters,
+// not the console code page's reading of the UTF-8 bytes.
+TEST_F(ConsoleFixture, ReportOnAConsoleShowsItsCharacters) {
+  const HANDLE before = ::GetStdHandle(STD_ERROR_HANDLE);
+  ASSERT_TRUE(::SetConsoleCursorPosition(out_, origin_));
+  ASSERT_TRUE(::SetStdHandle(STD_ERROR_HANDLE, out_));
+  // "tolupd: ... Каталог\目录\café"
+  const bool ok = platform::WriteStdErr(
+      "tolupd: \xD0\x9A\xD0\xB0\xD1\x82\xD0\xB0\xD0\xBB\xD0\xBE\xD0\xB3\\\xE7\x9B\xAE"
+      "\xE5\xBD\x95\\caf\xC3\xA9\n");
+  ::SetStdHandle(STD_ERROR_HANDLE, before);
+  ASSERT_TRUE(ok);
+  const std::wstring want = L"tolupd: \x041A\x0430\x0442\x0430\x043B\x043E\x0433\\";
+  for (size_t i = 0; i < want.size(); ++i)
+    EXPECT_EQ(CellAt(static_cast<int>(i) + 1, 1).Char.UnicodeChar, want[i]) << i;
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  ASSERT_TRUE(::GetConsoleScreenBufferInfo(out_, &info));
+  EXPECT_EQ(info.dwCursorPosition.X, 0);  // the line end was a line end
+  EXPECT_EQ(info.dwCursorPosition.Y, origin_.Y + 1);
 }
 
 TEST(Win32PipedConsole, KeysFromBytesThenEscAndTheTranscript) {
