@@ -9,6 +9,7 @@ bool ConsoleKeyReader::TakeEvent() {
   INPUT_RECORD record;
   DWORD n = 0;
   if (!::ReadConsoleInputW(in_, &record, 1, &n) || n == 0) return false;
+  if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) resized_ = true;
   if (record.EventType != KEY_EVENT) return true;
   const int key = TranslateKeyEvent(record.Event.KeyEvent);
   if (key == 0) return true;
@@ -21,12 +22,19 @@ bool ConsoleKeyReader::TakeEvent() {
 
 int ConsoleKeyReader::Read() {
   while (keys_.empty()) {
+    if (TakeResize()) return kResized;
     if (ended_) return keys::kEsc;
     if (!TakeEvent()) ended_ = true;
   }
   const int key = keys_.front();
   keys_.pop_front();
   return key;
+}
+
+bool ConsoleKeyReader::TakeResize() {
+  const bool resized = resized_;
+  resized_ = false;
+  return resized;
 }
 
 bool ConsoleKeyReader::Available() {

@@ -331,6 +331,86 @@ TEST_F(ConsoleFixture, ReadsKeyEvents) {
   EXPECT_EQ(dev->ReadKey(frame), keys::kEsc);  // given back: input has ended
 }
 
+// A buffer-size event (a resize, a full-screen toggle) repaints everything,
+// while a key is awaited and at the next drawing.
+TEST_F(ConsoleFixture, BufferSizeEventRepaints) {
+  auto dev = platform::win32::MakeConsoleDevice(in_, out_);
+  const int w = dev->Width(), h = dev->Height();
+  std::vector<Cell> cells(static_cast<size_t>(w) * h, MakeCell(0xB0, 0x17));
+  cells[0] = MakeCell('A', 0x1E);
+  const auto frame = FrameOf(cells, w, h, 1, 1, CursorShape::Hidden);
+  dev->Present(frame);
+  ASSERT_EQ(CellAt(1, 1).Char.UnicodeChar, L'A');
+
+  // What the console lost in the resize: blanks where the frame was.
+  auto lose = [&] {
+    const CHAR_INFO blank{{L' '}, 0x07};
+    const std::vector<CHAR_INFO> blanks(static_cast<size_t>(w) * h, blank);
+    SMALL_RECT r{origin_.X, origin_.Y, static_cast<SHORT>(origin_.X + w - 1),
+                 static_cast<SHORT>(origin_.Y + h - 1)};
+    ASSERT_TRUE(::WriteConsoleOutputW(out_, blanks.data(), COORD{static_cast<SHORT>(w),
+                                      static_cast<SHORT>(h)}, COORD{0, 0}, &r));
+    ASSERT_EQ(CellAt(1, 1).Char.UnicodeChar, L' ');
+  };
+  auto resized = [&] {
+    INPUT_RECORD rec{};
+    rec.EventType = WINDOW_BUFFER_SIZE_EVENT;
+    rec.Event.WindowBufferSizeEvent.dwSize = COORD{static_cast<SHORT>(w), static_cast<SHORT>(h)};
+    DWORD written = 0;
+    ASSERT_TRUE(::WriteConsoleInputW(in_, &rec, 1, &written));
+  };
+
+  lose();
+  resized();
+  Press('Y', L'y');
+  EXPECT_EQ(dev->ReadKey(frame), 'y');
+  EXPECT_EQ(CellAt(1, 1).Char.UnicodeChar, L'A');
+  EXPECT_EQ(CellAt(w, h).Char.UnicodeChar, 0x2591);
+  EXPECT_EQ(CellAt(w, h).Attributes, 0x17);
+
+  // Taken while looking for keys: the next drawing sends everything, though
+  // the frame has not changed.
+  lose();
+  resized();
+  EXPECT_FALSE(dev->KeyAvailable());
+  dev->Present(frame);
+  EXPECT_EQ(CellAt(1, 1).Char.UnicodeChar, L'A');
+  EXPECT_EQ(CellAt(w, h).Char.UnicodeChar, 0x2591);
+  dev->Shutdown();
+}
+
+// For the run: output code page 437, QuickEdit off, buffer-size events on;
+// afterwards the modes and both code pages as they were, also when they
+// were changed during the run (a child's chcp).
+TEST_F(ConsoleFixture, ConsoleStateForTheRunAndAfter) {
+  const UINT inCpBefore = ::GetConsoleCP(), outCpBefore = ::GetConsoleOutputCP();
+  DWORD mode = 0;
+  ASSERT_TRUE(::GetConsoleMode(in_, &mode));
+  const DWORD quickEdit = ENABLE_QUICK_EDIT_MODE | ENABLE_EXTENDED_FLAGS;
+  ASSERT_TRUE(::SetConsoleMode(in_, (mode & ~ENABLE_WINDOW_INPUT) | quickEdit));
+  ASSERT_TRUE(::GetConsoleMode(in_, &mode));
+  if ((mode & quickEdit) != quickEdit) GTEST_SKIP() << "this console has no QuickEdit mode";
+  if (!::SetConsoleOutputCP(850) || !::SetConsoleCP(850)) GTEST_SKIP() << "no code page 850";
+
+  auto dev = platform::win32::MakeConsoleDevice(in_, out_);
+  EXPECT_EQ(::GetConsoleOutputCP(), 437u);
+  DWORD during = 0;
+  ASSERT_TRUE(::GetConsoleMode(in_, &during));
+  EXPECT_FALSE(during & ENABLE_QUICK_EDIT_MODE);
+  EXPECT_TRUE(during & ENABLE_WINDOW_INPUT);
+  ::SetConsoleCP(1252);
+  dev->Shutdown();
+
+  EXPECT_EQ(::GetConsoleOutputCP(), 850u);
+  EXPECT_EQ(::GetConsoleCP(), 850u);
+  DWORD after = 0;
+  ASSERT_TRUE(::GetConsoleMode(in_, &after));
+  EXPECT_EQ(after, mode);
+  ::SetConsoleMode(in_, mode & ~static_cast<DWORD>(ENABLE_QUICK_EDIT_MODE));
+  ::SetConsoleOutputCP(outCpBefore);
+  ::SetConsoleCP(inCpBefore);
+}
+
 // The failure report on a console standard error shows its characters,
 // not the console code page's reading of the UTF-8 bytes.
 TEST_F(ConsoleFixture, ReportOnAConsoleShowsItsCharacters) {
