@@ -175,7 +175,8 @@ class Win32ConsoleDevice : public ConsoleDevice {
     g_saved = SavedConsole{};
     g_saved.in = config.in;
     g_saved.out = config.out;
-    g_saved.lastRow = COORD{config.origin.X, static_cast<SHORT>(config.origin.Y + config.height - 1)};
+    g_saved.lastRow =
+        COORD{config.origin.X, static_cast<SHORT>(config.origin.Y + config.height - 1)};
     if (config_.inConsole && ::GetConsoleMode(config.in, &g_saved.inMode)) {
       g_saved.haveIn = true;
       ::SetConsoleMode(config.in, RawInputMode(g_saved.inMode));

@@ -137,7 +137,8 @@ TEST(ConvertFileReports, PathLineShowsTheNameNotItsBytes) {
   const auto boxes = BoxesShown(dev);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].Lines,
-            (std::vector<std::string>{dir.ConfigDir() + "caf\xC3\xA9/???/HATCH.TVN", kNotFound}));
+            (std::vector<std::string>{
+                dir.ConfigDir() + "caf\xC3\xA9/" + std::string(3, '?') + "/HATCH.TVN", kNotFound}));
 }
 
 // A file whose size is a multiple of both record sizes counts as already

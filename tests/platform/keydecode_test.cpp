@@ -285,8 +285,8 @@ TEST(KeyDecoder, SplitSequencesAreCompleted) {
 // An answer file written with Windows line ends gives the keys it gives
 // with LF line ends, however the reads cut it.
 TEST(KeyDecoder, WindowsLineEndsGiveTheSameKeys) {
-  const std::vector<std::string> scripts = {
-      "y\n\n\n\n\n\n\n\n", "y\n\x1b[B\n\n\x1b\n", "\n\n", "y\n2\n\x1b\n\x1b", "\xc3\xa9\n\x1bz\n"};
+  const std::vector<std::string> scripts = {"y\n\n\n\n\n\n\n\n", "y\n\x1b[B\n\n\x1b\n", "\n\n",
+                                            "y\n2\n\x1b\n\x1b", "\xc3\xa9\n\x1bz\n"};
   for (const std::string& lf : scripts) {
     std::string crlf;
     for (char c : lf) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);

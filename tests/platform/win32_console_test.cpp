@@ -348,8 +348,8 @@ TEST_F(ConsoleFixture, BufferSizeEventRepaints) {
     const std::vector<CHAR_INFO> blanks(static_cast<size_t>(w) * h, blank);
     SMALL_RECT r{origin_.X, origin_.Y, static_cast<SHORT>(origin_.X + w - 1),
                  static_cast<SHORT>(origin_.Y + h - 1)};
-    ASSERT_TRUE(::WriteConsoleOutputW(out_, blanks.data(), COORD{static_cast<SHORT>(w),
-                                      static_cast<SHORT>(h)}, COORD{0, 0}, &r));
+    ASSERT_TRUE(::WriteConsoleOutputW(
+        out_, blanks.data(), COORD{static_cast<SHORT>(w), static_cast<SHORT>(h)}, COORD{0, 0}, &r));
     ASSERT_EQ(CellAt(1, 1).Char.UnicodeChar, L' ');
   };
   auto resized = [&] {
@@ -474,8 +474,9 @@ TEST(Win32PipedConsole, KeysFromBytesThenEscAndTheTranscript) {
 // Input from NUL (a character device that is not a console) ends at once,
 // also for the loops that only ask whether a key is there.
 TEST(Win32PipedConsole, InputFromNulEnds) {
-  HANDLE nul = ::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                             nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE nul =
+      ::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(nul, INVALID_HANDLE_VALUE);
   ASSERT_EQ(::GetFileType(nul), static_cast<DWORD>(FILE_TYPE_CHAR));
   auto dev = platform::win32::MakeConsoleDevice(nul, nullptr);

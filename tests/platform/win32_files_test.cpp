@@ -206,8 +206,7 @@ TEST(Win32LongPaths, OnlyLongNamesTakeTheFullPrefixedForm) {
   // 300 units, with forward slashes and a "..": resolved, then prefixed.
   const std::wstring part(96, L'd');
   const std::wstring name = L"Z:/cfg/" + part + L"/../" + part + L"/" + part + L"/" + part + L"/x";
-  EXPECT_EQ(LongPathForm(name),
-            L"\\\\?\\Z:\\cfg\\" + part + L"\\" + part + L"\\" + part + L"\\x");
+  EXPECT_EQ(LongPathForm(name), L"\\\\?\\Z:\\cfg\\" + part + L"\\" + part + L"\\" + part + L"\\x");
   const std::wstring prefixed = L"\\\\?\\Z:\\" + part + L"\\" + part + L"\\" + part;
   EXPECT_EQ(LongPathForm(prefixed), prefixed);
 }
