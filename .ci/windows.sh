@@ -138,9 +138,9 @@ tmux_wait_rc console 120
   cat "$WORK/console.log" >&2
   fail "console tests"
 }
-grep -q 'tests="2" failures="0" disabled="0" skipped="0"' "$WORK/console.xml" ||
+grep -q 'tests="5" failures="0" disabled="0" skipped="0"' "$WORK/console.xml" ||
   fail "console tests did not all run: $(grep -o 'tests="[^>]*' "$WORK/console.xml" | head -1)"
-echo "ConsoleFixture: 2 tests passed on a console"
+echo "ConsoleFixture: 5 tests passed on a console"
 
 say "piped /FORCE run: Windows and Linux output compared"
 SAMPLE="$WORK/sample"
@@ -158,6 +158,42 @@ while read -r f; do
 done <"$WORK/lin.ls"
 cmp "$WORK/lin.txt" "$WORK/win.txt" || fail "the transcripts differ"
 echo "$(wc -l <"$WORK/lin.ls") files and the transcript identical"
+
+# same_as_linux DIR: DIR holds what the Linux run left in lin/.
+same_as_linux() {
+  (cd "$1" && ls) >"$WORK/other.ls"
+  diff "$WORK/lin.ls" "$WORK/other.ls" || fail "different files in $1"
+  while read -r f; do
+    cmp "$WORK/lin/$f" "$1/$f" || fail "$f differs in $1"
+  done <"$WORK/lin.ls"
+}
+
+say "an answer file with CR LF line ends: the same run as with LF"
+cp -r "$SAMPLE" "$WORK/crlf"
+printf "${keys//\\n/\\r\\n}" >"$WORK/answers.txt"
+grep -q $'\r' "$WORK/answers.txt" || fail "the answer file has no CR"
+wine "$EXE" /FORCE "$(winname "$WORK/crlf/")" <"$WORK/answers.txt" >"$WORK/crlf.txt" || fail "exit $?"
+cmp "$WORK/win.txt" "$WORK/crlf.txt" || fail "the transcript differs from the LF run's"
+same_as_linux "$WORK/crlf"
+echo "same transcript and files as with LF line ends"
+
+say "a Cyrillic and CJK directory on the command line"
+INTL="$WORK/Каталог_目录"
+cp -r "$SAMPLE" "$INTL"
+printf "$keys" | wine "$EXE" /FORCE "$(winname "$INTL/")" >"$WORK/intl.txt" || fail "exit $?"
+same_as_linux "$INTL"
+echo "converted: $(cd "$INTL" && ls | tr '\n' ' ')"
+
+say "a ConfigDir of 250 bytes: paths beyond 260 units"
+LONG="$WORK/long"
+while [ $((${#LONG} + 2 + 61)) -le 200 ]; do LONG="$LONG/$(printf 'd%.0s' {1..60})"; done
+LONG="$LONG/$(printf 'z%.0s' $(seq 1 $((249 - 2 - ${#LONG} - 1))))"
+mkdir -p "$LONG"
+cp "$SAMPLE"/* "$LONG/"
+[ "${#LONG}" -eq 247 ] || fail "the long ConfigDir is ${#LONG} bytes"
+printf "$keys" | wine "$EXE" /FORCE "$(winname "$LONG/")" >"$WORK/long.txt" || fail "exit $?"
+same_as_linux "$LONG"
+echo "converted in a directory of $((${#LONG} + 3)) bytes (file names of $((${#LONG} + 3 + 12)))"
 
 say "a taken backup name: hatch.bak exists, hatch.ba1 is used"
 printf 'older backup' >"$WORK/bak/hatch.bak"

@@ -11,6 +11,7 @@
 #include "formats/hatch.h"
 #include "formats/mgicfile.h"
 #include "formats/node.h"
+#include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/interrupt.h"
 #include "platform/iores.h"
@@ -101,7 +102,8 @@ void ShowReport(const ReportBox& report, const FileConversion& conversion) {
   tui::CharSet keys = tui::MakeCharSet({keys::kEnter, keys::kEsc});
   if (report.ClosesOnC) keys.set('C');
   tui::BoxInit(box, keys);
-  const std::string path = State().ConfigDir + std::string(conversion.ShownName);
+  const std::string path =
+      platform::NameForDisplay(State().ConfigDir + std::string(conversion.ShownName));
   for (int i = 0; i < report.LineCount; ++i)
     tui::BoxAddLine(box, i == report.PathAt ? std::string_view(path) : report.Lines[i]);
   tui::BoxAddButton(box, report.Button);

@@ -28,7 +28,13 @@ int ProgramBody(int argc, char** argv) {
 
 void Main(int argc, char** argv) {
   StartUp();
-  platform::RunProgram(&ProgramBody, argc, argv);
+  // The arguments in UTF-8 (on Windows read from the UTF-16 command line),
+  // kept for the whole run behind a C argument vector.
+  static std::vector<std::string> args = platform::ProgramArguments(argc, argv);
+  static std::vector<char*> pointers;
+  for (std::string& arg : args) pointers.push_back(arg.data());
+  pointers.push_back(nullptr);
+  platform::RunProgram(&ProgramBody, static_cast<int>(args.size()), pointers.data());
 }
 
 }  // namespace driver

@@ -3,6 +3,8 @@
 // glyphs, not control codes.
 #include "platform/cp437.h"
 
+#include "platform/keydecode.h"
+
 namespace platform {
 
 const char32_t kCp437ToUnicode[256] = {
@@ -33,6 +35,46 @@ const char32_t kCp437ToUnicode[256] = {
 std::string Cp437ToUtf8(uint8_t byte) {
   std::string out;
   AppendUtf8(out, kCp437ToUnicode[byte]);
+  return out;
+}
+
+namespace {
+
+// The code point of the UTF-8 sequence at the start of `text` and its
+// length; 0 bytes for one that is not valid (overlong, a surrogate, beyond
+// U+10FFFF, cut short).
+size_t DecodeUtf8(std::string_view text, char32_t& cp) {
+  const auto lead = static_cast<uint8_t>(text[0]);
+  const size_t len = lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
+  if (len == 0 || text.size() < len) return 0;
+  cp = lead & (0x7F >> len);
+  for (size_t i = 1; i < len; ++i) {
+    const auto b = static_cast<uint8_t>(text[i]);
+    if ((b & 0xC0) != 0x80) return 0;
+    cp = cp << 6 | (b & 0x3F);
+  }
+  constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < kLeast[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return len;
+}
+
+}  // namespace
+
+std::string NameForDisplay(std::string_view name) {
+  std::string out;
+  out.reserve(name.size());
+  while (!name.empty()) {
+    char32_t cp = 0;
+    const size_t len = static_cast<uint8_t>(name[0]) < 0x80 ? 0 : DecodeUtf8(name, cp);
+    if (len == 0) {
+      out += name[0];
+      name.remove_prefix(1);
+      continue;
+    }
+    const uint8_t glyph = Utf8ToCp437(cp);
+    out += glyph != 0 ? static_cast<char>(glyph) : '?';
+    name.remove_prefix(len);
+  }
   return out;
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -10,6 +11,11 @@ extern const char32_t kCp437ToUnicode[256];
 
 // The glyph of one code page 437 byte, in UTF-8.
 std::string Cp437ToUtf8(uint8_t byte);
+// NameForDisplay(): a name (UTF-8, as the file layer takes it) as the code
+// page 437 bytes that show it on the screen: ASCII stays, every other
+// character becomes the byte whose glyph it is, or '?' when code page 437
+// has none. Bytes that are not UTF-8 stay as they are.
+std::string NameForDisplay(std::string_view name);
 // Appends a code point to `out` in UTF-8.
 void AppendUtf8(std::string& out, char32_t cp);
 

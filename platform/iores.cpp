@@ -126,4 +126,9 @@ int MapWin32Error(unsigned long err) {
   return static_cast<int>(err);
 }
 
+int MapWin32FlushError(unsigned long err) {
+  constexpr unsigned long kInvalidFunction = 1, kNotSupported = 50;
+  return err == kInvalidFunction || err == kNotSupported ? 0 : MapWin32Error(err);
+}
+
 }  // namespace platform

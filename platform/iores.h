@@ -50,5 +50,10 @@ void IoCheck();
 int MapErrno(int err);
 // Maps a Win32 error code to a run-time error number.
 int MapWin32Error(unsigned long err);
+// Maps the Win32 error code of a failed flush (FlushFileBuffers): network,
+// WebDAV and virtual file systems that cannot flush answer
+// ERROR_INVALID_FUNCTION (1) or ERROR_NOT_SUPPORTED (50), which mean there
+// is nothing to flush (0); every other code as MapWin32Error().
+int MapWin32FlushError(unsigned long err);
 
 }  // namespace platform

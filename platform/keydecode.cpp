@@ -239,6 +239,7 @@ void KeyDecoder::Reset() {
   state_ = State::Ground;
   params_.clear();
   keys_.clear();
+  crEnded_ = false;
 }
 
 int KeyDecoder::TimeoutMs() const {
@@ -246,6 +247,7 @@ int KeyDecoder::TimeoutMs() const {
     case State::Ground:
       return -1;
     case State::Esc:
+    case State::EscCr:
       return kEscTimeoutMs;
     case State::Csi:
     case State::Ss3:
@@ -258,6 +260,8 @@ int KeyDecoder::TimeoutMs() const {
 void KeyDecoder::TimeoutElapsed() {
   if (state_ == State::Esc)
     Emit(keys::kEsc);
+  else if (state_ == State::EscCr)
+    Emit(keys::Ext(AltScan('\r')));
   else if (state_ == State::Csi && params_.empty())
     Emit(keys::Ext(AltScan('[')));
   else if (state_ == State::Ss3 && params_.empty())
@@ -277,6 +281,7 @@ void KeyDecoder::Ground(uint8_t b) {
     Emit(keys::kBackspace);
   } else if (b == '\r' || b == '\n') {
     Emit(keys::kEnter);
+    crEnded_ = b == '\r';
   } else if (b < 0x80) {
     Emit(b);  // NUL gives no key
   } else if (b >= 0xC2 && b <= 0xF4) {
@@ -290,6 +295,10 @@ void KeyDecoder::Ground(uint8_t b) {
 }
 
 void KeyDecoder::Feed(uint8_t b) {
+  // The LF of a CR LF pair ends the same line as the CR.
+  const bool lineEndGoesOn = crEnded_ && b == '\n';
+  crEnded_ = false;
+  if (lineEndGoesOn && state_ == State::Ground) return;
   switch (state_) {
     case State::Ground:
       Ground(b);
@@ -301,6 +310,8 @@ void KeyDecoder::Feed(uint8_t b) {
         overlong_ = false;
       } else if (b == 0x1B) {
         Emit(keys::kEsc);  // the first ESC was the key; the second starts anew
+      } else if (b == '\r') {
+        state_ = State::EscCr;  // Alt-Enter, or Esc before a CR LF line end
       } else if (AltScan(b) != 0) {
         Emit(keys::Ext(AltScan(b)));
         state_ = State::Ground;
@@ -309,6 +320,16 @@ void KeyDecoder::Feed(uint8_t b) {
         state_ = State::Ground;
         Ground(b);
       }
+      return;
+    case State::EscCr:
+      state_ = State::Ground;
+      if (b == '\n') {
+        Emit(keys::kEsc);
+        Emit(keys::kEnter);
+        return;
+      }
+      Emit(keys::Ext(AltScan('\r')));
+      Ground(b);
       return;
     case State::Csi:
     case State::Ss3:

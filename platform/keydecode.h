@@ -7,10 +7,13 @@
 // bytes ran out.
 //
 // Plain bytes: 127 and 8 are Backspace (8), CR and LF are Enter (13) each,
-// NUL gives no key, other control bytes are themselves. ESC followed at once
-// by a key with a PC Alt code (letters, digits, unshifted punctuation,
-// Backspace, CR, Tab) is that Alt key; so is it in a pipe, where Esc meant
-// as a key goes last or before a line end. Non-ASCII characters arrive as
+// except that the LF of a CR LF pair gives no key (an answer file with
+// Windows line ends gives one Enter per line); NUL gives no key, other
+// control bytes are themselves. ESC followed at once by a key with a PC Alt
+// code (letters, digits, unshifted punctuation, Backspace, CR, Tab) is that
+// Alt key; so is it in a pipe, where Esc meant as a key goes last or before
+// a line end (ESC CR LF is Esc and Enter, as ESC LF is; ESC CR alone waits
+// like a lone ESC to be told from it). Non-ASCII characters arrive as
 // UTF-8 and become their code page 437 byte; only the upper half of the
 // table is searched, so the glyphs of the control range are never typed as
 // control keys. Characters without a code page 437 byte and invalid UTF-8
@@ -57,7 +60,7 @@ class KeyDecoder {
   void Reset();
 
  private:
-  enum class State { Ground, Esc, Csi, CsiLinux, Ss3, Utf8 };
+  enum class State { Ground, Esc, EscCr, Csi, CsiLinux, Ss3, Utf8 };
 
   void Ground(uint8_t b);
   void Resolve(char intro, uint8_t final);
@@ -70,6 +73,7 @@ class KeyDecoder {
   int utf8Need_ = 0;
   char32_t utf8Min_ = 0;
   std::deque<int> keys_;
+  bool crEnded_ = false;  // the last byte was a CR that gave Enter
 };
 
 // DecodeKeys(): every key that bytes give, followed by a timeout when

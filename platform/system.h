@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -16,6 +17,13 @@ std::optional<std::string> GetEnv(std::string_view name);
 // NamesIgnoreCase(): whether the system's own file names and environment
 // names ignore case (Windows), or not (POSIX).
 bool NamesIgnoreCase();
+
+// ProgramArguments(): the command-line arguments in UTF-8, the program's
+// name first. On POSIX they are argv as given. On Windows they come from
+// the process's command line in UTF-16, so a name outside the ANSI code
+// page arrives whole; argv (which the C run-time made in the ANSI code
+// page) is used only when that line cannot be read.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
 
 // The program's own path in the program's form (backslashes are not
 // required; the caller splits at "\", "/" or ":").

@@ -66,6 +66,12 @@ bool NamesIgnoreCase() {
   return false;
 }
 
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  std::vector<std::string> args;
+  for (int i = 0; i < argc && argv != nullptr; ++i) args.emplace_back(argv[i] ? argv[i] : "");
+  return args;
+}
+
 std::string ProgramPath() {
   std::vector<char> buf(256);
   for (;;) {

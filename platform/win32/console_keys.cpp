@@ -55,6 +55,29 @@ bool IsModifierKey(WORD vk) {
   }
 }
 
+// A key of the numeric keypad that types a digit of an Alt + number code:
+// a digit with NumLock on, the cursor and editing key on the digit's place
+// with NumLock off (the separate cursor block reports ENHANCED_KEY).
+bool IsKeypadDigit(WORD vk, DWORD state) {
+  if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) return true;
+  if (state & ENHANCED_KEY) return false;
+  switch (vk) {
+    case VK_INSERT:
+    case VK_END:
+    case VK_DOWN:
+    case VK_NEXT:
+    case VK_LEFT:
+    case VK_CLEAR:
+    case VK_RIGHT:
+    case VK_HOME:
+    case VK_UP:
+    case VK_PRIOR:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The code page 437 byte of a UTF-16 unit; 0 for none.
 int CharKey(wchar_t ch) {
   if (ch == 0) return 0;
@@ -81,6 +104,9 @@ int TranslateKeyEvent(const KEY_EVENT_RECORD& event) {
   const bool shift = (state & SHIFT_PRESSED) != 0;
   // Ctrl and Alt together with a character is AltGr on most layouts.
   const bool altGr = ctrl && alt && ch >= 0x20;
+  // Alt with keypad digits composes a character code: the digits are no
+  // keys, the character comes with the release of Alt.
+  if (alt && !ctrl && IsKeypadDigit(vk, state)) return 0;
 
   for (const VirtualKeyRow& row : kVirtualKeys) {
     if (row.vk != vk) continue;

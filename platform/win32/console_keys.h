@@ -14,7 +14,9 @@ namespace platform::win32 {
 // keyboard for the modifiers held; everything else is its character, mapped
 // from Unicode to code page 437. AltGr (Ctrl and Alt together with a
 // character) types that character. The character composed with Alt on the
-// numeric keypad arrives with the release of Alt and is taken from it.
+// numeric keypad arrives with the release of Alt and is taken from it; the
+// keypad keys pressed while Alt is held (digits with NumLock on, cursor keys
+// with NumLock off) give no key.
 int TranslateKeyEvent(const KEY_EVENT_RECORD& event);
 
 }  // namespace platform::win32

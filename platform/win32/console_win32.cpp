@@ -7,16 +7,25 @@
 //   pipe/file  pipe/file  transcript on stdout, keys from the byte stream
 //
 // The size is the console window's when stdout is a console (each axis
-// capped at 255), else 80 x 25. The console's own state (input and output
-// modes, cursor, text attribute, output code page) is saved at start and
-// given back at every end: StopConsole, Ctrl-C, Ctrl-Break or the closing
-// of the window (a console control handler), and a crash (the unhandled
-// exception filter).
+// capped at 255), else 80 x 25; a change of the console's buffer size
+// repaints everything. For the run the output code page is 437 (on the
+// double-byte code pages the console draws the box characters two cells
+// wide) and QuickEdit is off (a click would freeze the output and swallow
+// the next Enter). The console's own state (input and output modes, cursor,
+// text attribute, input and output code pages) is saved at start and given
+// back at every end: StopConsole, Ctrl-C, Ctrl-Break or the closing of the
+// window (a console control handler, which runs on a thread of its own and
+// so waits for a drawing in progress, and stops any after it), a crash (the
+// unhandled exception filter), std::terminate and abort. After an abnormal
+// end the cursor is left on the last row, below what the program drew.
 #include <windows.h>
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -32,10 +41,19 @@
 #ifndef ENABLE_VIRTUAL_TERMINAL_INPUT
 #define ENABLE_VIRTUAL_TERMINAL_INPUT 0x0200
 #endif
+#ifndef ENABLE_QUICK_EDIT_MODE
+#define ENABLE_QUICK_EDIT_MODE 0x0040
+#endif
+#ifndef ENABLE_EXTENDED_FLAGS
+#define ENABLE_EXTENDED_FLAGS 0x0080
+#endif
 
 namespace platform {
 
 namespace {
+
+// The output code page of the run: the one whose glyphs the cells are.
+constexpr UINT kRunCodePage = 437;
 
 // The console as the operator had it before the program took it.
 struct SavedConsole {
@@ -44,46 +62,84 @@ struct SavedConsole {
   DWORD inMode = 0, outMode = 0;
   CONSOLE_CURSOR_INFO cursor{};
   WORD attributes = 0x07;
-  UINT outputCodePage = 0;
+  UINT inputCodePage = 0, outputCodePage = 0;
+  COORD lastRow{0, 0};  // the first cell of the window's last row
 };
 
-void GiveBack(const SavedConsole& saved) {
+void GiveBackCodePages(const SavedConsole& saved) {
+  if (saved.outputCodePage != 0 && ::GetConsoleOutputCP() != saved.outputCodePage)
+    ::SetConsoleOutputCP(saved.outputCodePage);
+  if (saved.inputCodePage != 0 && ::GetConsoleCP() != saved.inputCodePage)
+    ::SetConsoleCP(saved.inputCodePage);
+}
+
+void GiveBack(const SavedConsole& saved, bool toLastRow) {
   if (saved.haveIn) ::SetConsoleMode(saved.in, saved.inMode);
   if (saved.haveOut) {
+    if (toLastRow) ::SetConsoleCursorPosition(saved.out, saved.lastRow);
     ::SetConsoleCursorInfo(saved.out, &saved.cursor);
     ::SetConsoleTextAttribute(saved.out, saved.attributes);
     ::SetConsoleMode(saved.out, saved.outMode);
-    if (saved.outputCodePage != 0 && ::GetConsoleOutputCP() != saved.outputCodePage)
-      ::SetConsoleOutputCP(saved.outputCodePage);
   }
+  if (saved.haveIn || saved.haveOut) GiveBackCodePages(saved);
 }
 
-// The state the control handler gives back; set while a device holds the
-// console. The handler runs on a thread of its own.
+// The state the handlers give back; set while a device holds the console.
+// g_lock keeps a give-back (the control handler runs on a thread of its
+// own) and a drawing apart; it is recursive, so a crash inside a drawing
+// can still give the console back. Once g_guarded is false nothing is
+// drawn any more.
 SavedConsole g_saved;
+std::recursive_mutex g_lock;
 std::atomic<bool> g_guarded{false};
 std::atomic<bool> g_childRunning{false};
 
+// GiveBackNow(): the abnormal end: the console as it was, the cursor on the
+// last row. Only the first caller does it.
+void GiveBackNow() {
+  const std::lock_guard<std::recursive_mutex> hold(g_lock);
+  if (g_guarded.exchange(false)) GiveBack(g_saved, true);
+}
+
 BOOL WINAPI ControlHandler(DWORD type) {
   if ((type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT) && g_childRunning.load()) return TRUE;
-  if (g_guarded.exchange(false)) GiveBack(g_saved);
+  GiveBackNow();
   return FALSE;  // the default handler ends the process
 }
 
-// A crash gives the console back too, then goes on as it would have.
+// A crash, std::terminate and abort give the console back too, then go on
+// as they would have.
 LPTOP_LEVEL_EXCEPTION_FILTER g_previousFilter = nullptr;
+std::terminate_handler g_previousTerminate = nullptr;
+void (*g_previousAbort)(int) = SIG_DFL;
 
 LONG WINAPI CrashFilter(EXCEPTION_POINTERS* info) {
-  if (g_guarded.exchange(false)) GiveBack(g_saved);
+  GiveBackNow();
   return g_previousFilter ? g_previousFilter(info) : EXCEPTION_CONTINUE_SEARCH;
 }
 
-// Input without line editing, echo, mouse or window events; Ctrl-C stays a
-// signal, as on a terminal.
+[[noreturn]] void OnTerminate() {
+  GiveBackNow();
+  if (g_previousTerminate != nullptr) g_previousTerminate();
+  std::abort();
+}
+
+void OnAbort(int signal) {
+  GiveBackNow();
+  std::signal(signal, g_previousAbort);
+  std::raise(signal);
+}
+
+// Input without line editing, echo, mouse or QuickEdit, with the
+// buffer-size events that ask for a repaint; Ctrl-C stays a signal, as on
+// a terminal. QuickEdit is switched off only where the saved mode reports
+// it (ENABLE_EXTENDED_FLAGS), so that giving the saved mode back restores it.
 DWORD RawInputMode(DWORD saved) {
-  return (saved & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_WINDOW_INPUT |
-                                      ENABLE_MOUSE_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT)) |
-         ENABLE_PROCESSED_INPUT;
+  DWORD mode = (saved & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
+                                            ENABLE_MOUSE_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT)) |
+               ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT;
+  if (saved & ENABLE_EXTENDED_FLAGS) mode &= ~static_cast<DWORD>(ENABLE_QUICK_EDIT_MODE);
+  return mode;
 }
 
 bool Usable(HANDLE h) {
@@ -115,9 +171,12 @@ class Win32ConsoleDevice : public ConsoleDevice {
  public:
   explicit Win32ConsoleDevice(const Win32Config& config)
       : config_(config), consoleKeys_(config.in), streamKeys_(config.in) {
+    const std::lock_guard<std::recursive_mutex> hold(g_lock);
     g_saved = SavedConsole{};
     g_saved.in = config.in;
     g_saved.out = config.out;
+    g_saved.lastRow =
+        COORD{config.origin.X, static_cast<SHORT>(config.origin.Y + config.height - 1)};
     if (config_.inConsole && ::GetConsoleMode(config.in, &g_saved.inMode)) {
       g_saved.haveIn = true;
       ::SetConsoleMode(config.in, RawInputMode(g_saved.inMode));
@@ -127,11 +186,18 @@ class Win32ConsoleDevice : public ConsoleDevice {
       CONSOLE_SCREEN_BUFFER_INFO info;
       if (::GetConsoleScreenBufferInfo(config.out, &info)) g_saved.attributes = info.wAttributes;
       if (!::GetConsoleCursorInfo(config.out, &g_saved.cursor)) g_saved.cursor = {25, TRUE};
+    }
+    if (g_saved.haveIn || g_saved.haveOut) {
+      g_saved.inputCodePage = ::GetConsoleCP();
       g_saved.outputCodePage = ::GetConsoleOutputCP();
     }
+    if (g_saved.haveOut) TakeCodePage();
     g_guarded = true;
     ::SetConsoleCtrlHandler(ControlHandler, TRUE);
     g_previousFilter = ::SetUnhandledExceptionFilter(CrashFilter);
+    g_previousTerminate = std::set_terminate(OnTerminate);
+    g_previousAbort = std::signal(SIGABRT, OnAbort);
+    if (g_previousAbort == SIG_ERR) g_previousAbort = SIG_DFL;
   }
   ~Win32ConsoleDevice() override { Shutdown(); }
 
@@ -143,7 +209,7 @@ class Win32ConsoleDevice : public ConsoleDevice {
     cursorCol_ = frame.cursorCol;
     cursorRow_ = frame.cursorRow;
     if (!config_.outConsole || suspended_) return;
-    if (frame.full) shown_.clear();
+    if (frame.full || (config_.inConsole && consoleKeys_.TakeResize())) Forget();
     Draw(frame);
   }
 
@@ -162,7 +228,17 @@ class Win32ConsoleDevice : public ConsoleDevice {
     if (shut_) return keys::kEsc;
     if (!config_.outConsole && Usable(config_.out))
       WriteAll(config_.out, transcript_.Capture(frame));
-    return config_.inConsole ? consoleKeys_.Read() : streamKeys_.Read();
+    if (!config_.inConsole) return streamKeys_.Read();
+    for (;;) {
+      const int key = consoleKeys_.Read();
+      if (key != win32::ConsoleKeyReader::kResized) return key;
+      // The buffer changed its size (a resize, a full-screen toggle): the
+      // window may have moved and cut what was drawn; everything again.
+      if (config_.outConsole && !suspended_) {
+        Forget();
+        Draw(frame);
+      }
+    }
   }
 
   void Sleep(int ms) override {
@@ -173,33 +249,65 @@ class Win32ConsoleDevice : public ConsoleDevice {
     if (shut_ || suspended_) return;
     suspended_ = true;
     g_childRunning = true;
+    const std::lock_guard<std::recursive_mutex> hold(g_lock);
+    if (!g_guarded) return;
     if (g_saved.haveIn) ::SetConsoleMode(config_.in, g_saved.inMode);
     if (g_saved.haveOut) ::SetConsoleCursorInfo(config_.out, &g_saved.cursor);
+    GiveBackCodePages(g_saved);  // the child sees the operator's code pages
   }
 
   void Resume() override {
     if (shut_ || !suspended_) return;
     suspended_ = false;
     g_childRunning = false;
+    const std::lock_guard<std::recursive_mutex> hold(g_lock);
+    if (!g_guarded) return;
     if (g_saved.haveIn) ::SetConsoleMode(config_.in, RawInputMode(g_saved.inMode));
+    if (g_saved.haveOut) TakeCodePage();
     // The child wrote over the screen and may have moved the cursor.
-    shown_.clear();
-    shownShape_ = -1;
-    shownCol_ = shownRow_ = -1;
+    Forget();
   }
 
   void Shutdown() override {
     if (shut_) return;
     shut_ = true;
-    if (config_.outConsole) MoveCursor(cursorCol_, cursorRow_);
-    if (g_guarded.exchange(false)) GiveBack(g_saved);
+    {
+      const std::lock_guard<std::recursive_mutex> hold(g_lock);
+      if (config_.outConsole && g_guarded) MoveCursor(cursorCol_, cursorRow_);
+      if (g_guarded.exchange(false)) GiveBack(g_saved, false);
+    }
     ::SetConsoleCtrlHandler(ControlHandler, FALSE);
     ::SetUnhandledExceptionFilter(g_previousFilter);
     g_previousFilter = nullptr;
+    std::set_terminate(g_previousTerminate);
+    g_previousTerminate = nullptr;
+    std::signal(SIGABRT, g_previousAbort);
+    g_previousAbort = SIG_DFL;
   }
 
  private:
+  static void TakeCodePage() {
+    if (::GetConsoleOutputCP() != kRunCodePage) ::SetConsoleOutputCP(kRunCodePage);
+  }
+
+  // Forget(): what the console shows is unknown: the next drawing sends
+  // everything, from the window's top-left cell as it is now.
+  void Forget() {
+    shown_.clear();
+    shownShape_ = -1;
+    shownCol_ = shownRow_ = -1;
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (config_.outConsole && ::GetConsoleScreenBufferInfo(config_.out, &info)) {
+      config_.origin = COORD{info.srWindow.Left, info.srWindow.Top};
+      const int last = std::min<int>(info.srWindow.Bottom, config_.origin.Y + config_.height - 1);
+      const std::lock_guard<std::recursive_mutex> hold(g_lock);
+      g_saved.lastRow = COORD{config_.origin.X, static_cast<SHORT>(last)};
+    }
+  }
+
   void Draw(const Frame& frame) {
+    const std::lock_guard<std::recursive_mutex> hold(g_lock);
+    if (!g_guarded) return;  // given back: nothing is drawn any more
     const win32::CellRect rect = win32::ChangedRect(frame.cells, frame.width, frame.height, shown_);
     // Bands of rows, so that no single call hands the console a large block.
     constexpr int kBandCells = 8000;

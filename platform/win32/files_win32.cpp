@@ -64,12 +64,13 @@ bool IsDiskFile(HANDLE h) {
   return ::GetFileType(h) == FILE_TYPE_DISK;
 }
 
-// The UTF-16 form of a name; false for a name that names no file (a NUL
-// byte, or bytes of no encoding), which the callers report as 3.
+// The UTF-16 form of a name, in the long form when it is long; false for a
+// name that names no file (a NUL byte, or bytes of no encoding), which the
+// callers report as 3.
 bool Wide(const std::string& native, std::wstring& out) {
   auto wide = win32::ToWide(native);
   if (!wide) return false;
-  out = std::move(*wide);
+  out = win32::LongPathForm(std::move(*wide));
   return true;
 }
 
@@ -187,9 +188,12 @@ int Size(FileHandle h, int64_t& size) {
 }
 
 int Sync(FileHandle h) {
-  // Pipes, consoles and devices have nothing to flush to a disk.
+  // Pipes, consoles and devices have nothing to flush to a disk, nor have
+  // file systems that cannot flush (MapWin32FlushError).
   if (!IsDiskFile(AsHandle(h))) return 0;
-  return ::FlushFileBuffers(AsHandle(h)) ? 0 : LastError();
+  if (::FlushFileBuffers(AsHandle(h))) return 0;
+  const DWORD err = ::GetLastError();
+  return err == 0 ? 162 : MapWin32FlushError(err);
 }
 
 int Close(FileHandle h) {

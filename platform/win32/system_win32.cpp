@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/system.h"
+#include "platform/win32/command_line.h"
 #include "platform/win32/wide.h"
 
 namespace platform {
@@ -51,6 +52,17 @@ std::optional<std::string> GetEnv(std::string_view name) {
     if (n < buf.size()) return win32::FromWide(std::wstring_view(buf.data(), n));
     buf.resize(n);  // n counts the terminating NUL when the buffer was short
   }
+}
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  std::vector<std::string> args;
+  if (const wchar_t* line = ::GetCommandLineW()) {
+    for (const std::wstring& arg : win32::SplitCommandLine(line))
+      args.push_back(win32::FromWide(arg));
+    return args;
+  }
+  for (int i = 0; i < argc && argv != nullptr; ++i) args.emplace_back(argv[i] ? argv[i] : "");
+  return args;
 }
 
 std::string ProgramPath() {

@@ -122,6 +122,25 @@ TEST(ConvertFileReports, EachCaseShowsItsBoxAndChangesNothing) {
   }
 }
 
+// The path line shows the characters of a UTF-8 ConfigDir as their code
+// page 437 glyphs ('?' for none), not its bytes one by one (the screen
+// text is compared in UTF-8).
+TEST(ConvertFileReports, PathLineShowsTheNameNotItsBytes) {
+  platform::MemoryDevice& dev = FreshConsole();
+  TempDir dir;
+  // dir/café/Кат/ (missing): the not-found box.
+  driver::State().ConfigDir = dir.ConfigDir() + "caf\xC3\xA9/\xD0\x9A\xD0\xB0\xD1\x82/";
+  dev.PushKey(keys::kEnter);
+
+  driver::ConvertHatch();
+
+  const auto boxes = BoxesShown(dev);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Lines,
+            (std::vector<std::string>{
+                dir.ConfigDir() + "caf\xC3\xA9/" + std::string(3, '?') + "/HATCH.TVN", kNotFound}));
+}
+
 // A file whose size is a multiple of both record sizes counts as already
 // updated, for every kind.
 TEST(ConvertFileReports, MultipleOfBothSizesIsAlreadyUpdated) {

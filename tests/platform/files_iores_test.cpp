@@ -115,4 +115,13 @@ TEST(MapWin32ErrorTest, Table) {
   for (const Win32Case& c : cases) EXPECT_EQ(platform::MapWin32Error(c.err), c.code) << c.err;
 }
 
+// A file system that cannot flush (1, 50) has nothing to flush; a real
+// failure of the flush keeps its code.
+TEST(MapWin32ErrorTest, Flush) {
+  const Win32Case cases[] = {
+      {1, 0}, {50, 0}, {5, 5}, {6, 6}, {21, 152}, {112, 101}, {1117, 1117}, {0, 0},
+  };
+  for (const Win32Case& c : cases) EXPECT_EQ(platform::MapWin32FlushError(c.err), c.code) << c.err;
+}
+
 }  // namespace

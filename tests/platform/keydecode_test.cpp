@@ -158,7 +158,12 @@ TEST(KeyDecoder, PlainKeys) {
       {"Backspace 8", "\x08", {keys::kBackspace}},
       {"Enter CR", "\r", {keys::kEnter}},
       {"Enter LF", "\n", {keys::kEnter}},
-      {"CR LF are two Enters", "\r\n", {keys::kEnter, keys::kEnter}},
+      {"CR LF is one Enter", "\r\n", {keys::kEnter}},
+      {"LF CR are two Enters", "\n\r", {keys::kEnter, keys::kEnter}},
+      {"CR CR LF are two Enters", "\r\r\n", {keys::kEnter, keys::kEnter}},
+      {"CR LF LF are two Enters", "\r\n\n", {keys::kEnter, keys::kEnter}},
+      {"CR x LF are Enter, x, Enter", "\rx\n", {keys::kEnter, 'x', keys::kEnter}},
+      {"a sequence cut off by CR LF", "\x1b[1\r\n", {keys::kEnter}},
       {"Tab", "\t", {keys::kTab}},
       {"Ctrl-S Ctrl-Q Ctrl-V reach the program", "\x13\x11\x16", {0x13, 0x11, 0x16}},
       {"NUL gives nothing", std::string("\0a", 2), {'a'}},
@@ -185,6 +190,9 @@ TEST(KeyDecoder, AltLetters) {
        {Ext(120)}},
       {"Alt-Backspace", "\x1b\x7f", {Ext(14)}},
       {"Alt-Enter", "\x1b\r", {Ext(28)}},
+      {"Alt-Enter, then a key", "\x1b\ry", {Ext(28), 'y'}},
+      {"Alt-Enter twice", "\x1b\r\x1b\r", {Ext(28), Ext(28)}},
+      {"Esc then CR LF is Esc, Enter", "\x1b\r\n", {keys::kEsc, keys::kEnter}},
       {"Esc then LF is Esc, Enter", "\x1b\n", {keys::kEsc, keys::kEnter}},
       {"Esc then a character without Alt code", "\x1b!", {keys::kEsc, '!'}},
       {"Esc Esc", "\x1b\x1b", {keys::kEsc, keys::kEsc}},
@@ -272,6 +280,43 @@ TEST(KeyDecoder, SplitSequencesAreCompleted) {
       EXPECT_FALSE(d.Pending());
     }
   }
+}
+
+// An answer file written with Windows line ends gives the keys it gives
+// with LF line ends, however the reads cut it.
+TEST(KeyDecoder, WindowsLineEndsGiveTheSameKeys) {
+  const std::vector<std::string> scripts = {"y\n\n\n\n\n\n\n\n", "y\n\x1b[B\n\n\x1b\n", "\n\n",
+                                            "y\n2\n\x1b\n\x1b", "\xc3\xa9\n\x1bz\n"};
+  for (const std::string& lf : scripts) {
+    std::string crlf;
+    for (char c : lf) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    const std::vector<int> want = DecodeKeys(lf);
+    EXPECT_EQ(DecodeKeys(crlf), want) << Show(crlf);
+    for (size_t cut = 1; cut < crlf.size(); ++cut) {
+      KeyDecoder d;
+      d.Feed(crlf.substr(0, cut));
+      d.Feed(crlf.substr(cut));
+      d.TimeoutElapsed();
+      std::vector<int> got;
+      while (d.HasKey()) got.push_back(d.NextKey());
+      EXPECT_EQ(got, want) << Show(crlf) << " cut at " << cut;
+    }
+  }
+}
+
+TEST(KeyDecoder, EscCrWaitsLikeALoneEsc) {
+  KeyDecoder d;
+  d.Feed("\x1b\r");
+  EXPECT_FALSE(d.HasKey());
+  EXPECT_TRUE(d.Pending());
+  EXPECT_EQ(d.TimeoutMs(), platform::kEscTimeoutMs);
+  d.TimeoutElapsed();
+  EXPECT_EQ(d.NextKey(), Ext(28));
+  EXPECT_FALSE(d.Pending());
+  d.Feed("\r\n");
+  d.Reset();
+  d.Feed("\n");  // after a Reset an LF is a line end of its own
+  EXPECT_EQ(d.NextKey(), keys::kEnter);
 }
 
 TEST(KeyDecoder, LongerWaitInsideASequence) {

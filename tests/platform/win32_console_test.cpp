@@ -13,6 +13,7 @@
 
 #include "platform/console.h"
 #include "platform/keys.h"
+#include "platform/system.h"
 #include "platform/win32/console_keys.h"
 #include "platform/win32/console_render.h"
 #include "platform/win32/console_win32.h"
@@ -96,11 +97,44 @@ TEST(Win32Keys, EventsBecomePcKeyCodes) {
       {"Ctrl alone", true, VK_CONTROL, 0, kCtrl, 0},
       {"Alt alone", true, VK_MENU, 0, kAlt, 0},
       {"character composed with Alt on the keypad", false, VK_MENU, 0x00E9, 0, 0x82},
+      {"keypad digit with Alt", true, VK_NUMPAD7, 0, kAlt, 0},
+      {"keypad End (1) with Alt and NumLock off", true, VK_END, 0, kAlt, 0},
+      {"keypad 5 with Alt and NumLock off", true, VK_CLEAR, 0, kAlt, 0},
+      {"Alt-End of the cursor block", true, VK_END, 0, kExt | kAlt, Ext(159)},
+      {"Alt-Up of the cursor block", true, VK_UP, 0, kExt | kAlt, Ext(152)},
+      {"Ctrl-Alt with a keypad arrow is no composition", true, VK_UP, 0, kCtrl | kAlt, Ext(141)},
       {"release of Alt without a character", false, VK_MENU, 0, 0, 0},
   };
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(platform::win32::TranslateKeyEvent(Event(c)), c.want);
+  }
+}
+
+// Alt + 0233 typed on the keypad, as the console reports it: Alt goes
+// down, each digit key goes down and up with Alt held, and the release of
+// Alt carries the character (e acute, 0x82 in code page 437).
+TEST(Win32Keys, KeypadCompositionGivesOnlyTheCharacter) {
+  const struct {
+    const char* what;
+    WORD digits[4];
+    DWORD extra;
+  } layouts[] = {
+      {"NumLock on", {VK_NUMPAD0, VK_NUMPAD2, VK_NUMPAD3, VK_NUMPAD3}, NUMLOCK_ON},
+      {"NumLock off", {VK_INSERT, VK_DOWN, VK_NEXT, VK_NEXT}, 0},
+  };
+  for (const auto& layout : layouts) {
+    SCOPED_TRACE(layout.what);
+    std::vector<KeyCase> events = {{"Alt", true, VK_MENU, 0, kAlt | layout.extra, 0}};
+    for (WORD vk : layout.digits) {
+      events.push_back({"digit", true, vk, 0, kAlt | layout.extra, 0});
+      events.push_back({"digit up", false, vk, 0, kAlt | layout.extra, 0});
+    }
+    events.push_back({"Alt up", false, VK_MENU, 0x00E9, layout.extra, 0});
+    std::vector<int> got;
+    for (const KeyCase& e : events)
+      if (const int key = platform::win32::TranslateKeyEvent(Event(e))) got.push_back(key);
+    EXPECT_EQ(got, std::vector<int>{0x82});
   }
 }
 
@@ -297,6 +331,107 @@ TEST_F(ConsoleFixture, ReadsKeyEvents) {
   EXPECT_EQ(dev->ReadKey(frame), keys::kEsc);  // given back: input has ended
 }
 
+// A buffer-size event (a resize, a full-screen toggle) repaints everything,
+// while a key is awaited and at the next drawing.
+TEST_F(ConsoleFixture, BufferSizeEventRepaints) {
+  auto dev = platform::win32::MakeConsoleDevice(in_, out_);
+  const int w = dev->Width(), h = dev->Height();
+  std::vector<Cell> cells(static_cast<size_t>(w) * h, MakeCell(0xB0, 0x17));
+  cells[0] = MakeCell('A', 0x1E);
+  const auto frame = FrameOf(cells, w, h, 1, 1, CursorShape::Hidden);
+  dev->Present(frame);
+  ASSERT_EQ(CellAt(1, 1).Char.UnicodeChar, L'A');
+
+  // What the console lost in the resize: blanks where the frame was.
+  auto lose = [&] {
+    const CHAR_INFO blank{{L' '}, 0x07};
+    const std::vector<CHAR_INFO> blanks(static_cast<size_t>(w) * h, blank);
+    SMALL_RECT r{origin_.X, origin_.Y, static_cast<SHORT>(origin_.X + w - 1),
+                 static_cast<SHORT>(origin_.Y + h - 1)};
+    ASSERT_TRUE(::WriteConsoleOutputW(
+        out_, blanks.data(), COORD{static_cast<SHORT>(w), static_cast<SHORT>(h)}, COORD{0, 0}, &r));
+    ASSERT_EQ(CellAt(1, 1).Char.UnicodeChar, L' ');
+  };
+  auto resized = [&] {
+    INPUT_RECORD rec{};
+    rec.EventType = WINDOW_BUFFER_SIZE_EVENT;
+    rec.Event.WindowBufferSizeEvent.dwSize = COORD{static_cast<SHORT>(w), static_cast<SHORT>(h)};
+    DWORD written = 0;
+    ASSERT_TRUE(::WriteConsoleInputW(in_, &rec, 1, &written));
+  };
+
+  lose();
+  resized();
+  Press('Y', L'y');
+  EXPECT_EQ(dev->ReadKey(frame), 'y');
+  EXPECT_EQ(CellAt(1, 1).Char.UnicodeChar, L'A');
+  EXPECT_EQ(CellAt(w, h).Char.UnicodeChar, 0x2591);
+  EXPECT_EQ(CellAt(w, h).Attributes, 0x17);
+
+  // Taken while looking for keys: the next drawing sends everything, though
+  // the frame has not changed.
+  lose();
+  resized();
+  EXPECT_FALSE(dev->KeyAvailable());
+  dev->Present(frame);
+  EXPECT_EQ(CellAt(1, 1).Char.UnicodeChar, L'A');
+  EXPECT_EQ(CellAt(w, h).Char.UnicodeChar, 0x2591);
+  dev->Shutdown();
+}
+
+// For the run: output code page 437, QuickEdit off, buffer-size events on;
+// afterwards the modes and both code pages as they were, also when they
+// were changed during the run (a child's chcp).
+TEST_F(ConsoleFixture, ConsoleStateForTheRunAndAfter) {
+  const UINT inCpBefore = ::GetConsoleCP(), outCpBefore = ::GetConsoleOutputCP();
+  DWORD mode = 0;
+  ASSERT_TRUE(::GetConsoleMode(in_, &mode));
+  const DWORD quickEdit = ENABLE_QUICK_EDIT_MODE | ENABLE_EXTENDED_FLAGS;
+  ASSERT_TRUE(::SetConsoleMode(in_, (mode & ~ENABLE_WINDOW_INPUT) | quickEdit));
+  ASSERT_TRUE(::GetConsoleMode(in_, &mode));
+  if ((mode & quickEdit) != quickEdit) GTEST_SKIP() << "this console has no QuickEdit mode";
+  if (!::SetConsoleOutputCP(850) || !::SetConsoleCP(850)) GTEST_SKIP() << "no code page 850";
+
+  auto dev = platform::win32::MakeConsoleDevice(in_, out_);
+  EXPECT_EQ(::GetConsoleOutputCP(), 437u);
+  DWORD during = 0;
+  ASSERT_TRUE(::GetConsoleMode(in_, &during));
+  EXPECT_FALSE(during & ENABLE_QUICK_EDIT_MODE);
+  EXPECT_TRUE(during & ENABLE_WINDOW_INPUT);
+  ::SetConsoleCP(1252);
+  dev->Shutdown();
+
+  EXPECT_EQ(::GetConsoleOutputCP(), 850u);
+  EXPECT_EQ(::GetConsoleCP(), 850u);
+  DWORD after = 0;
+  ASSERT_TRUE(::GetConsoleMode(in_, &after));
+  EXPECT_EQ(after, mode);
+  ::SetConsoleMode(in_, mode & ~static_cast<DWORD>(ENABLE_QUICK_EDIT_MODE));
+  ::SetConsoleOutputCP(outCpBefore);
+  ::SetConsoleCP(inCpBefore);
+}
+
+// The failure report on a console standard error shows its characters,
+// not the console code page's reading of the UTF-8 bytes.
+TEST_F(ConsoleFixture, ReportOnAConsoleShowsItsCharacters) {
+  const HANDLE before = ::GetStdHandle(STD_ERROR_HANDLE);
+  ASSERT_TRUE(::SetConsoleCursorPosition(out_, origin_));
+  ASSERT_TRUE(::SetStdHandle(STD_ERROR_HANDLE, out_));
+  // "tolupd: ... Каталог\目录\café"
+  const bool ok = platform::WriteStdErr(
+      "tolupd: \xD0\x9A\xD0\xB0\xD1\x82\xD0\xB0\xD0\xBB\xD0\xBE\xD0\xB3\\\xE7\x9B\xAE"
+      "\xE5\xBD\x95\\caf\xC3\xA9\n");
+  ::SetStdHandle(STD_ERROR_HANDLE, before);
+  ASSERT_TRUE(ok);
+  const std::wstring want = L"tolupd: \x041A\x0430\x0442\x0430\x043B\x043E\x0433\\";
+  for (size_t i = 0; i < want.size(); ++i)
+    EXPECT_EQ(CellAt(static_cast<int>(i) + 1, 1).Char.UnicodeChar, want[i]) << i;
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  ASSERT_TRUE(::GetConsoleScreenBufferInfo(out_, &info));
+  EXPECT_EQ(info.dwCursorPosition.X, 0);  // the line end was a line end
+  EXPECT_EQ(info.dwCursorPosition.Y, origin_.Y + 1);
+}
+
 TEST(Win32PipedConsole, KeysFromBytesThenEscAndTheTranscript) {
   HANDLE inRead, inWrite, outRead, outWrite;
   ASSERT_TRUE(::CreatePipe(&inRead, &inWrite, nullptr, 0));
@@ -334,6 +469,23 @@ TEST(Win32PipedConsole, KeysFromBytesThenEscAndTheTranscript) {
   EXPECT_EQ(got, "Hello \xE2\x95\x90\n");
   ::CloseHandle(outRead);
   ::CloseHandle(inRead);
+}
+
+// Input from NUL (a character device that is not a console) ends at once,
+// also for the loops that only ask whether a key is there.
+TEST(Win32PipedConsole, InputFromNulEnds) {
+  HANDLE nul =
+      ::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(nul, INVALID_HANDLE_VALUE);
+  ASSERT_EQ(::GetFileType(nul), static_cast<DWORD>(FILE_TYPE_CHAR));
+  auto dev = platform::win32::MakeConsoleDevice(nul, nullptr);
+  EXPECT_FALSE(dev->KeyAvailable());
+  EXPECT_TRUE(dev->InputEnded());
+  std::vector<Cell> cells(80 * 25, MakeCell(' ', 7));
+  EXPECT_EQ(dev->ReadKey(FrameOf(cells, 80, 25, 1, 1, CursorShape::Underline)), keys::kEsc);
+  dev->Shutdown();
+  ::CloseHandle(nul);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/iores.h"
 #include "platform/system.h"
+#include "platform/win32/wide.h"
 
 namespace {
 
@@ -178,6 +179,85 @@ TEST_F(Win32FilesTest, DirectoriesAndFreeSpace) {
   EXPECT_EQ(platform::DiskFree(root_ + "nodir\\x"), -1);
   platform::SyncDirectory(root_ + "f.tvn");
   EXPECT_EQ(platform::IoResult(), 0);
+}
+
+// Paths of MAX_PATH (260) units and more take the "\\?\" form, which the
+// Win32 calls accept up to 32767 units.
+TEST(Win32LongPaths, PrefixOfAFullPath) {
+  using platform::win32::WithLongPathPrefix;
+  const struct {
+    const wchar_t* full;
+    const wchar_t* want;
+  } cases[] = {
+      {L"C:\\cfg\\hatch.tvn", L"\\\\?\\C:\\cfg\\hatch.tvn"},
+      {L"\\\\server\\share\\cfg\\", L"\\\\?\\UNC\\server\\share\\cfg\\"},
+      {L"\\\\?\\C:\\cfg", L"\\\\?\\C:\\cfg"},
+      {L"\\\\?\\UNC\\server\\share", L"\\\\?\\UNC\\server\\share"},
+      {L"\\\\.\\COM1", L"\\\\.\\COM1"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WithLongPathPrefix(c.full), c.want) << c.full;
+}
+
+TEST(Win32LongPaths, OnlyLongNamesTakeTheFullPrefixedForm) {
+  using platform::win32::LongPathForm;
+  EXPECT_EQ(LongPathForm(L"Z:/cfg/../cfg/hatch.tvn"), L"Z:/cfg/../cfg/hatch.tvn");
+  EXPECT_EQ(LongPathForm(L"LPT1"), L"LPT1");
+  EXPECT_EQ(LongPathForm(L""), L"");
+  // 300 units, with forward slashes and a "..": resolved, then prefixed.
+  const std::wstring part(96, L'd');
+  const std::wstring name = L"Z:/cfg/" + part + L"/../" + part + L"/" + part + L"/" + part + L"/x";
+  EXPECT_EQ(LongPathForm(name), L"\\\\?\\Z:\\cfg\\" + part + L"\\" + part + L"\\" + part + L"\\x");
+  const std::wstring prefixed = L"\\\\?\\Z:\\" + part + L"\\" + part + L"\\" + part;
+  EXPECT_EQ(LongPathForm(prefixed), prefixed);
+}
+
+// Every file operation of a conversion on names beyond MAX_PATH: a
+// ConfigDir of 250 bytes and the files and backups in it.
+TEST_F(Win32FilesTest, FilesBeyondMaxPath) {
+  std::string dir = root_;
+  for (int i = 0; dir.size() + 61 <= 200; ++i) {
+    dir += std::string(60, static_cast<char>('a' + i)) + "\\";
+    platform::MakeDir(dir);
+  }
+  dir += std::string(249 - dir.size(), 'z') + "\\";
+  platform::MakeDir(dir);
+  ASSERT_EQ(platform::IoResult(), 0);
+  ASSERT_EQ(dir.size(), 250u);
+  EXPECT_TRUE(platform::GetFileAttr(dir) & attr::kDirectory);
+
+  const std::string live = dir + "MGICFILE.TVN", backup = dir + "MGICFILE.BAK";
+  ASSERT_GE(live.size(), 260u);
+  platform::FileHandle h = platform::FileCreate(live);
+  platform::FileWrite(h, "old records", 11);
+  platform::FileSync(h);
+  platform::FileClose(h);
+  ASSERT_EQ(platform::IoResult(), 0);
+  const auto found = platform::FindFile(live, attr::kArchive);
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(found->size, 11);
+  EXPECT_EQ(found->name, "MGICFILE.TVN");
+  platform::FileRename(live, backup);
+  h = platform::FileCreateNew(live);
+  platform::FileWrite(h, "new", 3);
+  platform::FileClose(h);
+  ASSERT_EQ(platform::IoResult(), 0);
+  h = platform::FileOpen(backup, platform::OpenMode::Read);
+  char buf[16] = {};
+  EXPECT_EQ(platform::FileRead(h, buf, sizeof buf), 11);
+  platform::FileClose(h);
+  EXPECT_EQ(std::string(buf), "old records");
+  EXPECT_GT(platform::DiskFree(live), 0);
+  platform::SyncDirectory(live);
+  platform::FileErase(live);
+  platform::FileErase(backup);
+  EXPECT_EQ(platform::IoResult(), 0);
+  // Nothing is left behind that a short-path clean-up could not remove.
+  while (dir.size() > root_.size()) {
+    const auto wide = platform::win32::ToWide(dir);
+    ASSERT_TRUE(wide.has_value());
+    EXPECT_TRUE(::RemoveDirectoryW(platform::win32::LongPathForm(*wide).c_str())) << dir;
+    dir.resize(dir.find_last_of('\\', dir.size() - 2) + 1);
+  }
 }
 
 TEST(Win32System, EnvironmentIgnoresCase) {
