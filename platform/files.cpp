@@ -186,6 +186,11 @@ void FileRename(std::string_view from, std::string_view to) {
   Finish(backend::Rename(backend::NativeName(from), backend::NativeName(to)), from);
 }
 
+void FileReplace(std::string_view from, std::string_view to) {
+  if (Begin(from) != Start::Go) return;
+  Finish(backend::Replace(backend::NativeName(from), backend::NativeName(to)), from);
+}
+
 namespace {
 
 bool EndsWithSeparator(std::string_view name) {

@@ -77,6 +77,10 @@ void FileClose(FileHandle h);
 void FileErase(std::string_view name);
 // Renames a file; never replaces an existing target (result 5 then).
 void FileRename(std::string_view from, std::string_view to);
+// FileReplace(): puts the file `from` in the place of the existing file `to`
+// in one step: at every moment `to` names either the old file or the new
+// one. A missing `to` is simply created. Directories are refused (5).
+void FileReplace(std::string_view from, std::string_view to);
 
 struct FoundFile {
   std::string name;  // the name as found on disk (last component)

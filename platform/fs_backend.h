@@ -59,6 +59,9 @@ int Close(FileHandle h);
 int Erase(const std::string& native);
 // Never replaces an existing target (5 then).
 int Rename(const std::string& from, const std::string& to);
+// Replaces an existing target atomically (a missing one is created); a
+// directory on either side is 5.
+int Replace(const std::string& from, const std::string& to);
 // Follows symbolic links. A missing entry is 2, a missing directory part 3.
 int Stat(const std::string& native, EntryInfo& out);
 int SetAttr(const std::string& native, uint8_t attributes);

@@ -212,6 +212,22 @@ int Rename(const std::string& from, const std::string& to) {
   return ::MoveFileW(wideFrom.c_str(), wideTo.c_str()) ? 0 : LastError();
 }
 
+int Replace(const std::string& from, const std::string& to) {
+  std::wstring wideFrom;
+  if (!Wide(from, wideFrom)) return 3;
+  std::wstring wideTo;
+  if (!Wide(to, wideTo)) return 3;
+  const DWORD toAttributes = ::GetFileAttributesW(wideTo.c_str());
+  if (toAttributes != INVALID_FILE_ATTRIBUTES && (toAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return 5;
+  // One rename that takes the target's place; the move is written through
+  // before it returns.
+  return ::MoveFileExW(wideFrom.c_str(), wideTo.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+             ? 0
+             : LastError();
+}
+
 int Stat(const std::string& native, EntryInfo& out) {
   out = EntryInfo{};
   std::wstring given;
