@@ -184,9 +184,13 @@ TEST(AutoAddProcedure, SettingsBlockThatCannotBeReadStopsBeforeAnyBbsFile) {
     bbstest::fs::current_path(home);
     EXPECT_EQ(bbstest::ReadBytes(cwd / "FILECFG.DAT"), areas) << c.name;
     EXPECT_EQ(bbs::AreasRecorded(), 0) << c.name;
-    if (c.form == Form::Short) EXPECT_EQ(bbstest::ReadBytes(dirs.AreaList()), shortFile);
-    if (c.form == Form::ReadFails) EXPECT_EQ(bbstest::ReadBytes(dirs.AreaList()), dirs.Header());
-    if (c.form == Form::Missing) EXPECT_FALSE(bbstest::fs::exists(dirs.AreaList()));
+    if (c.form == Form::Short) {
+      EXPECT_EQ(bbstest::ReadBytes(dirs.AreaList()), shortFile);
+    } else if (c.form == Form::ReadFails) {
+      EXPECT_EQ(bbstest::ReadBytes(dirs.AreaList()), dirs.Header());
+    } else if (c.form == Form::Missing) {
+      EXPECT_FALSE(bbstest::fs::exists(dirs.AreaList()));
+    }
   }
 }
 
