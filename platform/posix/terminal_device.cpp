@@ -74,6 +74,18 @@ void TerminalDevice::Present(const Frame& frame) {
   Write(out_);
 }
 
+void TerminalDevice::AwaitKey(const Frame& frame) {
+  if (shut_) return;
+  cursorCol_ = frame.cursorCol;
+  cursorRow_ = frame.cursorRow;
+  if (!config_.draw || suspended_) return;
+  CheckRepaint();
+  out_.clear();
+  renderer_.Render(frame, out_);
+  renderer_.MoveCursor(frame.cursorCol, frame.cursorRow, out_);
+  Write(out_);
+}
+
 bool TerminalDevice::KeyAvailable() {
   if (shut_) return false;
   return reader_.Available();
@@ -94,6 +106,7 @@ int TerminalDevice::ReadKey(const Frame& frame) {
       renderer_.Invalidate(true);
       out_.clear();
       renderer_.Render(frame, out_);
+      renderer_.MoveCursor(frame.cursorCol, frame.cursorRow, out_);
       Write(out_);
     }
     int key = 0;

@@ -42,6 +42,9 @@ class TerminalDevice : public ConsoleDevice {
   int Width() const override { return config_.width; }
   int Height() const override { return config_.height; }
   void Present(const Frame& frame) override;
+  // AwaitKey(): moves the terminal's cursor to the console cursor (a hidden
+  // cursor too: the renderer leaves it where the last cell was drawn).
+  void AwaitKey(const Frame& frame) override;
   bool KeyAvailable() override;
   bool InputEnded() override;
   int ReadKey(const Frame& frame) override;

@@ -147,6 +147,15 @@ class Win32ConsoleDevice : public ConsoleDevice {
     Draw(frame);
   }
 
+  // The console cursor stands where the program's cursor is at every wait,
+  // also while it is hidden (a screen reader follows it).
+  void AwaitKey(const Frame& frame) override {
+    if (shut_) return;
+    cursorCol_ = frame.cursorCol;
+    cursorRow_ = frame.cursorRow;
+    if (config_.outConsole && !suspended_) MoveCursor(frame.cursorCol, frame.cursorRow);
+  }
+
   bool KeyAvailable() override {
     if (shut_) return false;
     return config_.inConsole ? consoleKeys_.Available() : streamKeys_.Available();

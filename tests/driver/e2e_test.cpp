@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+#include <utility>
+
 #include "driver_support.h"
 #include "support/tmux.h"
 
@@ -122,6 +126,85 @@ TEST(EndToEnd, InteractiveAt80x25) {
 }
 TEST(EndToEnd, InteractiveAt120x30) {
   InteractiveRun(120, 30);
+}
+
+// WaitCursor(): waits (bounded) until the terminal's cursor is at (col,
+// row), 1-based; returns where it is at the end.
+std::pair<int, int> WaitCursor(const Tmux& tmux, int col, int row) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  std::pair<int, int> at = tmux.Cursor();
+  while (at != std::make_pair(col, row) && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    at = tmux.Cursor();
+  }
+  return at;
+}
+
+// With -SFI (any case) the terminal's own cursor follows the focus while the
+// program waits, although it is hidden: the first cell of the selected
+// button's face, then the selected menu item, after Down and after Up, Up
+// (wrapping to the last item).
+void FollowedCursorRun(int w, int h, const std::string& option) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  TempDir work;
+  const fs::path cfg = work / "cfg";
+  MakeSample(cfg);
+  const std::string command = "cd " + Quote(work.Path().string()) +
+                              " && LANG=C.UTF-8 TOLVEN=" + Quote(cfg.string() + "/") + " " +
+                              Quote(TOLUPD_BINARY) + " " + option + "; exec sleep 600";
+  Tmux tmux(w, h, command);
+  ASSERT_TRUE(tmux.Started());
+  const int dx = (w - 80) / 2;
+  const int dy = (h - 25) / 2;
+
+  const auto s = tmux.WaitFor("Welcome to the TOLVEN update utility");
+  if (testing::Test::HasFailure()) return;
+  // The face of a 3-character button set is 7 cells wide: two blanks, the
+  // text, blanks; the box is centred on the real height.
+  int buttonRow = 0, yes = 0, no = 0;
+  for (int r = 0; r < h && buttonRow == 0; ++r) {
+    const auto cells = Cells(s[static_cast<size_t>(r)]);
+    for (size_t c = 0; c + 2 < cells.size(); ++c) {
+      if (cells[c] == "Y" && cells[c + 1] == "e" && cells[c + 2] == "s")
+        yes = static_cast<int>(c) + 1;
+      if (cells[c] == "N" && cells[c + 1] == "o" && cells[c + 2] == " ")
+        no = static_cast<int>(c) + 1;
+    }
+    if (yes != 0 && no != 0) buttonRow = r + 1;
+  }
+  ASSERT_NE(buttonRow, 0) << Tmux::Join(s);
+  EXPECT_EQ(std::make_pair(yes - 2, buttonRow), std::make_pair(25 + dx, (h - 8) / 2 + 6));
+  EXPECT_EQ(no - 2, 48 + dx);
+  EXPECT_EQ(WaitCursor(tmux, yes - 2, buttonRow), std::make_pair(yes - 2, buttonRow)) << "Yes";
+  tmux.Keys("Tab");
+  EXPECT_EQ(WaitCursor(tmux, no - 2, buttonRow), std::make_pair(no - 2, buttonRow)) << "No";
+  tmux.Keys("BTab");
+  EXPECT_EQ(WaitCursor(tmux, yes - 2, buttonRow), std::make_pair(yes - 2, buttonRow)) << "Yes";
+
+  // The menu: items at column 26 on rows 11 to 15 of the layout.
+  tmux.Keys("y");
+  tmux.WaitFor("Convert -> 6.01");
+  EXPECT_EQ(WaitCursor(tmux, 26 + dx, 11 + dy), std::make_pair(26 + dx, 11 + dy)) << "item 1";
+  tmux.Keys("Down");
+  EXPECT_EQ(WaitCursor(tmux, 26 + dx, 12 + dy), std::make_pair(26 + dx, 12 + dy)) << "item 2";
+  tmux.Keys("Up");
+  EXPECT_EQ(WaitCursor(tmux, 26 + dx, 11 + dy), std::make_pair(26 + dx, 11 + dy)) << "item 1";
+  tmux.Keys("Up");
+  EXPECT_EQ(WaitCursor(tmux, 26 + dx, 15 + dy), std::make_pair(26 + dx, 15 + dy)) << "item 5";
+  tmux.Keys("Escape");
+}
+
+TEST(EndToEnd, FollowedCursorAt80x25) {
+  FollowedCursorRun(80, 25, "-SFI");
+}
+TEST(EndToEnd, FollowedCursorAt120x30) {
+  FollowedCursorRun(120, 30, "-SFI");
+}
+TEST(EndToEnd, FollowedCursorLowerCaseOptionAt80x25) {
+  FollowedCursorRun(80, 25, "-sfi");
+}
+TEST(EndToEnd, FollowedCursorLowerCaseOptionAt120x30) {
+  FollowedCursorRun(120, 30, "-sfi");
 }
 
 // The piped batch run of the README: keys from standard input, a plain
