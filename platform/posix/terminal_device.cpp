@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "platform/iores.h"
 #include "platform/keys.h"
 #include "platform/posix/terminal_signals.h"
+#include "platform/system.h"
 
 namespace platform {
 
@@ -49,7 +51,7 @@ void TerminalDevice::Write(const std::string& data) {
 }
 
 void TerminalDevice::WriteTranscript(const std::string& text) {
-  if (text.empty()) return;
+  if (text.empty() || transcriptError_ != 0) return;
   int error = 0;
   writeCalls_ += static_cast<uint64_t>(WriteFully(config_.outFd, text.data(), text.size(), &error));
   // Nobody reads what the dialogs show any more: the run ends as a failed
@@ -57,6 +59,11 @@ void TerminalDevice::WriteTranscript(const std::string& text) {
   if (error == EPIPE) {
     throw RunFailure(MapErrno(EPIPE), "the transcript on standard output has no reader");
   }
+  // A closed standard output was the caller's choice: nothing to say. Any
+  // other failure (a full disk, an I/O error) leaves the transcript short;
+  // the conversions go on, no more of it is written, and the end of the
+  // run says so.
+  if (error != 0 && error != EBADF) transcriptError_ = error;
 }
 
 void TerminalDevice::CheckRepaint() {
@@ -67,7 +74,11 @@ void TerminalDevice::Present(const Frame& frame) {
   if (shut_) return;
   cursorCol_ = frame.cursorCol;
   cursorRow_ = frame.cursorRow;
-  if (!config_.draw || suspended_) return;
+  if (!config_.draw) {
+    transcript_.Note(frame);
+    return;
+  }
+  if (suspended_) return;
   CheckRepaint();
   out_.clear();
   renderer_.Render(frame, out_);
@@ -144,6 +155,7 @@ void TerminalDevice::Shutdown() {
   modes_.wanted = 0;
   LeaveModes(modes_);
   if (config_.guard) RemoveSignalGuard();
+  if (transcriptError_ != 0) WriteStdErr(TranscriptIncompleteLine(std::strerror(transcriptError_)));
 }
 
 }  // namespace platform

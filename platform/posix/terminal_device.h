@@ -2,8 +2,10 @@
 // renderer (one write() per refresh), or, when standard output is not a
 // terminal, a plain-text transcript of the rows that changed, written at
 // each wait for a key (and only then: what changes after the last wait is
-// not written). Input: key bytes from the terminal in raw mode or from a
-// pipe, through the key decoder; Esc forever once the input ends.
+// not written). A transcript that cannot be written in full (other than to
+// a closed descriptor; a reader that went away ends the run) is left off
+// from there, and Shutdown() says so in one line on standard error. Input: key bytes from the
+// terminal in raw mode or from a pipe, through the key decoder; Esc forever once the input ends.
 // Frame::full is not needed: the renderer always sends the difference to
 // what the terminal shows.
 #pragma once
@@ -74,6 +76,7 @@ class TerminalDevice : public ConsoleDevice {
   bool suspended_ = false;
   bool shut_ = false;
   uint64_t writeCalls_ = 0;
+  int transcriptError_ = 0;  // errno of the transcript write that failed
 };
 
 // TerminalSize(): the size of the terminal on fd, each axis capped at 255;

@@ -86,6 +86,16 @@ DWORD RawInputMode(DWORD saved) {
          ENABLE_PROCESSED_INPUT;
 }
 
+// SystemMessage(): the system's text of an error code, without its line end.
+std::string SystemMessage(DWORD error) {
+  char buf[256] = {};
+  const DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, error, 0, buf, sizeof buf, nullptr);
+  std::string s(buf, n);
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
+  return s.empty() ? "error " + std::to_string(error) : s;
+}
+
 bool Usable(HANDLE h) {
   return h != nullptr && h != INVALID_HANDLE_VALUE;
 }
@@ -142,7 +152,11 @@ class Win32ConsoleDevice : public ConsoleDevice {
     if (shut_) return;
     cursorCol_ = frame.cursorCol;
     cursorRow_ = frame.cursorRow;
-    if (!config_.outConsole || suspended_) return;
+    if (!config_.outConsole) {
+      transcript_.Note(frame);
+      return;
+    }
+    if (suspended_) return;
     if (frame.full) shown_.clear();
     Draw(frame);
   }
@@ -169,8 +183,15 @@ class Win32ConsoleDevice : public ConsoleDevice {
 
   int ReadKey(const Frame& frame) override {
     if (shut_) return keys::kEsc;
-    if (!config_.outConsole && Usable(config_.out))
-      WriteAll(config_.out, transcript_.Capture(frame));
+    if (!config_.outConsole && Usable(config_.out) && transcriptError_ == 0) {
+      // A failed write leaves the transcript short: no more of it is
+      // written, and the end of the run says so (a closed handle excepted).
+      if (!WriteAll(config_.out, transcript_.Capture(frame))) {
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_INVALID_HANDLE)
+          transcriptError_ = error == 0 ? ERROR_WRITE_FAULT : error;
+      }
+    }
     return config_.inConsole ? consoleKeys_.Read() : streamKeys_.Read();
   }
 
@@ -205,6 +226,8 @@ class Win32ConsoleDevice : public ConsoleDevice {
     ::SetConsoleCtrlHandler(ControlHandler, FALSE);
     ::SetUnhandledExceptionFilter(g_previousFilter);
     g_previousFilter = nullptr;
+    if (transcriptError_ != 0)
+      WriteStdErr(TranscriptIncompleteLine(SystemMessage(transcriptError_)));
   }
 
  private:
@@ -259,6 +282,7 @@ class Win32ConsoleDevice : public ConsoleDevice {
   int cursorCol_ = 1, cursorRow_ = 1;
   bool suspended_ = false;
   bool shut_ = false;
+  DWORD transcriptError_ = 0;  // the error of the transcript write that failed
 };
 
 }  // namespace

@@ -227,16 +227,26 @@ TEST(EndToEnd, PipedBatchRun) {
   };
   EXPECT_EQ(count("Do you want to update the TOLVEN version 4.33/5.x/6.x"), 1u) << log;
   EXPECT_EQ(count("Welcome to the TOLVEN update utility"), 0u);
-  // The transcript repeats only the rows that changed since the last wait:
-  // the completion box shows once, the status line of each file after it.
-  EXPECT_EQ(count("Update procedure completed"), 1u);
-  size_t at = log.find("Update procedure completed");
+  // The transcript reads as a log: the welcome box, then for each file in
+  // the batch order its status line followed by its own completion box,
+  // then the closing instructions.
+  EXPECT_EQ(count("Update procedure completed"), 5u) << log;
+  size_t at = log.find("Do you want to update the TOLVEN version 4.33/5.x/6.x");
   for (const char* shown :
        {"HATCH.TVN", "MGICFILE.TVN", "fareas.tvn", "grpfile.tvn", "nodefile.tvn"}) {
-    const size_t next = log.find(std::string("Converting ") + shown + ", please wait", at);
-    EXPECT_NE(next, std::string::npos) << shown << " missing or out of order:\n" << log;
-    if (next != std::string::npos) at = next;
+    const size_t status = log.find(std::string("Converting ") + shown + ", please wait", at);
+    ASSERT_NE(status, std::string::npos) << shown << " missing or out of order:\n" << log;
+    // The box comes whole after its status line: its top border, the
+    // message, its bottom border, before the next status line.
+    const size_t top = log.find("\u2552", status);
+    const size_t done = log.find("Update procedure completed", status);
+    const size_t bottom = log.find("\u2558", status);
+    const size_t next = log.find("Converting ", status + 1);
+    EXPECT_TRUE(top < done && done < bottom && bottom < next) << shown << ":\n" << log;
+    at = bottom;
   }
+  EXPECT_NE(log.find("Please finish the updating procedure with the following steps", at),
+            std::string::npos);
   EXPECT_EQ(count("Please finish the updating procedure with the following steps"), 1u);
   EXPECT_EQ(log.find('\x1b'), std::string::npos) << "the transcript holds escape sequences";
 
@@ -271,6 +281,35 @@ TEST(EndToEnd, PipedBatchRun) {
   EXPECT_NE(second.find("has already been updated or does not need to be updated."),
             std::string::npos);
   EXPECT_EQ(Snapshot(cfg), after);
+}
+
+// A transcript that cannot be written (a full disk) does not stop the
+// conversions; the run ends with one line on standard error that says the
+// transcript is incomplete and why.
+TEST(EndToEnd, TranscriptToAFullDeviceEndsWithOneLineOnStandardError) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  TempDir work;
+  const fs::path cfg = work / "cfg";
+  MakeSample(cfg);
+  const Output o =
+      Shell("cd " + Quote(work.Path().string()) + " && printf 'y\\n\\n\\n\\n\\n\\n\\n' | " +
+            Quote(TOLUPD_BINARY) + " /FORCE cfg/ > /dev/full 2> err; echo $?");
+  EXPECT_EQ(o.Text, "0\n");
+  const Bytes err = ReadBytes(work / "err");
+  EXPECT_EQ(std::string(err.begin(), err.end()),
+            "tolupd: the transcript on standard output is incomplete: No space left on device\n");
+  for (const char* backup :
+       {"MGICFILE.BAK", "hatch.bak", "fareas.bak", "grpfile.bak", "nodefile.bak"})
+    EXPECT_TRUE(fs::exists(cfg / backup)) << backup;
+
+  // A closed standard output is the caller's choice: nothing is said.
+  TempDir again;
+  MakeSample(again / "cfg");
+  const Output closed =
+      Shell("cd " + Quote(again.Path().string()) + " && printf 'y\\n\\n\\n\\n\\n\\n\\n' | " +
+            Quote(TOLUPD_BINARY) + " /FORCE cfg/ >&- 2> err; echo $?");
+  EXPECT_EQ(closed.Text, "0\n");
+  EXPECT_EQ(ReadBytes(again / "err"), Bytes{});
 }
 
 // Input that ends early: every further key is Esc, so the run ends.
