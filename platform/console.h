@@ -73,8 +73,12 @@ class ConsoleDevice {
   // Gives the terminal back (for a child process); Resume takes it again.
   virtual void Suspend() {}
   virtual void Resume() {}
-  // Gives the terminal back for good; safe to call more than once.
+  // Gives the terminal back for good, the cursor where the program put it;
+  // safe to call more than once.
   virtual void Shutdown() {}
+  // ShutdownAfterFailure(): the same at an abnormal end (a failure report
+  // follows): the cursor on a fresh line below everything drawn.
+  virtual void ShutdownAfterFailure() { Shutdown(); }
 };
 
 // Console: the screen buffer and the console's text output. One process-wide
@@ -137,6 +141,7 @@ class Console {
   void Suspend() { device_->Suspend(); }
   void Resume();
   void Shutdown() { device_->Shutdown(); }
+  void ShutdownAfterFailure() { device_->ShutdownAfterFailure(); }
 
  private:
   Frame MakeFrame(bool full) const;
@@ -176,6 +181,7 @@ class MemoryDevice : public ConsoleDevice {
   void Suspend() override { ++suspends; }
   void Resume() override { ++resumes; }
   void Shutdown() override { ++shutdowns; }
+  void ShutdownAfterFailure() override { ++failedShutdowns; }
 
   // Script: ordinary characters as they are, extended keys with keys::Ext().
   void PushKey(int key) { keys_.push_back(key); }
@@ -189,7 +195,7 @@ class MemoryDevice : public ConsoleDevice {
   // The cursor (column, row) given to the last AwaitKey.
   std::pair<int, int> awaitedAt{0, 0};
   int sleptMs = 0;
-  int suspends = 0, resumes = 0, shutdowns = 0;
+  int suspends = 0, resumes = 0, shutdowns = 0, failedShutdowns = 0;
   // Snapshot of the screen text taken at each ReadKey (for checking what a
   // dialog showed while it waited).
   std::vector<std::vector<Cell>> waits;

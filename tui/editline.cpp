@@ -470,7 +470,7 @@ uint8_t Editor::Run() {
                                "\nDefinition-error 01: Picture-length <> String-length\n" +
                                "Program aborted\n";
     // The terminal is given back first so that the report stays readable.
-    platform::StopConsole();
+    platform::StopConsoleAfterFailure();
     platform::WriteStdOut(report);
     platform::Halt(kPictureDefinitionExit);
   }

@@ -34,7 +34,8 @@ TerminalDevice::TerminalDevice(const TerminalConfig& config)
   }
   if (config_.draw) {
     modes_.outFd = config_.outFd;
-    SetModeSequences(modes_, TerminalRenderer::StartSequence(), renderer_.RestoreSequence());
+    SetModeSequences(modes_, TerminalRenderer::StartSequence(), renderer_.RestoreSequence(),
+                     TerminalRenderer::FreshLineSequence());
   }
   modes_.wanted = 1;
   EnterModes(modes_);
@@ -129,7 +130,9 @@ void TerminalDevice::Suspend() {
   if (shut_ || suspended_) return;
   suspended_ = true;
   modes_.wanted = 0;
+  modes_.tidy = 1;  // the child starts where the program left the cursor
   LeaveModes(modes_);
+  modes_.tidy = 0;
   renderer_.Forget();
   if (config_.guard) SetChildRunning(true);
 }
@@ -144,14 +147,25 @@ void TerminalDevice::Resume() {
 }
 
 void TerminalDevice::Shutdown() {
+  Leave(false);
+}
+
+void TerminalDevice::ShutdownAfterFailure() {
+  Leave(true);
+}
+
+void TerminalDevice::Leave(bool failed) {
   if (shut_) return;
   shut_ = true;
-  if (config_.draw && modes_.applied) {
-    // Leave the cursor where the console has it, then give the modes back.
+  if (!failed && config_.draw && modes_.applied) {
+    // Leave the cursor where the console has it (the program's end put it
+    // there for what follows), then give the modes back.
     out_.clear();
     renderer_.MoveCursor(cursorCol_, cursorRow_, out_);
     Write(out_);
+    modes_.tidy = 1;
   }
+  // After a failure LeaveModes opens a fresh line below the screen first.
   modes_.wanted = 0;
   LeaveModes(modes_);
   if (config_.guard) RemoveSignalGuard();

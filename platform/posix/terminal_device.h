@@ -54,6 +54,9 @@ class TerminalDevice : public ConsoleDevice {
   void Suspend() override;
   void Resume() override;
   void Shutdown() override;
+  // ShutdownAfterFailure(): gives the terminal back with the cursor on a
+  // fresh line below what was drawn (the report follows there).
+  void ShutdownAfterFailure() override;
 
   // The number of write() calls made so far (one per refresh that changed
   // anything).
@@ -65,6 +68,7 @@ class TerminalDevice : public ConsoleDevice {
   // run-time failure of a console write.
   void WriteTranscript(const std::string& text);
   void CheckRepaint();
+  void Leave(bool failed);
 
   TerminalConfig config_;
   TerminalModes modes_;

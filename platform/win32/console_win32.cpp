@@ -218,11 +218,20 @@ class Win32ConsoleDevice : public ConsoleDevice {
     shownCol_ = shownRow_ = -1;
   }
 
-  void Shutdown() override {
+  void Shutdown() override { Leave(false); }
+  void ShutdownAfterFailure() override { Leave(true); }
+
+ private:
+  void Leave(bool failed) {
     if (shut_) return;
     shut_ = true;
-    if (config_.outConsole) MoveCursor(cursorCol_, cursorRow_);
+    // After a failure the report starts on a fresh line below the screen:
+    // the cursor goes to the last row and a line end (in the console's
+    // own output mode, given back first) opens the line below it.
+    if (config_.outConsole)
+      MoveCursor(failed ? 1 : cursorCol_, failed ? config_.height : cursorRow_);
     if (g_guarded.exchange(false)) GiveBack(g_saved);
+    if (failed && config_.outConsole) WriteAll(config_.out, std::string("\r\n"));
     ::SetConsoleCtrlHandler(ControlHandler, FALSE);
     ::SetUnhandledExceptionFilter(g_previousFilter);
     g_previousFilter = nullptr;
@@ -230,7 +239,6 @@ class Win32ConsoleDevice : public ConsoleDevice {
       WriteStdErr(TranscriptIncompleteLine(SystemMessage(transcriptError_)));
   }
 
- private:
   void Draw(const Frame& frame) {
     const win32::CellRect rect = win32::ChangedRect(frame.cells, frame.width, frame.height, shown_);
     // Bands of rows, so that no single call hands the console a large block.
@@ -322,6 +330,11 @@ void StopConsole() {
   // One last refresh puts the cursor where the program left it.
   TheConsole().Refresh(false);
   TheConsole().Shutdown();
+}
+
+void StopConsoleAfterFailure() {
+  TheConsole().Refresh(false);
+  TheConsole().ShutdownAfterFailure();
 }
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 // frame, the welcome box, the menu, a conversion, the closing box, the
 // screen and the terminal after the end), a piped batch run, and the
 // texts of --help and --version. Skipped when tmux is missing.
+#include <signal.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -205,6 +206,97 @@ TEST(EndToEnd, FollowedCursorLowerCaseOptionAt80x25) {
 }
 TEST(EndToEnd, FollowedCursorLowerCaseOptionAt120x30) {
   FollowedCursorRun(120, 30, "-sfi");
+}
+
+// The row of the screen that contains text, or -1.
+int RowWith(const std::vector<std::string>& s, const std::string& text) {
+  for (size_t r = 0; r < s.size(); ++r)
+    if (s[r].find(text) != std::string::npos) return static_cast<int>(r);
+  return -1;
+}
+
+// After a signal the terminal is left with the screen as it stood and the
+// cursor on a fresh line below it: what the shell prints next starts in
+// column 1 under the last drawn row, not over the box.
+TEST(EndToEnd, ScreenAfterSigtermEndsOnAFreshLine) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  TempDir work;
+  const fs::path cfg = work / "cfg";
+  MakeSample(cfg);
+  const std::string command =
+      "cd " + Quote(work.Path().string()) + " && LANG=C.UTF-8 TOLVEN=" + Quote(cfg.string() + "/") +
+      " sh -c 'echo $$ > pid; exec " + Quote(TOLUPD_BINARY) + "'; echo AFTER-$?; exec sleep 600";
+  Tmux tmux(80, 25, command);
+  ASSERT_TRUE(tmux.Started());
+  const auto before = tmux.WaitFor("Welcome to the TOLVEN update utility");
+  const int question = RowWith(before, "Do you want to update");
+  ASSERT_GE(question, 1);
+  const std::string pid = WaitForLine(work / "pid");
+  ASSERT_FALSE(pid.empty());
+  ASSERT_EQ(::kill(std::stoi(pid), SIGTERM), 0);
+  const auto after = tmux.WaitFor("AFTER-143");
+  const int line = RowWith(after, "AFTER-143");
+  ASSERT_GE(line, 1);
+  EXPECT_EQ(Trim(after[static_cast<size_t>(line)]), "AFTER-143") << Tmux::Join(after);
+  // The drawn screen moved up (by the fresh line and what the shell
+  // wrote), whole: from the box's question to the last row it stands above
+  // what the shell wrote.
+  const int moved = RowWith(after, "Do you want to update");
+  ASSERT_GE(moved, 0) << Tmux::Join(after);
+  const int shift = question - moved;
+  EXPECT_GT(shift, 0) << Tmux::Join(after);
+  for (int r = question; r < 25; ++r)
+    EXPECT_EQ(after[static_cast<size_t>(r - shift)], before[static_cast<size_t>(r)])
+        << "row " << r + 1 << "\n"
+        << Tmux::Join(after);
+  EXPECT_GT(line, 24 - shift) << Tmux::Join(after);
+}
+
+// After a failure report (exit code 217: the disk fills up while a file is
+// converted) the report and the prompt start on a fresh line below the
+// drawn screen. Needs a small tmpfs of its own; skipped where mounting is
+// not allowed.
+TEST(EndToEnd, ScreenAfterAFailureReportEndsOnAFreshLine) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  TempDir work;
+  const fs::path sample = work / "sample";
+  MakeSample(sample);
+  // Room for the sample and one page more: the first file of the batch
+  // (hatch, one page) is converted, the second runs out of space.
+  uintmax_t pages = 0;
+  for (const auto& e : fs::directory_iterator(sample)) pages += (e.file_size() + 4095) / 4096;
+  const fs::path mnt = work / "mnt";
+  fs::create_directory(mnt);
+  const std::string size = std::to_string((pages + 1) * 4) + "k";
+  if (Shell("mount -t tmpfs -o size=" + size + " tmpfs " + Quote(mnt.string()) + " 2>/dev/null")
+          .Status != 0)
+    GTEST_SKIP() << "mounting a tmpfs is not allowed here";
+  struct Unmount {
+    fs::path dir;
+    ~Unmount() { Shell("umount " + Quote(dir.string()) + " 2>/dev/null"); }
+  } unmount{mnt};
+  fs::create_directory(mnt / "cfg");
+  for (const auto& e : fs::directory_iterator(sample))
+    fs::copy_file(e.path(), mnt / "cfg" / e.path().filename());
+
+  const std::string command = "cd " + Quote(work.Path().string()) + " && LANG=C.UTF-8 " +
+                              Quote(TOLUPD_BINARY) +
+                              " /FORCE mnt/cfg/; echo AFTER-$?; exec sleep 600";
+  Tmux tmux(80, 25, command);
+  ASSERT_TRUE(tmux.Started());
+  tmux.WaitFor("Do you want to update");
+  tmux.Keys("y");
+  tmux.WaitFor("Update procedure completed");
+  tmux.Keys("Enter");
+  const auto after = tmux.WaitFor("AFTER-217");
+  const int report = RowWith(after, "tolupd: I/O error 101");
+  ASSERT_GE(report, 1) << Tmux::Join(after);
+  EXPECT_EQ(after[static_cast<size_t>(report)].rfind("tolupd: I/O error 101", 0), 0u)
+      << Tmux::Join(after);
+  EXPECT_EQ(Trim(after[static_cast<size_t>(report + 1)]), "AFTER-217") << Tmux::Join(after);
+  // Above the report: the last row the program drew (its status line).
+  EXPECT_EQ(Trim(after[static_cast<size_t>(report - 1)]), "Converting MGICFILE.TVN, please wait")
+      << Tmux::Join(after);
 }
 
 // The piped batch run of the README: keys from standard input, a plain
