@@ -142,12 +142,17 @@ bool TAutoAdder_Maximus::AreaPathExists() {
       continue;
     }
 
-    if (upper.find("DOWNLOAD") != std::string::npos) {
+    // A division line is a division line whatever its name holds (a
+    // division called "Downloads" must still close the template's one).
+    const bool divisionLine =
+        upper == "FILEDIVISIONEND" || upper.find("FILEDIVISIONBEGIN") != std::string::npos;
+    if (divisionLine) {
+      if (afterTemplate) {
+        afterTemplate = false;
+        InsertLine_ = lineNo - 1;
+      }
+    } else if (upper.find("DOWNLOAD") != std::string::npos) {
       if (WithTrailingSlash(AfterFirstSpace(upper)) == dir) return true;
-    } else if (afterTemplate && (upper == "FILEDIVISIONEND" ||
-                                 upper.find("FILEDIVISIONBEGIN") != std::string::npos)) {
-      afterTemplate = false;
-      InsertLine_ = lineNo - 1;
     }
     if (upper == "FILEDIVISIONEND") lastDivisionEnd = lineNo;
   }
@@ -177,7 +182,11 @@ bool TAutoAdder_Maximus::AppendArea() {
   }
 
   const std::string dir = Directory();
-  if (TemplateRecord_.Upload == TemplateRecord_.Download || TemplateRecord_.Upload.empty())
+  // The download value was kept upper-cased with a trailing backslash; the
+  // upload value is compared in the same form, so that "C:\FILES\A" and
+  // "c:\files\a\" count as the template's shared directory.
+  if (TemplateRecord_.Upload.empty() ||
+      WithTrailingSlash(tui::UpperText(TemplateRecord_.Upload)) == TemplateRecord_.Download)
     TemplateRecord_.Upload = dir;
   WriteLine(tmp, "FileArea " + Tag());
   WriteLine(tmp, "Desc " + Description());
@@ -191,16 +200,25 @@ bool TAutoAdder_Maximus::AppendArea() {
   while (ReadLine(CtlFile, line)) WriteLine(tmp, line);
   CopyRest(CtlFile, tmp);
 
+  // The copy is complete and on the disk before it takes the control
+  // file's place, and it takes it in one step: at every moment the BBS
+  // has either its old control file or the new one.
+  platform::TextFlush(tmp);
+  platform::IoCheck();
+  platform::FileSync(tmp.handle);
+  platform::IoCheck();
   platform::TextClose(CtlFile);
   platform::IoCheck();
   platform::TextClose(tmp);
   platform::IoCheck();
   CtlClosed = true;
 
-  platform::FileErase(CtlFile.name);
+  platform::FileReplace(tmp.name, CtlFile.name);
   if (platform::IoResult() != 0) return false;
-  platform::FileRename(tmp.name, CtlFile.name);
-  return platform::IoResult() == 0;
+  // The new entry is made durable too; the replace has happened either way.
+  platform::SyncDirectory(CtlFile.name);
+  platform::IoResult();
+  return true;
 }
 
 void TAutoAdder_Maximus::CloseBBS() {

@@ -32,8 +32,9 @@ class TAutoAdder_Maximus : public TBBSAutoAdderBase {
   // directory, loads the template block and finds InsertLine.
   bool AreaPathExists() override;
   // AppendArea(): writes "FILEAREA.TMP" with the new block behind InsertLine
-  // lines and replaces "FILEAREA.CTL" by it. False when the copy cannot be
-  // made or cannot take the control file's place.
+  // lines, flushes it to the disk and puts it in the place of "FILEAREA.CTL"
+  // in one step. False when the copy cannot be made or cannot take the
+  // control file's place (the control file is then as it was).
   bool AppendArea() override;
   void CloseBBS() override;
   std::string BBSFileName() override;

@@ -30,6 +30,16 @@ std::string TAutoAdder_TriBBS::AreaIdText() {
   return Directory() + "FILES.LST";
 }
 
+bool TAutoAdder_TriBBS::AppendArea() {
+  // The user file's entries are one byte per area already there; without
+  // areas, or with as many as the widening copy takes, a new area would
+  // leave every user record after the first out of step.
+  const int64_t areas = platform::RecCount(AreaFile);
+  platform::IoCheck();
+  if (areas < 1 || areas >= static_cast<int64_t>(kTriBBSMaxAreas)) return false;
+  return TBinaryAutoAdder::AppendArea();
+}
+
 void TAutoAdder_TriBBS::AfterAppend() {
   const std::string spf = BBSFile("USERS.SPF");
   const std::string af = BBSFile("USERS.AF");

@@ -10,6 +10,8 @@
 namespace bbs {
 
 // The widest user entry the copy takes: one byte fewer than its buffer.
+// An area file that already holds this many areas takes no more, since the
+// user file could not be widened for the new one.
 inline constexpr uint32_t kTriBBSMaxAreas = 2047;
 
 // offset, form, size, limit, value
@@ -31,6 +33,10 @@ class TAutoAdder_TriBBS : public TBinaryAutoAdder {
 
   // AreaIdText(): the directory followed by "FILES.LST".
   std::string AreaIdText() override;
+  // AppendArea(): refuses, before anything is written, an area that the
+  // user file cannot be widened for: an area file with no areas (entries of
+  // 0 bytes) or with kTriBBSMaxAreas or more. Otherwise the common append.
+  bool AppendArea() override;
   // AfterAppend(): rewrites "USERS.SPF" with every user's entry one zero
   // byte wider, keeping the old file as "USERS.AF" until the copy is done.
   // A failure is logged as a warning and leaves "USERS.SPF" as it was.

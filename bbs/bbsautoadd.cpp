@@ -111,10 +111,11 @@ bool LoadAutoAddSettings() {
   if (OpenRecordFile(f, 1, false) != 0) return false;
   std::array<uint8_t, kSettingsSize> block{};
   const int64_t got = platform::FileRead(f.handle, block.data(), kSettingsSize);
-  platform::IoCheck();
+  const int readResult = platform::IoResult();
   platform::RecClose(f);
-  platform::IoCheck();
-  if (got != static_cast<int64_t>(kSettingsSize)) return false;
+  const int closeResult = platform::IoResult();
+  if (readResult != 0 || closeResult != 0 || got != static_cast<int64_t>(kSettingsSize))
+    return false;
   st.settings = block;
   st.loaded = true;
   return true;
@@ -228,7 +229,12 @@ namespace {
 }  // namespace
 
 void TBBSAutoAdderBase::AutoAddArea(const AreaRecord& area) {
-  LoadAutoAddSettings();
+  // Without the settings block there is no BBSPath: the BBS files would be
+  // looked for (and changed) in the current directory.
+  if (!LoadAutoAddSettings()) {
+    Log(std::string(AddMessageText(AddMessage::UnableToOpen)) + AreaListName());
+    return;
+  }
   NewArea = area;
   if (!OpenBBS()) {
     Log(std::string(AddMessageText(AddMessage::UnableToOpen)) + BBSFileName());

@@ -60,8 +60,9 @@ inline constexpr const char* kAreaListName = "FILEAREA.TVN";
 // AutoAddSettings(): the block held in memory (zero until loaded).
 std::array<uint8_t, kSettingsSize>& AutoAddSettings();
 // LoadAutoAddSettings(): reads the block from SetupDir + "FILEAREA.TVN"
-// unless it was read already. A missing file, or one shorter than the
-// block, leaves it zero and not loaded. True when the block is loaded.
+// unless it was read already. A missing file, one shorter than the block or
+// one that cannot be read leaves it zero and not loaded (no failure is
+// raised). True when the block is loaded.
 bool LoadAutoAddSettings();
 bool AutoAddSettingsLoaded();
 // ResetAutoAddState(): the state of a fresh run: the block zero and not
@@ -160,10 +161,12 @@ class TBBSAutoAdder {
 // member; slots 7 to 12 have defaults.
 class TBBSAutoAdderBase : public TBBSAutoAdder {
  public:
-  // AutoAddArea(): copies the area into NewArea, opens the BBS, checks for
-  // an area with the same directory, appends, records the area in
-  // "FILEAREA.TVN" and logs the outcome. Returns nothing; I/O failures
-  // inside the member operations raise platform::IoFailure.
+  // AutoAddArea(): loads the settings block, copies the area into NewArea,
+  // opens the BBS, checks for an area with the same directory, appends,
+  // records the area in "FILEAREA.TVN" and logs the outcome. A settings
+  // block that cannot be read stops it before any BBS file is touched, with
+  // "Msg  Unable to open " + SetupDir + "FILEAREA.TVN". Returns nothing;
+  // I/O failures inside the member operations raise platform::IoFailure.
   void AutoAddArea(const AreaRecord& area) override;
 
   // OpenBBS(): true when the BBS file (or the main one) is open.

@@ -126,7 +126,7 @@ void ErrorExitHandler() {
   if (errorAddress != 0) {
     // The console lines stay on the screen; the copy on standard error
     // stays visible after the terminal is given back.
-    platform::StopConsole();
+    platform::StopConsoleAfterFailure();
     platform::WriteStdErr(report);
     platform::Halt(254);
   }

@@ -217,7 +217,7 @@ bool Recover(Job& j) {
     const auto live = platform::FindFile(j.SearchPath, platform::attr::kAnyFile);
     const bool liveMissing = platform::IoResult() != 0 || !live;
     if (liveMissing) {
-      platform::FileRename(j.ReadyPath, j.SearchPath);
+      platform::FileRenameNew(j.ReadyPath, j.SearchPath);
       CheckUntouched(j.SearchPath);
       completed = true;
     } else {
@@ -351,35 +351,23 @@ void WriteAndSwap(Job& j) {
   j.Old = platform::kNoFile;
   platform::IoCheck();
 
-  const bool sameName = LastPart(j.LivePath) == LastPart(j.SearchPath);
-  if (j.Linked) {
+  if (j.Linked && LastPart(j.LivePath) == LastPart(j.SearchPath)) {
     SyncDir(j);  // the backup name is on the disk before the swap
     CheckInterrupt();
     platform::FileReplace(j.TempPath, j.SearchPath);
     platform::IoCheck();
-    j.Undo.pop_back();  // the temporary name is gone
-    if (sameName) {
-      j.Undo.push_back({UndoStep::RelinkOver, j.BackupPath, j.SearchPath, j.TempPath, true,
-                        j.SearchPath + " holds the new file; the original is in " + j.BackupPath});
-    } else {
-      // The old file had a case variant of the name: that name goes, as a
-      // rename to the backup name would have taken it.
-      j.Undo.push_back({UndoStep::Erase,
-                        j.SearchPath,
-                        {},
-                        {},
-                        true,
-                        j.SearchPath + " holds the new file; the original is in " + j.LivePath});
-      platform::FileErase(j.LivePath);
-      platform::IoCheck();
-      j.Undo.push_back({UndoStep::Link,
-                        j.BackupPath,
-                        j.LivePath,
-                        {},
-                        true,
-                        "the original is in " + j.BackupPath});
-    }
+    j.Undo.back() = {UndoStep::RelinkOver,
+                     j.BackupPath,
+                     j.SearchPath,
+                     j.TempPath,
+                     true,
+                     j.SearchPath + " holds the new file; the original is in " + j.BackupPath};
   } else {
+    // No second name of the old file could be made, or the old file bears a
+    // case variant of the name (which goes, as a rename to the backup name
+    // would have taken it): the complete new file waits under a name of its
+    // own while the old name is taken away, so a run that is killed in
+    // between leaves it for the next run to put in place.
     platform::FileRename(j.TempPath, j.ReadyPath);
     platform::IoCheck();
     j.Undo.back() = {UndoStep::Erase,
@@ -390,16 +378,27 @@ void WriteAndSwap(Job& j) {
                      "the new file " + j.ReadyPath + " is left (the next run removes it)"};
     SyncDir(j);
     CheckInterrupt();
-    platform::FileRename(j.LivePath, j.BackupPath);
-    platform::IoCheck();
-    j.Undo.push_back({UndoStep::Rename,
-                      j.BackupPath,
-                      j.LivePath,
-                      {},
-                      true,
-                      "the original is in " + j.BackupPath});
+    if (j.Linked) {
+      platform::FileErase(j.LivePath);
+      platform::IoCheck();
+      j.Undo.push_back({UndoStep::Link,
+                        j.BackupPath,
+                        j.LivePath,
+                        {},
+                        true,
+                        "the original is in " + j.BackupPath});
+    } else {
+      platform::FileRename(j.LivePath, j.BackupPath);
+      platform::IoCheck();
+      j.Undo.push_back({UndoStep::Rename,
+                        j.BackupPath,
+                        j.LivePath,
+                        {},
+                        true,
+                        "the original is in " + j.BackupPath});
+    }
     SyncDir(j);
-    platform::FileRename(j.ReadyPath, j.SearchPath);
+    platform::FileRenameNew(j.ReadyPath, j.SearchPath);
     platform::IoCheck();
     j.Undo.push_back({UndoStep::Rename,
                       j.SearchPath,

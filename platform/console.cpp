@@ -146,7 +146,9 @@ void Console::WriteLn(std::string_view text) {
 }
 
 bool Console::KeyPressed() {
-  return pendingScan_ >= 0 || device_->KeyAvailable();
+  if (pendingScan_ >= 0) return true;
+  device_->AwaitKey(MakeFrame(false));
+  return device_->KeyAvailable();
 }
 
 uint8_t Console::ReadKey() {
@@ -155,7 +157,9 @@ uint8_t Console::ReadKey() {
     pendingScan_ = -1;
     return scan;
   }
-  const int key = device_->ReadKey(MakeFrame(false));
+  const Frame frame = MakeFrame(false);
+  device_->AwaitKey(frame);
+  const int key = device_->ReadKey(frame);
   if (keys::IsExtended(key)) {
     pendingScan_ = key & 0xFF;
     return 0;

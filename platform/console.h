@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -55,6 +56,11 @@ class ConsoleDevice {
   // Shows the frame. Backends may compare with what they showed before and
   // send only the difference, whatever `full` says.
   virtual void Present(const Frame& frame) = 0;
+  // AwaitKey(): the program is about to wait (or look) for a key: the
+  // device makes its own cursor stand where the frame has it, also while
+  // the cursor is hidden, so that a screen reader or magnifier following it
+  // finds the element with the focus.
+  virtual void AwaitKey(const Frame& frame) { (void)frame; }
   // True when a key can be read without waiting.
   virtual bool KeyAvailable() = 0;
   // True once the input has ended: no key will ever be available again and
@@ -67,8 +73,12 @@ class ConsoleDevice {
   // Gives the terminal back (for a child process); Resume takes it again.
   virtual void Suspend() {}
   virtual void Resume() {}
-  // Gives the terminal back for good; safe to call more than once.
+  // Gives the terminal back for good, the cursor where the program put it;
+  // safe to call more than once.
   virtual void Shutdown() {}
+  // ShutdownAfterFailure(): the same at an abnormal end (a failure report
+  // follows): the cursor on a fresh line below everything drawn.
+  virtual void ShutdownAfterFailure() { Shutdown(); }
 };
 
 // Console: the screen buffer and the console's text output. One process-wide
@@ -120,7 +130,8 @@ class Console {
   void WriteLn(std::string_view text = {});
 
   // Key input in the byte form of the PC console: an extended key is read
-  // as 0 and then, on the next call, its scan code.
+  // as 0 and then, on the next call, its scan code. Both place the device's
+  // cursor at the console cursor first (ConsoleDevice::AwaitKey).
   bool KeyPressed();
   // InputEnded(): the input has ended (see ConsoleDevice::InputEnded).
   bool InputEnded() { return pendingScan_ < 0 && device_->InputEnded(); }
@@ -130,6 +141,7 @@ class Console {
   void Suspend() { device_->Suspend(); }
   void Resume();
   void Shutdown() { device_->Shutdown(); }
+  void ShutdownAfterFailure() { device_->ShutdownAfterFailure(); }
 
  private:
   Frame MakeFrame(bool full) const;
@@ -161,6 +173,7 @@ class MemoryDevice : public ConsoleDevice {
   int Height() const override { return height_; }
   bool IsMono() const override { return mono_; }
   void Present(const Frame& frame) override;
+  void AwaitKey(const Frame& frame) override { awaitedAt = {frame.cursorCol, frame.cursorRow}; }
   bool KeyAvailable() override { return !keys_.empty(); }
   bool InputEnded() override { return keys_.empty(); }
   int ReadKey(const Frame& frame) override;
@@ -168,6 +181,7 @@ class MemoryDevice : public ConsoleDevice {
   void Suspend() override { ++suspends; }
   void Resume() override { ++resumes; }
   void Shutdown() override { ++shutdowns; }
+  void ShutdownAfterFailure() override { ++failedShutdowns; }
 
   // Script: ordinary characters as they are, extended keys with keys::Ext().
   void PushKey(int key) { keys_.push_back(key); }
@@ -178,8 +192,10 @@ class MemoryDevice : public ConsoleDevice {
   int fullRefreshes = 0;
   int partialRefreshes = 0;
   int keyWaits = 0;  // ReadKey calls, scripted or not
+  // The cursor (column, row) given to the last AwaitKey.
+  std::pair<int, int> awaitedAt{0, 0};
   int sleptMs = 0;
-  int suspends = 0, resumes = 0, shutdowns = 0;
+  int suspends = 0, resumes = 0, shutdowns = 0, failedShutdowns = 0;
   // Snapshot of the screen text taken at each ReadKey (for checking what a
   // dialog showed while it waited).
   std::vector<std::vector<Cell>> waits;

@@ -208,6 +208,16 @@ void FileRename(std::string_view from, std::string_view to) {
   Finish(backend::Rename(backend::NativeName(from), backend::NativeName(to)), from);
 }
 
+void FileRenameNew(std::string_view from, std::string_view to) {
+  if (Begin(from) != Start::Go) return;
+  Finish(backend::Rename(backend::NativeName(from), backend::NativeNameForNew(to)), from);
+}
+
+void FileReplace(std::string_view from, std::string_view to) {
+  if (Begin(from) != Start::Go) return;
+  Finish(backend::Replace(backend::NativeName(from), backend::NativeName(to)), from);
+}
+
 namespace {
 
 bool EndsWithSeparator(std::string_view name) {
@@ -297,11 +307,6 @@ bool FileLink(std::string_view from, std::string_view to) {
   if (code == backend::kLinkUnsupported) return false;
   Finish(code, from);
   return true;
-}
-
-void FileReplace(std::string_view from, std::string_view to) {
-  if (Begin(from) != Start::Go) return;
-  Finish(backend::Replace(backend::NativeName(from), backend::NativeNameForNew(to)), from);
 }
 
 FileId FileIdentity(FileHandle h, int64_t& size) {

@@ -80,6 +80,14 @@ void FileClose(FileHandle h);
 void FileErase(std::string_view name);
 // Renames a file; never replaces an existing target (result 5 then).
 void FileRename(std::string_view from, std::string_view to);
+// FileRenameNew(): the same, but the target's last component is used
+// exactly as given, never taken for a case variant that exists (see
+// FileCreateNew).
+void FileRenameNew(std::string_view from, std::string_view to);
+// FileReplace(): puts the file `from` in the place of the existing file `to`
+// in one step: at every moment `to` names either the old file or the new
+// one. A missing `to` is simply created. Directories are refused (5).
+void FileReplace(std::string_view from, std::string_view to);
 
 // FileId: which file an entry or an open handle is (device and file
 // number on POSIX, volume and file index on Windows).
@@ -137,9 +145,6 @@ void SyncDirectory(std::string_view name);
 // result left, where the file system cannot link this file; otherwise the
 // outcome is the I/O result.
 bool FileLink(std::string_view from, std::string_view to);
-// FileReplace(): renames `from` to `to` in one step; an existing `to` is
-// replaced (its last component is used exactly as given).
-void FileReplace(std::string_view from, std::string_view to);
 // FileIdentity(): which file an open handle is, and its size.
 FileId FileIdentity(FileHandle h, int64_t& size);
 // FileHeldElsewhere(): true when another process has the open file open

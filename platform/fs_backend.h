@@ -60,6 +60,9 @@ int Close(FileHandle h);
 int Erase(const std::string& native);
 // Never replaces an existing target (5 then).
 int Rename(const std::string& from, const std::string& to);
+// Replaces an existing target atomically (a missing one is created); a
+// directory on either side is 5.
+int Replace(const std::string& from, const std::string& to);
 // Follows symbolic links. A missing entry is 2, a missing directory part 3.
 int Stat(const std::string& native, EntryInfo& out);
 int SetAttr(const std::string& native, uint8_t attributes);
@@ -78,8 +81,6 @@ inline constexpr int kLinkUnsupported = -1;  // the file system cannot link here
 // replaces an existing `to` (5 then). kLinkUnsupported where the file system
 // or its rules allow no second name for this file.
 int Link(const std::string& from, const std::string& to);
-// Replace(): renames `from` to `to` in one step, replacing an existing `to`.
-int Replace(const std::string& from, const std::string& to);
 // Identity(): the identity and size of an open file.
 int Identity(FileHandle h, FileId& id, int64_t& size);
 // HeldElsewhere(): whether another process has the open file open too;

@@ -82,7 +82,12 @@ void Halt(int code) {
     }
   }
   try {
-    StopConsole();
+    // A run that ends with a failure code leaves the screen as it stood,
+    // with the cursor on a fresh line below it for what follows.
+    if (s.exitCode != 0)
+      StopConsoleAfterFailure();
+    else
+      StopConsole();
   } catch (...) {
   }
   std::cout.flush();
@@ -137,7 +142,7 @@ void RunProgram(int (*body)(int, char**), int argc, char** argv) {
   }
   if (report.empty()) Halt(code);
   try {
-    StopConsole();
+    StopConsoleAfterFailure();
   } catch (...) {
   }
   report += '\n';

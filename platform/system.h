@@ -67,6 +67,10 @@ bool WriteStdErr(std::string_view text);
 void StartConsole();
 // Gives the console back (safe to call more than once).
 void StopConsole();
+// StopConsoleAfterFailure(): the same at an abnormal end, before a report
+// is written: the report (and the shell's prompt after it) starts on a
+// fresh line below what the program drew.
+void StopConsoleAfterFailure();
 
 // PrinterDevicePath(): the device that stands for the printer "LPT1": on
 // POSIX the first parallel printer device that exists (/dev/lp0, then

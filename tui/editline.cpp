@@ -104,9 +104,6 @@ constexpr ExitRename kExitRenames[] = {
     {2, keys::kPgUp},      {3, keys::kPgDn}, {5, keys::kUp},        {14, keys::kHome},
     {15, keys::kCtrlPgDn}, {18, keys::kEnd}, {21, keys::kCtrlPgUp}, {24, keys::kDown}};
 
-// Codes that the first-key rule leaves alone (they never replace the value).
-constexpr std::string_view kFirstKeyExempt = "\x08\x0b\x0c\x0d\x19\x1b";
-
 // Internal codes of the editing actions.
 enum : uint8_t {
   kWordLeft = 1,
@@ -122,6 +119,18 @@ enum : uint8_t {
   kClear = 25,
   kCtrlBackspace = 127,
 };
+
+// Every code that has an editing action (Action() below); such a key never
+// enters a character, so it never replaces the value as the first key.
+constexpr uint8_t kActionCodes[] = {kWordLeft,   kRight,  kWordRight, kDelete,
+                                    kBackspace,  kHome,   kEnd,       kLeft,
+                                    kDeleteWord, kInsert, kClear,     kCtrlBackspace};
+
+constexpr bool HasAction(uint8_t code) {
+  for (uint8_t c : kActionCodes)
+    if (c == code) return true;
+  return false;
+}
 
 constexpr std::string_view kWordSeparators = "/ ;:\\.";
 constexpr std::string_view kDeleteWordSeparators = "/ ;:.";
@@ -271,9 +280,13 @@ void Editor::FirstKeyRule(const Key& key) {
     return;
   }
   if (firstKeyDone_ || key.code == keys::kTab) return;
+  // Only a key that character entry would take clears the value: an editing
+  // key (Ctrl-S, Ctrl-D, Ctrl-V ...) as the first key moves in the value or
+  // edits it instead.
+  const bool entersCharacter =
+      !HasAction(key.code) && key.code > 1 && key.code != keys::kEnter && key.code != keys::kEsc;
   char stored = 0;
-  if (kFirstKeyExempt.find(static_cast<char>(key.code)) == std::string_view::npos &&
-      PictureAccepts(Pic(pos_ + 1), key.code, w_, false, stored)) {
+  if (entersCharacter && PictureAccepts(Pic(pos_ + 1), key.code, w_, false, stored)) {
     w_.clear();
     pos_ = 0;
     scroll_ = 0;
@@ -290,6 +303,7 @@ void Editor::FirstKeyRule(const Key& key) {
 
 // Runs the editing action of `code`; false when the code has none.
 bool Editor::Action(uint8_t code) {
+  if (!HasAction(code)) return false;
   switch (code) {
     case kRight:
       if (pos_ < Len()) {
@@ -456,7 +470,7 @@ uint8_t Editor::Run() {
                                "\nDefinition-error 01: Picture-length <> String-length\n" +
                                "Program aborted\n";
     // The terminal is given back first so that the report stays readable.
-    platform::StopConsole();
+    platform::StopConsoleAfterFailure();
     platform::WriteStdOut(report);
     platform::Halt(kPictureDefinitionExit);
   }

@@ -520,6 +520,11 @@ int Link(const std::string& from, const std::string& to) {
 
 int Replace(const std::string& from, const std::string& to) {
   if (!Usable(from) || !Usable(to)) return 3;
+  struct stat st;
+  if ((::stat(from.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) ||
+      (::stat(to.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
+    return 5;
+  // rename() takes the place of an existing target in one step.
   const DirState fromDir = Before(from);
   const DirState toDir = Before(to);
   if (::rename(from.c_str(), to.c_str()) != 0) return RenameFailure(errno, from, to);

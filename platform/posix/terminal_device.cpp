@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "platform/iores.h"
 #include "platform/keys.h"
 #include "platform/posix/terminal_signals.h"
+#include "platform/system.h"
 
 namespace platform {
 
@@ -32,7 +34,8 @@ TerminalDevice::TerminalDevice(const TerminalConfig& config)
   }
   if (config_.draw) {
     modes_.outFd = config_.outFd;
-    SetModeSequences(modes_, TerminalRenderer::StartSequence(), renderer_.RestoreSequence());
+    SetModeSequences(modes_, TerminalRenderer::StartSequence(), renderer_.RestoreSequence(),
+                     TerminalRenderer::FreshLineSequence());
   }
   modes_.wanted = 1;
   EnterModes(modes_);
@@ -49,7 +52,7 @@ void TerminalDevice::Write(const std::string& data) {
 }
 
 void TerminalDevice::WriteTranscript(const std::string& text) {
-  if (text.empty()) return;
+  if (text.empty() || transcriptError_ != 0) return;
   int error = 0;
   writeCalls_ += static_cast<uint64_t>(WriteFully(config_.outFd, text.data(), text.size(), &error));
   // Nobody reads what the dialogs show any more: the run ends as a failed
@@ -57,6 +60,11 @@ void TerminalDevice::WriteTranscript(const std::string& text) {
   if (error == EPIPE) {
     throw RunFailure(MapErrno(EPIPE), "the transcript on standard output has no reader");
   }
+  // A closed standard output was the caller's choice: nothing to say. Any
+  // other failure (a full disk, an I/O error) leaves the transcript short;
+  // the conversions go on, no more of it is written, and the end of the
+  // run says so.
+  if (error != 0 && error != EBADF) transcriptError_ = error;
 }
 
 void TerminalDevice::CheckRepaint() {
@@ -67,10 +75,26 @@ void TerminalDevice::Present(const Frame& frame) {
   if (shut_) return;
   cursorCol_ = frame.cursorCol;
   cursorRow_ = frame.cursorRow;
+  if (!config_.draw) {
+    transcript_.Note(frame);
+    return;
+  }
+  if (suspended_) return;
+  CheckRepaint();
+  out_.clear();
+  renderer_.Render(frame, out_);
+  Write(out_);
+}
+
+void TerminalDevice::AwaitKey(const Frame& frame) {
+  if (shut_) return;
+  cursorCol_ = frame.cursorCol;
+  cursorRow_ = frame.cursorRow;
   if (!config_.draw || suspended_) return;
   CheckRepaint();
   out_.clear();
   renderer_.Render(frame, out_);
+  renderer_.MoveCursor(frame.cursorCol, frame.cursorRow, out_);
   Write(out_);
 }
 
@@ -94,6 +118,7 @@ int TerminalDevice::ReadKey(const Frame& frame) {
       renderer_.Invalidate(true);
       out_.clear();
       renderer_.Render(frame, out_);
+      renderer_.MoveCursor(frame.cursorCol, frame.cursorRow, out_);
       Write(out_);
     }
     int key = 0;
@@ -105,7 +130,9 @@ void TerminalDevice::Suspend() {
   if (shut_ || suspended_) return;
   suspended_ = true;
   modes_.wanted = 0;
+  modes_.tidy = 1;  // the child starts where the program left the cursor
   LeaveModes(modes_);
+  modes_.tidy = 0;
   renderer_.Forget();
   if (config_.guard) SetChildRunning(true);
 }
@@ -120,17 +147,29 @@ void TerminalDevice::Resume() {
 }
 
 void TerminalDevice::Shutdown() {
+  Leave(false);
+}
+
+void TerminalDevice::ShutdownAfterFailure() {
+  Leave(true);
+}
+
+void TerminalDevice::Leave(bool failed) {
   if (shut_) return;
   shut_ = true;
-  if (config_.draw && modes_.applied) {
-    // Leave the cursor where the console has it, then give the modes back.
+  if (!failed && config_.draw && modes_.applied) {
+    // Leave the cursor where the console has it (the program's end put it
+    // there for what follows), then give the modes back.
     out_.clear();
     renderer_.MoveCursor(cursorCol_, cursorRow_, out_);
     Write(out_);
+    modes_.tidy = 1;
   }
+  // After a failure LeaveModes opens a fresh line below the screen first.
   modes_.wanted = 0;
   LeaveModes(modes_);
   if (config_.guard) RemoveSignalGuard();
+  if (transcriptError_ != 0) WriteStdErr(TranscriptIncompleteLine(std::strerror(transcriptError_)));
 }
 
 }  // namespace platform

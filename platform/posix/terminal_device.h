@@ -2,8 +2,10 @@
 // renderer (one write() per refresh), or, when standard output is not a
 // terminal, a plain-text transcript of the rows that changed, written at
 // each wait for a key (and only then: what changes after the last wait is
-// not written). Input: key bytes from the terminal in raw mode or from a
-// pipe, through the key decoder; Esc forever once the input ends.
+// not written). A transcript that cannot be written in full (other than to
+// a closed descriptor; a reader that went away ends the run) is left off
+// from there, and Shutdown() says so in one line on standard error. Input: key bytes from the
+// terminal in raw mode or from a pipe, through the key decoder; Esc forever once the input ends.
 // Frame::full is not needed: the renderer always sends the difference to
 // what the terminal shows.
 #pragma once
@@ -42,6 +44,9 @@ class TerminalDevice : public ConsoleDevice {
   int Width() const override { return config_.width; }
   int Height() const override { return config_.height; }
   void Present(const Frame& frame) override;
+  // AwaitKey(): moves the terminal's cursor to the console cursor (a hidden
+  // cursor too: the renderer leaves it where the last cell was drawn).
+  void AwaitKey(const Frame& frame) override;
   bool KeyAvailable() override;
   bool InputEnded() override;
   int ReadKey(const Frame& frame) override;
@@ -49,6 +54,9 @@ class TerminalDevice : public ConsoleDevice {
   void Suspend() override;
   void Resume() override;
   void Shutdown() override;
+  // ShutdownAfterFailure(): gives the terminal back with the cursor on a
+  // fresh line below what was drawn (the report follows there).
+  void ShutdownAfterFailure() override;
 
   // The number of write() calls made so far (one per refresh that changed
   // anything).
@@ -60,6 +68,7 @@ class TerminalDevice : public ConsoleDevice {
   // run-time failure of a console write.
   void WriteTranscript(const std::string& text);
   void CheckRepaint();
+  void Leave(bool failed);
 
   TerminalConfig config_;
   TerminalModes modes_;
@@ -71,6 +80,7 @@ class TerminalDevice : public ConsoleDevice {
   bool suspended_ = false;
   bool shut_ = false;
   uint64_t writeCalls_ = 0;
+  int transcriptError_ = 0;  // errno of the transcript write that failed
 };
 
 // TerminalSize(): the size of the terminal on fd, each axis capped at 255;

@@ -19,11 +19,14 @@ struct termios MakeRawModes(const struct termios& saved) {
   return t;
 }
 
-void SetModeSequences(TerminalModes& m, std::string_view start, std::string_view restore) {
+void SetModeSequences(TerminalModes& m, std::string_view start, std::string_view restore,
+                      std::string_view fresh) {
   m.startLen = std::min(start.size(), sizeof m.start);
   std::memcpy(m.start, start.data(), m.startLen);
   m.restoreLen = std::min(restore.size(), sizeof m.restore);
   std::memcpy(m.restore, restore.data(), m.restoreLen);
+  m.freshLen = std::min(fresh.size(), sizeof m.fresh);
+  std::memcpy(m.fresh, fresh.data(), m.freshLen);
 }
 
 int WriteFully(int fd, const char* data, size_t size, int* error) {
@@ -62,6 +65,7 @@ void EnterModes(TerminalModes& m) {
 void LeaveModes(TerminalModes& m) {
   if (!m.applied) return;
   const int saved = errno;
+  if (!m.tidy) WriteFully(m.outFd, m.fresh, m.freshLen);
   WriteFully(m.outFd, m.restore, m.restoreLen);
   if (m.termFd >= 0) ::tcsetattr(m.termFd, TCSANOW, &m.saved);
   m.applied = 0;

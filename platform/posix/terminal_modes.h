@@ -20,6 +20,12 @@ struct TerminalModes {
   size_t startLen = 0;
   char restore[64] = {};
   size_t restoreLen = 0;
+  // Written before `restore` unless `tidy` is set: puts the cursor on a
+  // fresh line below everything drawn, so that what follows an abnormal
+  // end (a failure report, a signal, the shell's prompt) starts there.
+  char fresh[32] = {};
+  size_t freshLen = 0;
+  volatile sig_atomic_t tidy = 0;     // the program placed the cursor for what follows
   volatile sig_atomic_t wanted = 0;   // program modes should be on
   volatile sig_atomic_t applied = 0;  // program modes are on
 };
@@ -29,15 +35,17 @@ struct TerminalModes {
 // input, one byte at a time; ISIG stays on (Ctrl-C, Ctrl-Z, Ctrl-\ signal).
 struct termios MakeRawModes(const struct termios& saved);
 
-// SetModeSequences(): the escape sequences written on entering and leaving
-// (cut to the buffers' sizes).
-void SetModeSequences(TerminalModes& m, std::string_view start, std::string_view restore);
+// SetModeSequences(): the escape sequences written on entering and leaving,
+// and the one that opens a fresh line after an abnormal end (cut to the
+// buffers' sizes).
+void SetModeSequences(TerminalModes& m, std::string_view start, std::string_view restore,
+                      std::string_view fresh = {});
 
 // EnterModes(): raw termios and the start sequence; marks them applied.
 // Safe in a signal handler.
 void EnterModes(TerminalModes& m);
-// LeaveModes(): when applied: the restore sequence and the saved termios.
-// Safe in a signal handler.
+// LeaveModes(): when applied: the fresh-line sequence (unless tidy), the
+// restore sequence and the saved termios. Safe in a signal handler.
 void LeaveModes(TerminalModes& m);
 
 // WriteFully(): writes every byte to fd, retrying after interruptions and

@@ -88,6 +88,10 @@ std::string_view TerminalRenderer::StartSequence() {
   return kStart;
 }
 
+std::string_view TerminalRenderer::FreshLineSequence() {
+  return "\x1b[0m\x1b[999;1H\r\n";
+}
+
 std::string_view TerminalRenderer::RestoreSequence() const {
   return dialect_ == CursorDialect::LinuxConsole ? kRestoreLinux : kRestoreDecscusr;
 }

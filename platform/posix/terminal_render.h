@@ -54,6 +54,10 @@ class TerminalRenderer {
   // shows the cursor in the terminal's own shape and switches the modes back.
   static std::string_view StartSequence();
   std::string_view RestoreSequence() const;
+  // FreshLineSequence(): default attributes, the cursor to the first column
+  // of the terminal's last row and a line end there, which scrolls what was
+  // drawn up by one and leaves the cursor on an empty line below it.
+  static std::string_view FreshLineSequence();
   // Forget(): after RestoreSequence the attribute and cursor state are the
   // terminal's defaults again; the next Render sets what it needs.
   void Forget();

@@ -99,4 +99,9 @@ void StopConsole() {
   TheConsole().Shutdown();
 }
 
+void StopConsoleAfterFailure() {
+  TheConsole().Refresh(false);
+  TheConsole().ShutdownAfterFailure();
+}
+
 }  // namespace platform

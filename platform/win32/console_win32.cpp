@@ -142,6 +142,16 @@ DWORD RawInputMode(DWORD saved) {
   return mode;
 }
 
+// SystemMessage(): the system's text of an error code, without its line end.
+std::string SystemMessage(DWORD error) {
+  char buf[256] = {};
+  const DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, error, 0, buf, sizeof buf, nullptr);
+  std::string s(buf, n);
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
+  return s.empty() ? "error " + std::to_string(error) : s;
+}
+
 bool Usable(HANDLE h) {
   return h != nullptr && h != INVALID_HANDLE_VALUE;
 }
@@ -208,9 +218,22 @@ class Win32ConsoleDevice : public ConsoleDevice {
     if (shut_) return;
     cursorCol_ = frame.cursorCol;
     cursorRow_ = frame.cursorRow;
-    if (!config_.outConsole || suspended_) return;
+    if (!config_.outConsole) {
+      transcript_.Note(frame);
+      return;
+    }
+    if (suspended_) return;
     if (frame.full || (config_.inConsole && consoleKeys_.TakeResize())) Forget();
     Draw(frame);
+  }
+
+  // The console cursor stands where the program's cursor is at every wait,
+  // also while it is hidden (a screen reader follows it).
+  void AwaitKey(const Frame& frame) override {
+    if (shut_) return;
+    cursorCol_ = frame.cursorCol;
+    cursorRow_ = frame.cursorRow;
+    if (config_.outConsole && !suspended_) MoveCursor(frame.cursorCol, frame.cursorRow);
   }
 
   bool KeyAvailable() override {
@@ -226,8 +249,15 @@ class Win32ConsoleDevice : public ConsoleDevice {
 
   int ReadKey(const Frame& frame) override {
     if (shut_) return keys::kEsc;
-    if (!config_.outConsole && Usable(config_.out))
-      WriteAll(config_.out, transcript_.Capture(frame));
+    if (!config_.outConsole && Usable(config_.out) && transcriptError_ == 0) {
+      // A failed write leaves the transcript short: no more of it is
+      // written, and the end of the run says so (a closed handle excepted).
+      if (!WriteAll(config_.out, transcript_.Capture(frame))) {
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_INVALID_HANDLE)
+          transcriptError_ = error == 0 ? ERROR_WRITE_FAULT : error;
+      }
+    }
     if (!config_.inConsole) return streamKeys_.Read();
     for (;;) {
       const int key = consoleKeys_.Read();
@@ -268,14 +298,23 @@ class Win32ConsoleDevice : public ConsoleDevice {
     Forget();
   }
 
-  void Shutdown() override {
+  void Shutdown() override { Leave(false); }
+  void ShutdownAfterFailure() override { Leave(true); }
+
+ private:
+  void Leave(bool failed) {
     if (shut_) return;
     shut_ = true;
     {
+      // After a failure the report starts on a fresh line below the screen:
+      // the cursor goes to the last row and a line end (in the console's
+      // own output mode, given back first) opens the line below it.
       const std::lock_guard<std::recursive_mutex> hold(g_lock);
-      if (config_.outConsole && g_guarded) MoveCursor(cursorCol_, cursorRow_);
+      if (config_.outConsole && g_guarded)
+        MoveCursor(failed ? 1 : cursorCol_, failed ? config_.height : cursorRow_);
       if (g_guarded.exchange(false)) GiveBack(g_saved, false);
     }
+    if (failed && config_.outConsole) WriteAll(config_.out, std::string("\r\n"));
     ::SetConsoleCtrlHandler(ControlHandler, FALSE);
     ::SetUnhandledExceptionFilter(g_previousFilter);
     g_previousFilter = nullptr;
@@ -283,9 +322,10 @@ class Win32ConsoleDevice : public ConsoleDevice {
     g_previousTerminate = nullptr;
     std::signal(SIGABRT, g_previousAbort);
     g_previousAbort = SIG_DFL;
+    if (transcriptError_ != 0)
+      WriteStdErr(TranscriptIncompleteLine(SystemMessage(transcriptError_)));
   }
 
- private:
   static void TakeCodePage() {
     if (::GetConsoleOutputCP() != kRunCodePage) ::SetConsoleOutputCP(kRunCodePage);
   }
@@ -358,6 +398,7 @@ class Win32ConsoleDevice : public ConsoleDevice {
   int cursorCol_ = 1, cursorRow_ = 1;
   bool suspended_ = false;
   bool shut_ = false;
+  DWORD transcriptError_ = 0;  // the error of the transcript write that failed
 };
 
 }  // namespace
@@ -397,6 +438,11 @@ void StopConsole() {
   // One last refresh puts the cursor where the program left it.
   TheConsole().Refresh(false);
   TheConsole().Shutdown();
+}
+
+void StopConsoleAfterFailure() {
+  TheConsole().Refresh(false);
+  TheConsole().ShutdownAfterFailure();
 }
 
 }  // namespace platform

@@ -388,6 +388,7 @@ int Replace(const std::string& from, const std::string& to) {
   // A read-only target cannot be replaced: the mark is taken off for the
   // move and given to the file that takes its place.
   const DWORD target = ::GetFileAttributesW(wideTo.c_str());
+  if (target != INVALID_FILE_ATTRIBUTES && (target & FILE_ATTRIBUTE_DIRECTORY)) return 5;
   const bool readOnly = target != INVALID_FILE_ATTRIBUTES && (target & FILE_ATTRIBUTE_READONLY);
   if (readOnly) ::SetFileAttributesW(wideTo.c_str(), target & ~FILE_ATTRIBUTE_READONLY);
   if (::MoveFileExW(wideFrom.c_str(), wideTo.c_str(),

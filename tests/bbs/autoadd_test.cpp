@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "bbs/bbs_quickbbs.h"
 #include "bbs/bbsautoadd.h"
 #include "bbs_support.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -133,27 +135,63 @@ TEST(AutoAddProcedure, TwoAreasGetTheDefaultNumbersOneAndTwo) {
   }
 }
 
-TEST(AutoAddProcedure, WithoutTheAreaListBothAreasGetOneAndNothingIsWritten) {
-  bbstest::BbsDirs dirs(false);
-  std::vector<uint16_t> numbers;
-  for (int i = 0; i < 2; ++i) {
-    ScriptedAdder a;
-    a.AutoAddArea(bbstest::DefaultArea(0));
-    numbers.push_back(bbs::AreasRecorded() + 1);
-    EXPECT_EQ(bbstest::LogLines().back(), "Msg  New area added to BBS");
-  }
-  EXPECT_EQ(numbers, (std::vector<uint16_t>{1, 1}));
-  EXPECT_FALSE(bbstest::fs::exists(dirs.AreaList()));
-}
+// A settings block that cannot be read (no FILEAREA.TVN, a short one, one
+// that is no file, a failing read) gives no BBSPath: the adder stops before
+// it touches a BBS file, logging the area list's name as it logs a BBS
+// file it cannot open. A BBS file in the current directory (where an empty
+// BBSPath points) keeps every byte.
+TEST(AutoAddProcedure, SettingsBlockThatCannotBeReadStopsBeforeAnyBbsFile) {
+  enum class Form { Missing, Short, Directory, ReadFails };
+  const struct {
+    const char* name;
+    Form form;
+  } cases[] = {{"missing", Form::Missing},
+               {"shorter than the block", Form::Short},
+               {"a directory", Form::Directory},
+               {"a read that fails", Form::ReadFails}};
+  const bbstest::fs::path home = bbstest::fs::current_path();
+  for (const auto& c : cases) {
+    bbstest::BbsDirs dirs(false);
+    const Bytes shortFile = bbstest::Pattern(100, 1);
+    if (c.form == Form::Short) bbstest::WriteBytes(dirs.AreaList(), shortFile);
+    if (c.form == Form::Directory) bbstest::fs::create_directory(dirs.AreaList());
+    if (c.form == Form::ReadFails) bbstest::WriteBytes(dirs.AreaList(), dirs.Header());
+    // The BBS files an empty BBSPath would name.
+    const bbstest::fs::path cwd = dirs.Bbs("cwd");
+    bbstest::fs::create_directory(cwd);
+    const Bytes areas = bbstest::Pattern(234, 3);
+    bbstest::WriteBytes(cwd / "FILECFG.DAT", areas);
+    bbstest::fs::current_path(cwd);
 
-TEST(AutoAddProcedure, AShortAreaListIsLeftAlone) {
-  bbstest::BbsDirs dirs(false);
-  const Bytes shortFile = bbstest::Pattern(100, 1);
-  bbstest::WriteBytes(dirs.AreaList(), shortFile);
-  ScriptedAdder a;
-  a.AutoAddArea(bbstest::DefaultArea(0));
-  EXPECT_EQ(bbstest::ReadBytes(dirs.AreaList()), shortFile);
-  EXPECT_EQ(bbs::AreasRecorded(), 0);
+    ScriptedAdder scripted;
+    if (c.form == Form::ReadFails) platform::InjectFileFailure(2, 100);  // the open, then the read
+    scripted.AutoAddArea(bbstest::DefaultArea(0));
+    platform::InjectFileFailure(0, 0);
+    platform::IoResult();
+    const std::vector<std::string> expected = {"Msg  Unable to open " + diag::SetupDir() +
+                                               "FILEAREA.TVN"};
+    EXPECT_EQ(scripted.calls, Calls{}) << c.name;
+    EXPECT_EQ(bbstest::LogLines(), expected) << c.name;
+
+    platform::TheConsole().ClrScr();
+    if (c.form == Form::ReadFails) platform::InjectFileFailure(2, 100);
+    bbs::TAutoAdder_QuickBBS quick;
+    quick.AutoAddArea(bbstest::DefaultArea(1));
+    platform::InjectFileFailure(0, 0);
+    platform::IoResult();
+    EXPECT_EQ(bbstest::LogLines(), expected) << c.name;
+
+    bbstest::fs::current_path(home);
+    EXPECT_EQ(bbstest::ReadBytes(cwd / "FILECFG.DAT"), areas) << c.name;
+    EXPECT_EQ(bbs::AreasRecorded(), 0) << c.name;
+    if (c.form == Form::Short) {
+      EXPECT_EQ(bbstest::ReadBytes(dirs.AreaList()), shortFile);
+    } else if (c.form == Form::ReadFails) {
+      EXPECT_EQ(bbstest::ReadBytes(dirs.AreaList()), dirs.Header());
+    } else if (c.form == Form::Missing) {
+      EXPECT_FALSE(bbstest::fs::exists(dirs.AreaList()));
+    }
+  }
 }
 
 TEST(AutoAddProcedure, IdTextIsCutToSixtyCharacters) {

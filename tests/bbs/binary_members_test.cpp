@@ -374,6 +374,8 @@ TEST_P(BinaryMember, MissingAreaFileIsReportedWithItsName) {
 }
 
 TEST_P(BinaryMember, EmptyAreaFileGetsTheFirstRecord) {
+  // TriBBS cannot widen a user file of empty entries (see its own tests).
+  if (std::string(C().areaFile) == "FAREA.DAT") return;
   bbstest::BbsDirs dirs;
   AddAndCheck(dirs, {}, TemplateNo(1), Bytes(C().recSize, 0));
 }

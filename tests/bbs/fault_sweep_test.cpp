@@ -15,8 +15,8 @@
 //     holds its old bytes, or the bytes the run without a failure leaves,
 //     or lies between the two (its old bytes followed by part of what the
 //     add appends); a file that is gone has its old or its new contents in
-//     a file the adder left beside it (the Maximus control file, erased
-//     before its temporary copy takes its name, when that rename fails).
+//     a file the adder left beside it (the TriBBS user file while it is
+//     renamed away for its copy).
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -82,6 +82,11 @@ std::vector<MaxCase> Cases() {
                            Lines{"FileDivisionEnd", "FileDivisionEnd"};  // "two" begins at line 9
   const Lines endBefore = Lines{"FileDivisionBegin one"} + Area("A", "C:\\A\\", "", "") +
                           Lines{"FILEDIVISIONEND"} + Area("B", "C:\\B\\", "", "x");
+  // A division whose name holds "DOWNLOAD" is still a division line.
+  const Lines downloadDivision =
+      Lines{"FileDivisionBegin one"} + Area("A", "C:\\A\\", "C:\\UP\\", "x") +
+      Lines{"FileDivisionBegin Downloads Normal Download areas"} + Area("B", "C:\\B\\", "", "") +
+      Lines{"FileDivisionEnd", "FileDivisionEnd"};  // "Downloads" begins at line 9
   const Lines longLines = Lines{"% " + kLong} + Area("A", "C:\\A\\", "C:\\UP\\", "y") +
                           Lines{"   Desc " + kLong} + Lines{"FileDivisionEnd", kLong};
   return {
@@ -93,6 +98,16 @@ std::vector<MaxCase> Cases() {
       {"MissingUploadAndAcs", noEnd, 2, kDir, false, noEnd.size(), kDir, ""},
       {"UploadEqualToDownloadBecomesTheNewDirectory",
        Area("A", "c:\\files\\same", "C:\\FILES\\SAME\\", "a"), 1, kDir, false, 7, kDir, "a"},
+      // The upload value is compared in the download's form: upper case with
+      // a trailing backslash, on both sides.
+      {"UploadWithoutBackslashEqualToDownload", Area("A", "C:\\FILES\\A", "C:\\FILES\\A", "a"), 1,
+       kDir, false, 7, kDir, "a"},
+      {"LowerCaseUploadEqualToDownload", Area("A", "C:\\FILES\\A\\", "c:\\files\\a\\", "a"), 1,
+       kDir, false, 7, kDir, "a"},
+      {"OtherUploadIsKeptAsWritten", Area("A", "C:\\FILES\\A\\", "c:\\files\\up", "a"), 1, kDir,
+       false, 7, "c:\\files\\up", "a"},
+      {"DivisionNamedDownloadsClosesTheTemplatesDivision", downloadDivision, 1, kDir, false, 8,
+       "C:\\UP\\", "x"},
       {"DownloadAnywhereMatches", ex + Lines{"  dOwNlOaD   c:\\files\\util  "}, 1, kDir, true, 0,
        "", ""},
       {"DownloadInTheTemplateMatches", Area("A", "c:\\Files\\Util", "", ""), 1, kDir, true, 0, "",
@@ -160,6 +175,52 @@ TEST(MaximusScan, ExampleInsertsBehindLine39AndLoadsTheTemplate) {
   EXPECT_EQ(p.Template().Upload, "C:\\INCOMING\\");
   EXPECT_EQ(p.Template().Download, "C:\\FILES\\TWO\\");
   p.CloseBBS();
+}
+
+// The new control file takes the old one's place in one step: whichever
+// file operation of the add fails (each in turn, with a disk write error
+// and with a denied access), FILEAREA.CTL afterwards holds either every
+// byte it held before or every byte of the complete new file.
+TEST(MaximusScan, ControlFileIsAlwaysTheOldOrTheNewOne) {
+  const std::string before = Join(ExampleFile());
+  std::string after;
+  {
+    bbstest::BbsDirs dirs;
+    bbstest::WriteText(dirs.Bbs("FILEAREA.CTL"), before);
+    bbs::TAutoAdder_Maximus a;
+    a.AutoAddArea(bbstest::DefaultArea(2));
+    after = bbstest::ReadText(dirs.Bbs("FILEAREA.CTL"));
+    ASSERT_NE(after, before);
+  }
+  int runs = 0;
+  for (const int code : {101, 5})
+    for (int n = 1;; ++n) {
+      bbstest::BbsDirs dirs;
+      bbstest::WriteText(dirs.Bbs("FILEAREA.CTL"), before);
+      bbs::TAutoAdder_Maximus a;
+      const uint64_t start = platform::FileOperationCount();
+      platform::InjectFileFailure(n, code);
+      try {
+        a.AutoAddArea(bbstest::DefaultArea(2));
+      } catch (const platform::RunFailure&) {
+      }
+      platform::InjectFileFailure(0, 0);
+      const uint64_t ops = platform::FileOperationCount() - start;
+      platform::IoResult();
+      try {
+        a.CloseBBS();  // closes what the failure left open
+      } catch (const platform::RunFailure&) {
+      }
+      platform::IoResult();
+      if (ops < static_cast<uint64_t>(n)) break;
+      ++runs;
+      ASSERT_TRUE(bbstest::fs::exists(dirs.Bbs("FILEAREA.CTL")))
+          << "operation " << n << " failing with " << code;
+      const std::string now = bbstest::ReadText(dirs.Bbs("FILEAREA.CTL"));
+      EXPECT_TRUE(now == before || now == after)
+          << "operation " << n << " failing with " << code << ": " << now.size() << " bytes";
+    }
+  EXPECT_GT(runs, 10);
 }
 
 TEST(MaximusScan, MissingControlFileIsReported) {

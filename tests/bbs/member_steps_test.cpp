@@ -383,7 +383,7 @@ TEST(TriBBS, EachUserEntryGetsOneZeroByteMore) {
   const Case cases[] = {{"9 areas become 10", 9, 0, false},
                         {"a shorter last piece", 9, 4, false},
                         {"a stale USERS.AF is removed first", 9, 0, true},
-                        {"the widest entry", 2047, 0, false}};
+                        {"the widest entry", 2046, 0, false}};
   for (const Case& c : cases) {
     bbstest::BbsDirs dirs;
     TriAreas(dirs, c.areasBefore);
@@ -432,16 +432,31 @@ TEST(TriBBS, RenameFailureIsWarnedAndLeavesTheUserFile) {
   }
 }
 
-TEST(TriBBS, MoreAreasThanTheCopyBufferTakesAreRefused) {
-  bbstest::BbsDirs dirs;
-  TriAreas(dirs, 2048);
-  const Bytes users = Users(2048, 2, 0);
-  bbstest::WriteBytes(dirs.Bbs("USERS.SPF"), users);
-  Add(20, bbstest::DefaultArea(0));
-  EXPECT_EQ(bbstest::LogLines(),
-            (Lines{"Warn USERS.SPF file not updated.", "Msg  New area added to BBS"}));
-  EXPECT_EQ(bbstest::ReadBytes(dirs.Bbs("USERS.SPF")), users);
-  EXPECT_FALSE(bbstest::fs::exists(dirs.Bbs("USERS.AF")));
+// A user file that cannot be widened for the new area refuses the area
+// before anything is written: the area file and the user file keep every
+// byte, nothing is recorded, and the log says the area was not added.
+TEST(TriBBS, AreaThatTheUserFileCannotTakeIsRefusedBeforeAnythingIsWritten) {
+  struct Case {
+    const char* name;
+    size_t areasBefore;
+  };
+  const Case cases[] = {{"no areas: entries of 0 bytes", 0},
+                        {"as many areas as the copy takes", 2047},
+                        {"more areas than the copy takes", 2048}};
+  for (const Case& c : cases) {
+    bbstest::BbsDirs dirs;
+    TriAreas(dirs, c.areasBefore);
+    const Bytes areas = bbstest::ReadBytes(dirs.Bbs("FAREA.DAT"));
+    const Bytes users = Users(c.areasBefore, 2, 3);
+    bbstest::WriteBytes(dirs.Bbs("USERS.SPF"), users);
+    const Bytes list = bbstest::ReadBytes(dirs.AreaList());
+    Add(20, bbstest::DefaultArea(0));
+    EXPECT_EQ(bbstest::LogLines(), Lines{"Msg  Unable to add new area to BBS"}) << c.name;
+    EXPECT_EQ(bbstest::ReadBytes(dirs.Bbs("FAREA.DAT")), areas) << c.name;
+    EXPECT_EQ(bbstest::ReadBytes(dirs.Bbs("USERS.SPF")), users) << c.name;
+    EXPECT_EQ(bbstest::ReadBytes(dirs.AreaList()), list) << c.name;
+    EXPECT_FALSE(bbstest::fs::exists(dirs.Bbs("USERS.AF"))) << c.name;
+  }
 }
 
 // ---- Conditional fields and the Renegade name ----

@@ -2,9 +2,14 @@
 // frame, the welcome box, the menu, a conversion, the closing box, the
 // screen and the terminal after the end), a piped batch run, and the
 // texts of --help and --version. Skipped when tmux is missing.
+#include <signal.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+#include <utility>
 
 #include "driver_support.h"
 #include "support/tmux.h"
@@ -124,6 +129,180 @@ TEST(EndToEnd, InteractiveAt120x30) {
   InteractiveRun(120, 30);
 }
 
+// WaitCursor(): waits (bounded) until the terminal's cursor is at (col,
+// row), 1-based; returns where it is at the end.
+std::pair<int, int> WaitCursor(const Tmux& tmux, int col, int row) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  std::pair<int, int> at = tmux.Cursor();
+  while (at != std::make_pair(col, row) && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    at = tmux.Cursor();
+  }
+  return at;
+}
+
+// With -SFI (any case) the terminal's own cursor follows the focus while the
+// program waits, although it is hidden: the first cell of the selected
+// button's face, then the selected menu item, after Down and after Up, Up
+// (wrapping to the last item).
+void FollowedCursorRun(int w, int h, const std::string& option) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  TempDir work;
+  const fs::path cfg = work / "cfg";
+  MakeSample(cfg);
+  const std::string command = "cd " + Quote(work.Path().string()) +
+                              " && LANG=C.UTF-8 TOLVEN=" + Quote(cfg.string() + "/") + " " +
+                              Quote(TOLUPD_BINARY) + " " + option + "; exec sleep 600";
+  Tmux tmux(w, h, command);
+  ASSERT_TRUE(tmux.Started());
+  const int dx = (w - 80) / 2;
+  const int dy = (h - 25) / 2;
+
+  const auto s = tmux.WaitFor("Welcome to the TOLVEN update utility");
+  if (testing::Test::HasFailure()) return;
+  // The face of a 3-character button set is 7 cells wide: two blanks, the
+  // text, blanks; the box is centred on the real height.
+  int buttonRow = 0, yes = 0, no = 0;
+  for (int r = 0; r < h && buttonRow == 0; ++r) {
+    const auto cells = Cells(s[static_cast<size_t>(r)]);
+    for (size_t c = 0; c + 2 < cells.size(); ++c) {
+      if (cells[c] == "Y" && cells[c + 1] == "e" && cells[c + 2] == "s")
+        yes = static_cast<int>(c) + 1;
+      if (cells[c] == "N" && cells[c + 1] == "o" && cells[c + 2] == " ")
+        no = static_cast<int>(c) + 1;
+    }
+    if (yes != 0 && no != 0) buttonRow = r + 1;
+  }
+  ASSERT_NE(buttonRow, 0) << Tmux::Join(s);
+  EXPECT_EQ(std::make_pair(yes - 2, buttonRow), std::make_pair(25 + dx, (h - 8) / 2 + 6));
+  EXPECT_EQ(no - 2, 48 + dx);
+  EXPECT_EQ(WaitCursor(tmux, yes - 2, buttonRow), std::make_pair(yes - 2, buttonRow)) << "Yes";
+  tmux.Keys("Tab");
+  EXPECT_EQ(WaitCursor(tmux, no - 2, buttonRow), std::make_pair(no - 2, buttonRow)) << "No";
+  tmux.Keys("BTab");
+  EXPECT_EQ(WaitCursor(tmux, yes - 2, buttonRow), std::make_pair(yes - 2, buttonRow)) << "Yes";
+
+  // The menu: items at column 26 on rows 11 to 15 of the layout.
+  tmux.Keys("y");
+  tmux.WaitFor("Convert -> 6.01");
+  EXPECT_EQ(WaitCursor(tmux, 26 + dx, 11 + dy), std::make_pair(26 + dx, 11 + dy)) << "item 1";
+  tmux.Keys("Down");
+  EXPECT_EQ(WaitCursor(tmux, 26 + dx, 12 + dy), std::make_pair(26 + dx, 12 + dy)) << "item 2";
+  tmux.Keys("Up");
+  EXPECT_EQ(WaitCursor(tmux, 26 + dx, 11 + dy), std::make_pair(26 + dx, 11 + dy)) << "item 1";
+  tmux.Keys("Up");
+  EXPECT_EQ(WaitCursor(tmux, 26 + dx, 15 + dy), std::make_pair(26 + dx, 15 + dy)) << "item 5";
+  tmux.Keys("Escape");
+}
+
+TEST(EndToEnd, FollowedCursorAt80x25) {
+  FollowedCursorRun(80, 25, "-SFI");
+}
+TEST(EndToEnd, FollowedCursorAt120x30) {
+  FollowedCursorRun(120, 30, "-SFI");
+}
+TEST(EndToEnd, FollowedCursorLowerCaseOptionAt80x25) {
+  FollowedCursorRun(80, 25, "-sfi");
+}
+TEST(EndToEnd, FollowedCursorLowerCaseOptionAt120x30) {
+  FollowedCursorRun(120, 30, "-sfi");
+}
+
+// The row of the screen that contains text, or -1.
+int RowWith(const std::vector<std::string>& s, const std::string& text) {
+  for (size_t r = 0; r < s.size(); ++r)
+    if (s[r].find(text) != std::string::npos) return static_cast<int>(r);
+  return -1;
+}
+
+// After a signal the terminal is left with the screen as it stood and the
+// cursor on a fresh line below it: what the shell prints next starts in
+// column 1 under the last drawn row, not over the box.
+TEST(EndToEnd, ScreenAfterSigtermEndsOnAFreshLine) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  TempDir work;
+  const fs::path cfg = work / "cfg";
+  MakeSample(cfg);
+  const std::string command =
+      "cd " + Quote(work.Path().string()) + " && LANG=C.UTF-8 TOLVEN=" + Quote(cfg.string() + "/") +
+      " sh -c 'echo $$ > pid; exec " + Quote(TOLUPD_BINARY) + "'; echo AFTER-$?; exec sleep 600";
+  Tmux tmux(80, 25, command);
+  ASSERT_TRUE(tmux.Started());
+  const auto before = tmux.WaitFor("Welcome to the TOLVEN update utility");
+  const int question = RowWith(before, "Do you want to update");
+  ASSERT_GE(question, 1);
+  const std::string pid = WaitForLine(work / "pid");
+  ASSERT_FALSE(pid.empty());
+  ASSERT_EQ(::kill(std::stoi(pid), SIGTERM), 0);
+  const auto after = tmux.WaitFor("AFTER-143");
+  const int line = RowWith(after, "AFTER-143");
+  ASSERT_GE(line, 1);
+  EXPECT_EQ(Trim(after[static_cast<size_t>(line)]), "AFTER-143") << Tmux::Join(after);
+  // The drawn screen moved up (by the fresh line and what the shell
+  // wrote), whole: from the box's question to the last row it stands above
+  // what the shell wrote.
+  const int moved = RowWith(after, "Do you want to update");
+  ASSERT_GE(moved, 0) << Tmux::Join(after);
+  const int shift = question - moved;
+  EXPECT_GT(shift, 0) << Tmux::Join(after);
+  for (int r = question; r < 25; ++r)
+    EXPECT_EQ(after[static_cast<size_t>(r - shift)], before[static_cast<size_t>(r)])
+        << "row " << r + 1 << "\n"
+        << Tmux::Join(after);
+  EXPECT_GT(line, 24 - shift) << Tmux::Join(after);
+}
+
+// After a failure report (exit code 217: the disk fills up while a file is
+// converted) the report and the prompt start on a fresh line below the
+// drawn screen. Needs a small tmpfs of its own; skipped where mounting is
+// not allowed.
+TEST(EndToEnd, ScreenAfterAFailureReportEndsOnAFreshLine) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  TempDir work;
+  const fs::path sample = work / "sample";
+  MakeSample(sample);
+  // Room for the sample and one page more: the first file of the batch
+  // (hatch, one page) is converted, the second runs out of space.
+  uintmax_t pages = 0;
+  for (const auto& e : fs::directory_iterator(sample)) pages += (e.file_size() + 4095) / 4096;
+  const fs::path mnt = work / "mnt";
+  fs::create_directory(mnt);
+  const std::string size = std::to_string((pages + 1) * 4) + "k";
+  if (Shell("mount -t tmpfs -o size=" + size + " tmpfs " + Quote(mnt.string()) + " 2>/dev/null")
+          .Status != 0)
+    GTEST_SKIP() << "mounting a tmpfs is not allowed here";
+  struct Unmount {
+    fs::path dir;
+    ~Unmount() { Shell("umount " + Quote(dir.string()) + " 2>/dev/null"); }
+  } unmount{mnt};
+  fs::create_directory(mnt / "cfg");
+  for (const auto& e : fs::directory_iterator(sample))
+    fs::copy_file(e.path(), mnt / "cfg" / e.path().filename());
+
+  const std::string command = "cd " + Quote(work.Path().string()) + " && LANG=C.UTF-8 " +
+                              Quote(TOLUPD_BINARY) +
+                              " /FORCE mnt/cfg/; echo AFTER-$?; exec sleep 600";
+  Tmux tmux(80, 25, command);
+  ASSERT_TRUE(tmux.Started());
+  tmux.WaitFor("Do you want to update");
+  tmux.Keys("y");
+  tmux.WaitFor("Update procedure completed");
+  tmux.Keys("Enter");
+  const auto after = tmux.WaitFor("AFTER-217");
+  const int report = RowWith(after, "tolupd: I/O error 101");
+  ASSERT_GE(report, 1) << Tmux::Join(after);
+  EXPECT_EQ(after[static_cast<size_t>(report)].rfind("tolupd: I/O error 101", 0), 0u)
+      << Tmux::Join(after);
+  // The report (wrapped where it is longer than a row) ends with what it says
+  // of the file; the shell's next line follows it.
+  const int end = RowWith(after, "was left as it was");
+  ASSERT_GE(end, report) << Tmux::Join(after);
+  EXPECT_EQ(Trim(after[static_cast<size_t>(end + 1)]), "AFTER-217") << Tmux::Join(after);
+  // Above the report: the last row the program drew (its status line).
+  EXPECT_EQ(Trim(after[static_cast<size_t>(report - 1)]), "Converting MGICFILE.TVN, please wait")
+      << Tmux::Join(after);
+}
+
 // The piped batch run of the README: keys from standard input, a plain
 // transcript on standard output, all five files converted.
 TEST(EndToEnd, PipedBatchRun) {
@@ -144,16 +323,26 @@ TEST(EndToEnd, PipedBatchRun) {
   };
   EXPECT_EQ(count("Do you want to update the TOLVEN version 4.33/5.x/6.x"), 1u) << log;
   EXPECT_EQ(count("Welcome to the TOLVEN update utility"), 0u);
-  // The transcript repeats only the rows that changed since the last wait:
-  // the completion box shows once, the status line of each file after it.
-  EXPECT_EQ(count("Update procedure completed"), 1u);
-  size_t at = log.find("Update procedure completed");
+  // The transcript reads as a log: the welcome box, then for each file in
+  // the batch order its status line followed by its own completion box,
+  // then the closing instructions.
+  EXPECT_EQ(count("Update procedure completed"), 5u) << log;
+  size_t at = log.find("Do you want to update the TOLVEN version 4.33/5.x/6.x");
   for (const char* shown :
        {"HATCH.TVN", "MGICFILE.TVN", "fareas.tvn", "grpfile.tvn", "nodefile.tvn"}) {
-    const size_t next = log.find(std::string("Converting ") + shown + ", please wait", at);
-    EXPECT_NE(next, std::string::npos) << shown << " missing or out of order:\n" << log;
-    if (next != std::string::npos) at = next;
+    const size_t status = log.find(std::string("Converting ") + shown + ", please wait", at);
+    ASSERT_NE(status, std::string::npos) << shown << " missing or out of order:\n" << log;
+    // The box comes whole after its status line: its top border, the
+    // message, its bottom border, before the next status line.
+    const size_t top = log.find("\u2552", status);
+    const size_t done = log.find("Update procedure completed", status);
+    const size_t bottom = log.find("\u2558", status);
+    const size_t next = log.find("Converting ", status + 1);
+    EXPECT_TRUE(top < done && done < bottom && bottom < next) << shown << ":\n" << log;
+    at = bottom;
   }
+  EXPECT_NE(log.find("Please finish the updating procedure with the following steps", at),
+            std::string::npos);
   EXPECT_EQ(count("Please finish the updating procedure with the following steps"), 1u);
   EXPECT_EQ(log.find('\x1b'), std::string::npos) << "the transcript holds escape sequences";
 
@@ -188,6 +377,35 @@ TEST(EndToEnd, PipedBatchRun) {
   EXPECT_NE(second.find("has already been updated or does not need to be updated."),
             std::string::npos);
   EXPECT_EQ(Snapshot(cfg), after);
+}
+
+// A transcript that cannot be written (a full disk) does not stop the
+// conversions; the run ends with one line on standard error that says the
+// transcript is incomplete and why.
+TEST(EndToEnd, TranscriptToAFullDeviceEndsWithOneLineOnStandardError) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  TempDir work;
+  const fs::path cfg = work / "cfg";
+  MakeSample(cfg);
+  const Output o =
+      Shell("cd " + Quote(work.Path().string()) + " && printf 'y\\n\\n\\n\\n\\n\\n\\n' | " +
+            Quote(TOLUPD_BINARY) + " /FORCE cfg/ > /dev/full 2> err; echo $?");
+  EXPECT_EQ(o.Text, "0\n");
+  const Bytes err = ReadBytes(work / "err");
+  EXPECT_EQ(std::string(err.begin(), err.end()),
+            "tolupd: the transcript on standard output is incomplete: No space left on device\n");
+  for (const char* backup :
+       {"MGICFILE.BAK", "hatch.bak", "fareas.bak", "grpfile.bak", "nodefile.bak"})
+    EXPECT_TRUE(fs::exists(cfg / backup)) << backup;
+
+  // A closed standard output is the caller's choice: nothing is said.
+  TempDir again;
+  MakeSample(again / "cfg");
+  const Output closed =
+      Shell("cd " + Quote(again.Path().string()) + " && printf 'y\\n\\n\\n\\n\\n\\n\\n' | " +
+            Quote(TOLUPD_BINARY) + " /FORCE cfg/ >&- 2> err; echo $?");
+  EXPECT_EQ(closed.Text, "0\n");
+  EXPECT_EQ(ReadBytes(again / "err"), Bytes{});
 }
 
 // Input that ends early: every further key is Esc, so the run ends.

@@ -39,20 +39,36 @@ const std::pair<FileKind, const FileConversion*> kKinds[] = {
 
 // Both ways of making the backup: a second name of the old file, and (a
 // file system without links) a move after the new file is complete.
+// The file may also bear a case variant of its name (copied from a DOS
+// machine), which goes when the new file takes the name as written.
 struct Mode {
   const char* name;
   bool links;
+  bool variant;
 };
-constexpr Mode kModes[] = {{"links", true}, {"no links", false}};
+constexpr Mode kModes[] = {
+    {"links", true, false}, {"no links", false, false}, {"case variant", true, true}};
+
+// The name with the case of every letter turned.
+std::string Variant(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z')
+      c = static_cast<char>(c - 'a' + 'A');
+    else if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
 
 // A directory with the old file and a bystander that must never change.
 struct Fixture {
   TempDir dir;
   Bytes old;
   Snap before;
-  Fixture(const FileConversion& c, FileKind kind)
+  Fixture(const FileConversion& c, FileKind kind, bool variant = false)
       : old(formats::SampleOldFile(kind, kSeed, kRecords)) {
-    WriteBytes(dir / std::string(c.SearchName), old);
+    WriteBytes(dir / (variant ? Variant(c.SearchName) : std::string(c.SearchName)), old);
     WriteBytes(dir / "other.dat", {1, 2, 3});
     before = Snapshot(dir.Path());
   }
@@ -105,9 +121,9 @@ void ExpectNothingLost(const Snap& now, const FileConversion& c, const Bytes& ol
 
 // The operations of a clean conversion in this mode.
 std::vector<platform::FileOperation> CleanOperations(const FileConversion& c, FileKind kind,
-                                                     bool links) {
-  Fixture f(c, kind);
-  Prepare(f, links);
+                                                     const Mode& mode) {
+  Fixture f(c, kind, mode.variant);
+  Prepare(f, mode.links);
   auto ops = OperationsOf([&] { driver::ConvertFile(c); });
   ExpectConverted(Snapshot(f.dir.Path()), c, f.old);
   platform::SetHardLinksForTest(true);
@@ -132,12 +148,12 @@ TEST(ConversionSafety, FailureAtEveryOperationAndInEveryUndoStep) {
     for (const auto& [kind, conv] : kKinds) {
       const FileConversion& c = *conv;
       SCOPED_TRACE(std::string(c.SearchName) + ", " + mode.name);
-      const auto clean = CleanOperations(c, kind, mode.links);
+      const auto clean = CleanOperations(c, kind, mode);
       const int create = NthOperation(clean, "FileCreateNew");
       ASSERT_GT(create, 0);
       for (int nth = 1; nth <= static_cast<int>(clean.size()); ++nth) {
         SCOPED_TRACE("operation " + std::to_string(nth) + " " + clean[nth - 1].op);
-        Fixture f(c, kind);
+        Fixture f(c, kind, mode.variant);
         platform::MemoryDevice& dev = Prepare(f, mode.links);
         platform::InjectFileFailure(nth, 101);
         bool raised = false;
@@ -168,7 +184,7 @@ TEST(ConversionSafety, FailureAtEveryOperationAndInEveryUndoStep) {
         const int undoOps = static_cast<int>(ops.size()) - nth;
         for (int m = 1; m <= undoOps; ++m) {
           SCOPED_TRACE("and undo operation " + std::to_string(m) + " " + ops[nth + m - 1].op);
-          Fixture g(c, kind);
+          Fixture g(c, kind, mode.variant);
           Prepare(g, mode.links);
           platform::InjectFileFailures({nth, nth + m}, 101);
           std::string detail;
@@ -226,10 +242,10 @@ TEST(ConversionSafety, CrashAtEveryOperationThenTheNextRun) {
     for (const auto& [kind, conv] : kKinds) {
       const FileConversion& c = *conv;
       SCOPED_TRACE(std::string(c.SearchName) + ", " + mode.name);
-      const auto clean = CleanOperations(c, kind, mode.links);
+      const auto clean = CleanOperations(c, kind, mode);
       for (int nth = 1; nth <= static_cast<int>(clean.size()); ++nth) {
         SCOPED_TRACE("operation " + std::to_string(nth) + " " + clean[nth - 1].op);
-        Fixture f(c, kind);
+        Fixture f(c, kind, mode.variant);
         Prepare(f, mode.links);
         g_conversion = &c;
         const int status = RunInChild([&] {
@@ -260,10 +276,10 @@ TEST(ConversionSafety, SignalAtEveryOperation) {
   for (const Mode& mode : kModes) {
     const FileConversion& c = driver::kHatchConversion;
     SCOPED_TRACE(mode.name);
-    const auto clean = CleanOperations(c, FileKind::Hatch, mode.links);
+    const auto clean = CleanOperations(c, FileKind::Hatch, mode);
     for (int nth = 1; nth <= static_cast<int>(clean.size()); ++nth) {
       SCOPED_TRACE("operation " + std::to_string(nth) + " " + clean[nth - 1].op);
-      Fixture f(c, FileKind::Hatch);
+      Fixture f(c, FileKind::Hatch, mode.variant);
       Prepare(f, mode.links);
       TempDir out;
       const std::string errPath = (out / "err").string();
@@ -279,8 +295,8 @@ TEST(ConversionSafety, SignalAtEveryOperation) {
       const Bytes err = ReadBytes(errPath);
       const std::string text(err.begin(), err.end());
       if (nth >= FirstChange(clean, mode.links)) {
-        EXPECT_EQ(text,
-                  "tolupd: interrupted; " + f.dir.ConfigDir() + "hatch.tvn was left as it was\n");
+        EXPECT_EQ(text, "tolupd: interrupted; " + f.dir.ConfigDir() +
+                            (mode.variant ? "HATCH.TVN" : "hatch.tvn") + " was left as it was\n");
       }
     }
     platform::SetHardLinksForTest(true);

@@ -93,6 +93,30 @@ TEST_F(FileOpsTest, RenameMovesFile) {
   EXPECT_EQ(tmp.Read("hatch.bak"), "data");
 }
 
+TEST_F(FileOpsTest, ReplaceTakesTheTargetsPlace) {
+  tmp.Write("FILEAREA.TMP", "new control file");
+  tmp.Write("FILEAREA.CTL", "old control file");
+  // The target is found under its own case, and keeps that name.
+  platform::FileReplace(tmp.Path("FILEAREA.TMP"), tmp.Path("filearea.ctl"));
+  EXPECT_EQ(platform::IoResult(), 0);
+  EXPECT_FALSE(tmp.Exists("FILEAREA.TMP"));
+  EXPECT_EQ(tmp.Read("FILEAREA.CTL"), "new control file");
+  EXPECT_FALSE(tmp.Exists("filearea.ctl"));
+  // A missing target is created; a missing source or a directory fails and
+  // leaves both sides alone.
+  tmp.Write("a", "A");
+  platform::FileReplace(tmp.Path("a"), tmp.Path("b"));
+  EXPECT_EQ(platform::IoResult(), 0);
+  EXPECT_EQ(tmp.Read("b"), "A");
+  platform::FileReplace(tmp.Path("a"), tmp.Path("b"));
+  EXPECT_EQ(platform::IoResult(), 2);
+  EXPECT_EQ(tmp.Read("b"), "A");
+  tmp.Dir("dir");
+  platform::FileReplace(tmp.Path("b"), tmp.Path("dir"));
+  EXPECT_EQ(platform::IoResult(), 5);
+  EXPECT_EQ(tmp.Read("b"), "A");
+}
+
 TEST_F(FileOpsTest, RenameByLinkNeverReplaces) {
   // The way taken where the file system has no no-replace rename.
   tmp.Write("a", "A");

@@ -20,8 +20,8 @@ struct Screen {
     for (size_t i = 0; i < bytes.size(); ++i)
       cells[(row - 1) * w + col - 1 + i] = MakeCell(static_cast<uint8_t>(bytes[i]), attr);
   }
-  platform::Frame Frame() const {
-    return {cells.data(), w, h, 1, 1, platform::CursorShape::Underline, false};
+  platform::Frame Frame(bool full = false) const {
+    return {cells.data(), w, h, 1, 1, platform::CursorShape::Underline, full};
   }
 };
 
@@ -54,6 +54,91 @@ TEST(Transcript, AttributesAloneDoNotCount) {
   t.Capture(s.Frame());
   s.Put(1, 1, "menu", 0x71);
   EXPECT_EQ(t.Capture(s.Frame()), "");
+}
+
+// A row that some refresh changed is written at the wait even when it ends
+// as it was (the same box closed and drawn again); rows nothing touched
+// are not.
+TEST(Transcript, RowChangedAndChangedBackIsWrittenAgain) {
+  Screen s(10, 3);
+  platform::Transcript t;
+  s.Put(1, 1, "head");
+  s.Put(1, 2, "box");
+  t.Capture(s.Frame());
+  s.Put(1, 2, "   ");
+  t.Note(s.Frame(true));  // the box closes
+  s.Put(1, 2, "box");
+  t.Note(s.Frame());  // and is drawn again
+  EXPECT_EQ(t.Capture(s.Frame()), "box\n");
+}
+
+// Rows come in the order in which they were changed, rows of one refresh
+// top to bottom.
+TEST(Transcript, RowsInTheOrderOfTheirFirstChange) {
+  Screen s(10, 4);
+  platform::Transcript t;
+  s.Put(1, 4, "first");
+  t.Note(s.Frame());
+  s.Put(1, 1, "second");
+  s.Put(1, 2, "second2");
+  t.Note(s.Frame());
+  s.Put(1, 4, "FIRST");  // a later change keeps the row's place
+  EXPECT_EQ(t.Capture(s.Frame()), "FIRST\nsecond\nsecond2\n");
+}
+
+// The batch run's pattern: a box closes (its rows go blank), a status line
+// is written, a box is drawn on the same rows (blank fill top to bottom,
+// then the frame: top and bottom border first, then the sides and lines).
+// The status line comes first, then the new box in its own order.
+TEST(Transcript, BoxDrawnAfterTheStatusLineFollowsIt) {
+  Screen s(12, 6);
+  platform::Transcript t;
+  s.Put(1, 2, "+--------+");
+  s.Put(1, 3, "| ask    |");
+  s.Put(1, 4, "+--------+");
+  t.Capture(s.Frame());
+  for (int r = 2; r <= 4; ++r) s.Put(1, r, "          ");
+  t.Note(s.Frame(true));  // the question box closes
+  s.Put(1, 6, "working");
+  t.Note(s.Frame());
+  for (int r = 1; r <= 5; ++r) {
+    s.Put(1, r, "          ", 0x70);  // the fill
+    t.Note(s.Frame());
+  }
+  s.Put(1, 1, "+--------+", 0x70);
+  t.Note(s.Frame());
+  s.Put(1, 5, "+--------+", 0x70);
+  t.Note(s.Frame());
+  for (int r = 2; r <= 4; ++r) {
+    s.Put(1, r, "|        |", 0x70);
+    t.Note(s.Frame());
+  }
+  s.Put(3, 3, "done", 0x70);
+  EXPECT_EQ(t.Capture(s.Frame()),
+            "working\n+--------+\n|        |\n| done   |\n|        |\n+--------+\n");
+}
+
+// A saved screen put back places its rows only until they are drawn on.
+TEST(Transcript, RestoredScreenDoesNotFixThePlace) {
+  Screen s(10, 3);
+  platform::Transcript t;
+  s.Put(1, 1, "menu1");
+  s.Put(1, 2, "menu2");
+  t.Capture(s.Frame());
+  s.Put(1, 1, "back1");
+  s.Put(1, 2, "back2");
+  t.Note(s.Frame(true));  // a pop
+  s.Put(1, 3, "status");
+  t.Note(s.Frame());
+  s.Put(1, 1, "box1 ");
+  t.Note(s.Frame());
+  s.Put(1, 2, "box2 ");
+  EXPECT_EQ(t.Capture(s.Frame()), "status\nbox1\nbox2\n");
+}
+
+TEST(Transcript, IncompleteLineNamesTheReason) {
+  EXPECT_EQ(platform::TranscriptIncompleteLine("No space left on device"),
+            "tolupd: the transcript on standard output is incomplete: No space left on device\n");
 }
 
 TEST(Transcript, TrailingBlanksRemovedInnerKept) {

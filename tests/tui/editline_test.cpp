@@ -91,6 +91,26 @@ const EditCase kEditCases[] = {
     {"EndThenType", "", 30, 31, "OLD", "{End}x{Enter}", "OLDx", 13, 14, nullptr},
     {"FirstKeyRefusedKeepsValue", "999", 3, 4, "12", "a3{Enter}", "3", 13, 11, "3░░ "},
     {"TabIsNoFirstKey", "", 5, 6, "OLD", "{Tab}x{Enter}", "x", 13, 11, nullptr},
+    // Editing keys as the first key move in the value or edit it; only a key
+    // that enters a character replaces it.
+    {"FirstKeyCtrlSMovesLeft", "", 30, 31, "OLD", "{^S}x{Enter}", "OLxD", 13, 13, nullptr},
+    {"FirstKeyCtrlDKeeps", "", 30, 31, "OLD", "{^D}{Enter}", "OLD", 13, 13, nullptr},
+    {"FirstKeyCtrlAWordLeft", "", 30, 31, "OLD", "{^A}x{Enter}", "xOLD", 13, 11, nullptr},
+    {"FirstKeyCtrlFKeeps", "", 30, 31, "OLD", "{^F}{Enter}", "OLD", 13, 13, nullptr},
+    {"FirstKeyCtrlGKeeps", "", 30, 31, "OLD", "{^G}{Enter}", "OLD", 13, 13, nullptr},
+    {"FirstKeyCtrlGDeletes", "", 30, 31, "OLD", "{Home}{^G}{Enter}", "LD", 13, 10, nullptr},
+    {"FirstKeyCtrlTKeeps", "", 30, 31, "OLD", "{^T}{Enter}", "OLD", 13, 13, nullptr},
+    {"FirstKeyCtrlVKeeps", "", 30, 31, "OLD", "{^V}{Enter}", "OLD", 13, 13, nullptr},
+    {"FirstKeyCtrlVThenOverwrite", "", 30, 31, "OLD", "{^V}{^K}x{Enter}", "xLD", 13, 11, nullptr},
+    {"FirstKeyCtrlKKeeps", "", 30, 31, "OLD", "{^K}x{Enter}", "xOLD", 13, 11, nullptr},
+    {"FirstKeyCtrlYClears", "", 30, 31, "OLD", "{^Y}x{Enter}", "x", 13, 11, nullptr},
+    {"FirstKeyCtrlTWithLiteralsKeeps", "99/99", 5, 6, "12/34", "{^T}{Enter}", "12/34", 13, 15,
+     nullptr},
+    {"FirstKeyCtrlVWithLiteralsKeeps", "99/99", 5, 6, "12/34", "{^V}{Enter}", "12/34", 13, 15,
+     nullptr},
+    // A control character without an editing action is entered, so it
+    // replaces the value.
+    {"FirstKeyCtrlBEntersAndReplaces", "", 30, 31, "OLD", "{^B}{Enter}", "\x02", 13, 11, nullptr},
     {"EscRestoresThenEnds", "", 30, 31, "OLD", "x{Esc}{Esc}", "OLD", 27, 13, nullptr},
     {"EscRestoreRenewsFirstKey", "", 30, 31, "OLD", "x{Esc}y{Enter}", "y", 13, 11, nullptr},
     {"EscUntouchedEnds", "", 30, 31, "OLD", "{Esc}", "OLD", 27, 13, nullptr},
