@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (build-fuzz, clang) and runs each for
 # FUZZ_SECONDS (default 60) from its seed corpus in fuzz/corpus/<target>.
+# Each target checks every result against a model of its own; a
+# disagreement stops it like a crash.
 # The inputs in fuzz/regressions/<target>/ are replayed first on every run.
 # A crash fails the script; its input is copied to fuzz/regressions/<target>/.
 set -euo pipefail
@@ -21,6 +23,11 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=
   -DTOLUPD_FUZZ=ON -DTOLUPD_TESTS=OFF >/dev/null
 cmake --build "$BUILD" --target fuzz_all
 
+# The targets that rewrite files per input keep their scratch folder (and
+# the corpus copies) on a tmpfs where there is one.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  export TMPDIR=/dev/shm
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
