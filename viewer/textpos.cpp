@@ -270,8 +270,15 @@ void TextReadLine(platform::TextFile& f, Str255& s) {
 }
 
 std::string TextReadLine(platform::TextFile& f) {
-  InStep(f);
   std::string s;
+  TextReadLine(f, s, 255);
+  return s;
+}
+
+void TextReadLine(platform::TextFile& f, std::string& s, size_t keep) {
+  InStep(f);
+  s.clear();
+  keep = std::min<size_t>(keep, 255);
   for (;;) {
     // Inside the buffer the end-of-file test could only see a Ctrl-Z, which
     // is part of the line here; it matters once the buffer is consumed.
@@ -283,20 +290,25 @@ std::string TextReadLine(platform::TextFile& f) {
       TextLoadAt(f, TextPos(f));
       if (f.bufPos >= f.bufEnd) break;
     }
-    const uint8_t c = ByteAt(f, f.bufPos);
-    if (c == kCr || c == kLf || c == kNul) {
-      ++f.bufPos;
-      if (f.bufPos == f.bufEnd) TextLoadAt(f, TextPos(f));
-      if (f.bufPos < f.bufEnd) {
-        const uint8_t next = ByteAt(f, f.bufPos);
-        if ((c == kCr && next == kLf) || (c == kLf && next == kCr)) ++f.bufPos;
-      }
-      break;
+    // The line's bytes in the buffer, up to its end or the buffer's.
+    const uint8_t* b = f.buffer.data();
+    int32_t e = f.bufPos;
+    while (e < f.bufEnd && !IsLineEnd(b[e])) ++e;
+    if (s.size() < keep) {
+      const size_t take = std::min(static_cast<size_t>(e - f.bufPos), keep - s.size());
+      s.append(reinterpret_cast<const char*>(b + f.bufPos), take);
     }
-    if (s.size() < 255) s += static_cast<char>(c);
+    f.bufPos = e;
+    if (e == f.bufEnd) continue;
+    const uint8_t c = b[e];
     ++f.bufPos;
+    if (f.bufPos == f.bufEnd) TextLoadAt(f, TextPos(f));
+    if (f.bufPos < f.bufEnd) {
+      const uint8_t next = ByteAt(f, f.bufPos);
+      if ((c == kCr && next == kLf) || (c == kLf && next == kCr)) ++f.bufPos;
+    }
+    break;
   }
-  return s;
 }
 
 }  // namespace viewer

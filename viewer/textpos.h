@@ -60,5 +60,8 @@ void TextBackLines(platform::TextFile& f, uint16_t n, int32_t& moved);
 void TextReadLine(platform::TextFile& f, Str255& s);
 // The same, returning the line as a string (at most 255 characters).
 std::string TextReadLine(platform::TextFile& f);
+// The same into `s`, whose storage is reused, keeping at most `keep`
+// characters (never more than 255) of the line.
+void TextReadLine(platform::TextFile& f, std::string& s, size_t keep);
 
 }  // namespace viewer
