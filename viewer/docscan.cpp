@@ -1,9 +1,15 @@
 #include "viewer/docscan.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "platform/iores.h"
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define TOLUPD_SCAN_SSE2 1
+#endif
 
 namespace viewer {
 
@@ -16,35 +22,66 @@ constexpr uint8_t kCtrlZ = 26;
 constexpr uint8_t kFormFeed = 12;
 constexpr char kHelpKeepMark = '\xB2';  // a help line holding it keeps its indent
 constexpr size_t kHead = kStoredLineLength;
-
-constexpr uint64_t kOnes = 0x0101010101010101ull;
-constexpr uint64_t kHighs = 0x8080808080808080ull;
-
-uint64_t Load8(const uint8_t* p) {
-  uint64_t w;
-  std::memcpy(&w, p, sizeof w);
-  return w;
-}
-
-// HasZeroByte(): whether one of the eight bytes of w is 0 (exact).
-constexpr uint64_t ZeroBytes(uint64_t w) {
-  return (w - kOnes) & ~w & kHighs;
-}
+constexpr size_t kGroup = 64;  // bytes looked at together, one bit each
 
 bool IsLineEnd(uint8_t c) {
   return c == kCr || c == kLf || c == kNul;
 }
 
-// FindLineEnd(): the index of the first CR, LF or NUL in b[i, n), or n;
-// eight bytes at a time where none of them is one.
-size_t FindLineEnd(const uint8_t* b, size_t i, size_t n) {
-  while (i + 8 <= n) {
-    const uint64_t w = Load8(b + i);
-    if ((ZeroBytes(w) | ZeroBytes(w ^ (kOnes * kCr)) | ZeroBytes(w ^ (kOnes * kLf))) != 0) break;
-    i += 8;
+// The masks of a group of `len` bytes (at most 64) at p: bit j stands for
+// p[j]. The full groups go sixteen bytes at a time where the processor
+// allows; the rest, and other processors, a byte at a time.
+uint64_t LineEndMask(const uint8_t* p, size_t len) {
+#ifdef TOLUPD_SCAN_SSE2
+  if (len == kGroup) {
+    const __m128i cr = _mm_set1_epi8(static_cast<char>(kCr));
+    const __m128i lf = _mm_set1_epi8(static_cast<char>(kLf));
+    const __m128i nul = _mm_setzero_si128();
+    uint64_t m = 0;
+    for (int k = 0; k < 4; ++k) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+      const __m128i e = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
+                                     _mm_cmpeq_epi8(v, nul));
+      m |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(e))) << (16 * k);
+    }
+    return m;
   }
-  while (i < n && !IsLineEnd(b[i])) ++i;
-  return i;
+#endif
+  uint64_t m = 0;
+  for (size_t j = 0; j < len; ++j)
+    if (IsLineEnd(p[j])) m |= uint64_t{1} << j;
+  return m;
+}
+
+// Bit j: p[j] is `first` and p[j + lastAt] is `last`, for the j whose
+// p[j + lastAt] lies before `end`.
+uint64_t StartMask(const uint8_t* p, size_t len, const uint8_t* end, uint8_t first, uint8_t last,
+                   size_t lastAt) {
+#ifdef TOLUPD_SCAN_SSE2
+  if (len == kGroup && p + kGroup + lastAt <= end) {
+    const __m128i f = _mm_set1_epi8(static_cast<char>(first));
+    const __m128i l = _mm_set1_epi8(static_cast<char>(last));
+    uint64_t m = 0;
+    for (int k = 0; k < 4; ++k) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k + lastAt));
+      const __m128i e = _mm_and_si128(_mm_cmpeq_epi8(a, f), _mm_cmpeq_epi8(b, l));
+      m |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(e))) << (16 * k);
+    }
+    return m;
+  }
+#endif
+  uint64_t m = 0;
+  for (size_t j = 0; j < len && p + j + lastAt < end; ++j)
+    if (p[j] == first && p[j + lastAt] == last) m |= uint64_t{1} << j;
+  return m;
+}
+
+uint64_t ByteMask(const uint8_t* p, size_t len, uint8_t c) {
+  uint64_t m = 0;
+  for (size_t j = 0; j < len; ++j)
+    if (p[j] == c) m |= uint64_t{1} << j;
+  return m;
 }
 
 }  // namespace
@@ -74,18 +111,20 @@ bool ContainsUpper(std::string_view line, std::string_view upper) {
 }
 
 void FoldUpper(uint8_t* bytes, size_t count) {
-  // Eight bytes at a time: a byte whose high bit is clear and whose low
-  // seven bits lie in 'a' .. 'z' loses 0x20.
   size_t i = 0;
-  for (; i + 8 <= count; i += 8) {
-    const uint64_t w = Load8(bytes + i);
-    const uint64_t low = w & ~kHighs;
-    const uint64_t atLeastA = low + kOnes * (0x80 - 'a');
-    const uint64_t aboveZ = low + kOnes * (0x80 - 'z' - 1);
-    const uint64_t lower = atLeastA & ~aboveZ & ~w & kHighs;
-    const uint64_t folded = w - (lower >> 2);
-    std::memcpy(bytes + i, &folded, sizeof folded);
+#ifdef TOLUPD_SCAN_SSE2
+  // Sixteen bytes at a time; bytes from 128 up are negative here and so
+  // never in 'a' .. 'z'.
+  const __m128i belowA = _mm_set1_epi8('a' - 1);
+  const __m128i aboveZ = _mm_set1_epi8('z' + 1);
+  const __m128i caseBit = _mm_set1_epi8(0x20);
+  for (; i + 16 <= count; i += 16) {
+    auto* at = reinterpret_cast<__m128i*>(bytes + i);
+    const __m128i v = _mm_loadu_si128(at);
+    const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(v, belowA), _mm_cmplt_epi8(v, aboveZ));
+    _mm_storeu_si128(at, _mm_sub_epi8(v, _mm_and_si128(lower, caseBit)));
   }
+#endif
   for (; i < count; ++i)
     if (bytes[i] >= 'a' && bytes[i] <= 'z') bytes[i] = static_cast<uint8_t>(bytes[i] - 32);
 }
@@ -95,19 +134,24 @@ ChunkScan::ChunkScan(platform::FileHandle handle, int32_t from, int chunkLines,
     : handle_(handle),
       chunkLines_(std::max(chunkLines, 1)),
       upper_(upper),
-      pattern_(upper_.begin(), upper_.end()),
-      searcher_(pattern_.begin(), pattern_.end()),
       helpMode_(helpMode),
+      candidates_(!upper_.empty() &&
+                  upper_.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos),
+      first_(upper_.empty() ? 0 : static_cast<uint8_t>(upper_.front())),
+      last_(upper_.empty() ? 0 : static_cast<uint8_t>(upper_.back())),
+      lastAt_(upper_.empty() ? 0 : upper_.size() - 1),
       equalsOnly_(!upper_.empty() && upper_.size() <= kShownLineLength &&
                   upper_.find_first_not_of('=') == std::string::npos),
       buf_(kBlock),
       base_(from),
+      lineStart_(from),
       chunkStart_(from) {
   platform::FileSeek(handle_, from);
   platform::IoCheck();
 }
 
 bool ChunkScan::Refill() {
+  if (n_ > 0) prevLineEnd_ = IsLineEnd(buf_[n_ - 1]);
   base_ += static_cast<int64_t>(n_);
   n_ = 0;
   i_ = 0;
@@ -120,20 +164,28 @@ bool ChunkScan::Refill() {
     return false;
   }
   ++blocks_;
-  FoldUpper(buf_.data(), n_);
-  candidate_ = NextCandidate(0);
-  return true;
-}
-
-size_t ChunkScan::NextCandidate(size_t from) const {
-  if (from >= n_) return n_;
-  const uint8_t* b = buf_.data();
-  size_t at = static_cast<size_t>(std::search(b + from, b + n_, searcher_) - b);
-  if (equalsOnly_) {
-    const void* ff = std::memchr(b + from, kFormFeed, at - from);
-    if (ff != nullptr) at = static_cast<size_t>(static_cast<const uint8_t*>(ff) - b);
+  uint8_t* b = buf_.data();
+  // A Ctrl-Z that begins a line ends the document: the block ends there.
+  for (size_t z = 0; z < n_;) {
+    const void* at = std::memchr(b + z, kCtrlZ, n_ - z);
+    if (at == nullptr) break;
+    z = static_cast<size_t>(static_cast<const uint8_t*>(at) - b);
+    if (z == 0 ? prevLineEnd_ : IsLineEnd(b[z - 1])) {
+      n_ = z;
+      eof_ = true;
+      break;
+    }
+    ++z;
   }
-  return at;
+  FoldUpper(b, n_);
+  if (pairWith_ != 0 && n_ > 0) {
+    // The line end at the end of the last block, completed by this one.
+    const bool pair = b[0] == pairWith_;
+    pairWith_ = 0;
+    if (pair) skip_ = base_;
+    BeginLine(base_ + (pair ? 1 : 0));
+  }
+  return true;
 }
 
 bool ChunkScan::Matches(std::string_view head) const {
@@ -141,81 +193,108 @@ bool ChunkScan::Matches(std::string_view head) const {
   return ContainsUpper(stored_, upper_);
 }
 
-void ChunkScan::StartLine(size_t at) {
+void ChunkScan::BeginLine(int64_t pos) {
   if (inChunk_ == chunkLines_) {
     inChunk_ = 0;
-    chunkStart_ = static_cast<int32_t>(base_ + static_cast<int64_t>(at));
+    chunkStart_ = static_cast<int32_t>(pos);
   }
-  lineOpen_ = true;
+  lineStart_ = pos;
+  candidateSeen_ = false;
   carried_ = false;
-  lineFrom_ = at;
 }
 
-// EndLine(): the line in hand has ended; true when it matches (and then it
-// is not counted).
-bool ChunkScan::EndLine(std::string_view head) {
-  lineOpen_ = false;
-  carried_ = false;
-  if (Matches(head)) return true;
+// LineEnds(): the line in hand ends at b[at]. True when the scan stops
+// there: on a match (Hit) or at the line limit (Paused).
+bool ChunkScan::LineEnds(size_t at, int64_t lineLimit, Status& status) {
+  const uint8_t* b = buf_.data();
+  // A line begun in an earlier block is always checked; one inside the
+  // block only when the text may start in it.
+  if (carried_) {
+    if (head_.size() < kHead)
+      head_.append(reinterpret_cast<const char*>(b), std::min(at, kHead - head_.size()));
+    if (Matches(head_)) {
+      status = Status::Hit;
+      return true;
+    }
+  } else if (candidateSeen_) {
+    const auto from = static_cast<size_t>(lineStart_ - base_);
+    const std::string_view head(reinterpret_cast<const char*>(b + from),
+                                std::min(at - from, kHead));
+    if (Matches(head)) {
+      status = Status::Hit;
+      return true;
+    }
+  }
   ++lines_;
   ++inChunk_;
+  // CR LF and LF CR are one line end; a pair split by the block's end is
+  // completed by the next block.
+  const uint8_t c = b[at];
+  const uint8_t partner = c == kCr ? kLf : c == kLf ? kCr : 0;
+  size_t next = at + 1;
+  if (partner != 0 && next == n_) {
+    pairWith_ = partner;
+    carried_ = false;
+    candidateSeen_ = false;
+    lineStart_ = base_ + static_cast<int64_t>(next);
+  } else {
+    if (partner != 0 && b[next] == partner) skip_ = base_ + static_cast<int64_t>(next++);
+    BeginLine(base_ + static_cast<int64_t>(next));
+  }
+  if (lines_ >= lineLimit) {
+    i_ = next;
+    status = Status::Paused;
+    return true;
+  }
   return false;
 }
 
 ChunkScan::Status ChunkScan::Scan(int64_t lineLimit) {
   if (i_ >= n_ && !Refill()) {
-    // The end of the file: a last line without a line end is a line too.
-    if (lineOpen_ && EndLine(head_)) return Status::Hit;
+    // The end of the document: a last line without a line end is a line.
+    if (pairWith_ == 0 && lineStart_ < base_ && carried_) {
+      if (Matches(head_)) return Status::Hit;
+      ++lines_;
+      ++inChunk_;
+      carried_ = false;
+    }
     return Status::End;
   }
   const uint8_t* b = buf_.data();
+  const uint8_t* end = b + n_;
+  Status status = Status::Paused;
   while (i_ < n_) {
-    if (pairWith_ != 0) {
-      if (b[i_] == pairWith_) ++i_;
-      pairWith_ = 0;
-      continue;
+    const size_t len = std::min(kGroup, n_ - i_);
+    const uint8_t* p = b + i_;
+    uint64_t ends = LineEndMask(p, len);
+    uint64_t starts = 0;
+    if (candidates_) {
+      starts = StartMask(p, len, end, first_, last_, lastAt_);
+      if (equalsOnly_) starts |= ByteMask(p, len, kFormFeed);
     }
-    if (!lineOpen_) {
-      if (b[i_] == kCtrlZ) {
-        eof_ = true;
-        i_ = n_;
-        return Status::End;
+    const size_t groupAt = i_;
+    i_ += len;
+    for (uint64_t bits = ends | starts; bits != 0; bits &= bits - 1) {
+      const auto j = static_cast<size_t>(std::countr_zero(bits));
+      const size_t at = groupAt + j;
+      if ((ends >> j & 1) == 0) {
+        candidateSeen_ = true;
+        continue;
       }
-      StartLine(i_);
+      if (base_ + static_cast<int64_t>(at) == skip_) continue;
+      if (LineEnds(at, lineLimit, status)) return status;
     }
-    const size_t e = FindLineEnd(b, i_, n_);
-    if (e == n_) {
-      // The line goes on in the next block: keep its first bytes.
-      if (!carried_) {
-        head_.assign(reinterpret_cast<const char*>(b + lineFrom_),
-                     std::min(n_ - lineFrom_, kHead));
-        carried_ = true;
-      } else if (head_.size() < kHead) {
-        head_.append(reinterpret_cast<const char*>(b), std::min(n_, kHead - head_.size()));
-      }
-      i_ = n_;
-      break;
+  }
+  // The line that goes on in the next block keeps its first bytes.
+  const int64_t blockEnd = base_ + static_cast<int64_t>(n_);
+  if (pairWith_ == 0 && lineStart_ < blockEnd) {
+    if (!carried_) {
+      const auto from = static_cast<size_t>(lineStart_ - base_);
+      head_.assign(reinterpret_cast<const char*>(b + from), std::min(n_ - from, kHead));
+      carried_ = true;
+    } else if (head_.size() < kHead) {
+      head_.append(reinterpret_cast<const char*>(b), std::min(n_, kHead - head_.size()));
     }
-    // A line that began in an earlier block is always checked; one inside
-    // the block only when the text occurs in it.
-    const uint8_t end = b[e];
-    if (carried_) {
-      if (head_.size() < kHead)
-        head_.append(reinterpret_cast<const char*>(b), std::min(e, kHead - head_.size()));
-      if (EndLine(head_)) return Status::Hit;
-    } else if (candidate_ < e) {
-      const std::string_view head(reinterpret_cast<const char*>(b + lineFrom_),
-                                  std::min(e - lineFrom_, kHead));
-      if (EndLine(head)) return Status::Hit;
-    } else {
-      lineOpen_ = false;
-      ++lines_;
-      ++inChunk_;
-    }
-    if (candidate_ < e) candidate_ = NextCandidate(e + 1);
-    pairWith_ = end == kCr ? kLf : end == kLf ? kCr : 0;
-    i_ = e + 1;
-    if (lines_ >= lineLimit) return Status::Paused;
   }
   return Status::Paused;
 }

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,30 +66,35 @@ class ChunkScan {
 
  private:
   bool Refill();
-  size_t NextCandidate(size_t from) const;
   bool Matches(std::string_view head) const;
-  void StartLine(size_t at);
-  bool EndLine(std::string_view head);
+  void BeginLine(int64_t pos);
+  bool LineEnds(size_t at, int64_t lineLimit, Status& status);
 
   const platform::FileHandle handle_;
   const int chunkLines_;
   const std::string upper_;
-  const std::vector<uint8_t> pattern_;  // upper_ as bytes, for the searcher
-  const std::boyer_moore_horspool_searcher<std::vector<uint8_t>::const_iterator> searcher_;
   const bool helpMode_;
+  // Which bytes may start the text in a block: its first byte there and its
+  // last byte where it would end; none when the text holds a line end
+  // (no stored line does).
+  const bool candidates_;
+  const uint8_t first_, last_;
+  const size_t lastAt_;
   const bool equalsOnly_;  // the text is all "=": a form-feed line holds it
   std::vector<uint8_t> buf_;
-  size_t n_ = 0, i_ = 0;  // valid bytes, next byte
-  int64_t base_;          // file position of buf_[0]
-  size_t candidate_ = 0;  // next possible match start in the block (n_: none)
-  bool eof_ = false;
-  // The line being walked: begun (lineOpen_), begun in an earlier block
-  // (carried_, with its first bytes in head_), where it began in the block.
-  bool lineOpen_ = false;
+  size_t n_ = 0, i_ = 0;     // valid bytes, next byte to look at
+  int64_t base_;             // file position of buf_[0]
+  bool eof_ = false;         // nothing after this block
+  bool prevLineEnd_ = true;  // the byte before the block is a line end (or the start)
+  // The line being walked: where it begins, whether a possible match start
+  // was seen in it, and, for a line begun in an earlier block, its first
+  // bytes.
+  int64_t lineStart_;
+  bool candidateSeen_ = false;
   bool carried_ = false;
-  size_t lineFrom_ = 0;
   std::string head_;
-  uint8_t pairWith_ = 0;  // the byte that completes the last line end, when next
+  int64_t skip_ = -1;     // the second byte of a CR LF or LF CR pair, taken already
+  uint8_t pairWith_ = 0;  // a line end at the block's end waits for this byte
   int64_t lines_ = 0;
   int inChunk_ = 0;
   int32_t chunkStart_;
