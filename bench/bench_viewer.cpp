@@ -159,55 +159,52 @@ std::filesystem::path MakeTempDir() {
   return dir;
 }
 
-// Going back over a million empty CR LF lines (after one line of text) as
-// the viewer does: End (the last 109 lines from the end of the file), then
-// PgUp after PgUp (66 lines from the start of the last position) to the
-// start of the file. Prints the block reads against the 4096-byte buffers
-// passed.
+// Going back over a million empty CR LF lines (after one line of text)
+// with a 4096-byte buffer, keeping what is learnt of the run as the viewer
+// does: End (the last 109 lines, from the end of the file), then the
+// largest steps back (65535 lines each, each from where the last one
+// left) to the start of the file. Prints the block reads against the
+// buffers passed.
 void BackOverEmptyLines(const std::filesystem::path& dir) {
   const std::string path = (dir / "empty.txt").string();
   {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << "text\r\n";
-    std::string chunk;
-    for (int i = 0; i < 1000; ++i) chunk += "\r\n";
-    for (int i = 0; i < 1000; ++i) out << chunk;
+    std::string pairs;
+    for (int i = 0; i < 1000; ++i) pairs += "\r\n";
+    for (int i = 0; i < 1000; ++i) out << pairs;
   }
   constexpr int32_t kBuffer = 4096;
   platform::TextFile f;
   platform::TextSetBuffer(f, kBuffer);
   platform::TextReset(f, path);
   platform::IoCheck();
+  viewer::LineEndRun known;
   int32_t moved = 0;
   viewer::TextSeekEnd(f);
   const int32_t endPos = viewer::TextPos(f);
   IoCount before = IoSoFar();
-  viewer::TextBackLines(f, 109, moved);
+  viewer::TextBackLines(f, 109, moved, &known);
   IoCount after = IoSoFar();
-  const int32_t endBack = endPos - viewer::TextPos(f);
-  std::printf(
-      "TextBackLines(109) from the end of a million empty lines: %llu block reads for "
-      "%.2f buffers passed\n",
-      static_cast<unsigned long long>(after.reads - before.reads),
-      static_cast<double>(endBack) / kBuffer);
-  // Page back through the run from there.
+  std::printf("End: TextBackLines(109) from the end of a million empty lines: %llu block reads "
+              "for %.2f buffers passed\n",
+              static_cast<unsigned long long>(after.reads - before.reads),
+              static_cast<double>(endPos - viewer::TextPos(f)) / kBuffer);
   const int32_t from = viewer::TextPos(f);
   int calls = 0;
   before = IoSoFar();
   const auto t0 = Clock::now();
   do {
-    viewer::TextLoadAt(f, viewer::TextPos(f));
-    viewer::TextBackLines(f, 66, moved);
+    viewer::TextBackLines(f, 65535, moved, &known);
     ++calls;
-  } while (moved == 66);
+  } while (moved == 65535);
   const double secs = Seconds(Clock::now() - t0);
   after = IoSoFar();
   const double passed = static_cast<double>(from - viewer::TextPos(f)) / kBuffer;
-  std::printf(
-      "TextBackLines(66) x %d over the run: %llu block reads for %.0f buffers passed "
-      "(%.2f per buffer passed), %.3f s\n",
-      calls, static_cast<unsigned long long>(after.reads - before.reads), passed,
-      static_cast<double>(after.reads - before.reads) / passed, secs);
+  std::printf("then TextBackLines(65535) x %d to the start: %llu block reads for %.1f buffers "
+              "passed (%.2f per buffer passed), %.3f s\n",
+              calls, static_cast<unsigned long long>(after.reads - before.reads), passed,
+              static_cast<double>(after.reads - before.reads) / passed, secs);
   platform::TextClose(f);
   platform::IoResult();
 }

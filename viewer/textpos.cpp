@@ -100,6 +100,21 @@ class BackWalk {
   // MoveTo(): makes p, a position at or behind the current byte, the next
   // unread one: inside the buffer when it holds p, otherwise by loading the
   // block that starts at p.
+  // JumpTo(): makes the byte before p, a position at or before the current
+  // byte, the next one Step() goes to, without looking at the bytes
+  // between. False when the block before p cannot be read.
+  bool JumpTo(int32_t p) {
+    const int32_t blockStart = BlockStart();
+    if (p >= blockStart && p <= raw_) {
+      f_.bufPos = p - blockStart;
+      return true;
+    }
+    const int32_t from = p >= cap_ ? p - cap_ : 0;
+    if (!Load(from, p - from)) return false;
+    f_.bufPos = f_.bufEnd;
+    return true;
+  }
+
   void MoveTo(int32_t p) {
     const int32_t blockStart = BlockStart();
     if (p >= blockStart && p < raw_) {
@@ -173,7 +188,7 @@ bool TextAtEnd(platform::TextFile& f) {
   return TextRawPos(f) == FileSizeChecked(f);
 }
 
-void TextBackLines(platform::TextFile& f, uint16_t n, int32_t& moved) {
+void TextBackLines(platform::TextFile& f, uint16_t n, int32_t& moved, LineEndRun* known) {
   moved = 0;
   InStep(f);
   const int32_t cap = Capacity(f);
@@ -213,7 +228,24 @@ void TextBackLines(platform::TextFile& f, uint16_t n, int32_t& moved) {
     runLen = 0;
   };
 
+  // Remember(): the run in hand was walked to its start.
+  auto Remember = [&] {
+    if (known == nullptr || runLen < 2) return;
+    if (known->start >= 0 && known->end - known->start >= runLen) return;
+    *known = {runEnd - runLen, runEnd, runByte};
+  };
+  // Known(): the byte c at pos belongs to the known run (the same byte as
+  // its first one at an even distance from its start, the other one at an
+  // odd one), which then starts the run in hand too.
+  auto Known = [&](int32_t pos, uint8_t c) {
+    if (known == nullptr || known->start < 0 || pos < known->start || pos >= known->end)
+      return false;
+    const uint8_t other = known->first == kCr ? kLf : kCr;
+    return c == ((pos - known->start) % 2 == 0 ? known->first : other);
+  };
+
   BackWalk walk(f, cap, raw);
+  bool reachedStart = true;
   while (target < 0 && walk.Step()) {
     const uint8_t c = walk.Byte();
     const int32_t pos = walk.Pos();
@@ -229,23 +261,41 @@ void TextBackLines(platform::TextFile& f, uint16_t n, int32_t& moved) {
       if (IsPairByte(c) && c != runByte) {
         ++runLen;
         runByte = c;
-        continue;
+      } else {
+        Remember();
+        CloseRun();
+        if (target >= 0) break;
       }
-      CloseRun();
-      if (target >= 0) break;
     }
-    if (IsPairByte(c)) {
+    if (runLen == 0 && IsPairByte(c)) {
       // The rightmost line end of a run always ends at the run's end, so
       // the last one to pass needs no look further back.
       if (k == 1) {
         target = pos + 1;
         k = 0;
-      } else {
-        runLen = 1;
-        runEnd = pos + 1;
-        runByte = c;
+        break;
       }
-    } else if (c == kNul) {
+      runLen = 1;
+      runEnd = pos + 1;
+      runByte = c;
+    }
+    if (runLen > 0) {
+      if (Known(pos, c)) {
+        // The rest of the run is known: its line ends are counted from its
+        // start without reading the bytes in between.
+        const int32_t runStart = known->start;
+        known->end = std::max(known->end, runEnd);
+        runLen = runEnd - runStart;
+        CloseRun();
+        if (target >= 0) break;
+        if (!walk.JumpTo(runStart)) {
+          reachedStart = false;
+          break;
+        }
+      }
+      continue;
+    }
+    if (c == kNul) {
       if (--k == 0) target = pos + 1;
     }
   }
@@ -253,7 +303,10 @@ void TextBackLines(platform::TextFile& f, uint16_t n, int32_t& moved) {
   if (target < 0) {
     // The start of the file: a run reaching it pairs up from byte 0, and
     // the start itself counts as one line end.
-    if (runLen > 0) CloseRun();
+    if (runLen > 0) {
+      if (reachedStart) Remember();
+      CloseRun();
+    }
     if (target < 0) {
       if (k > 0) --k;
       target = 0;

@@ -31,8 +31,8 @@ struct Result {
 };
 
 std::ostream& operator<<(std::ostream& os, const Result& r) {
-  return os << (r.hit ? "hit" : "none") << " chunk start " << r.chunkStart << " line "
-            << r.index << " lines passed " << r.lines;
+  return os << (r.hit ? "hit" : "none") << " chunk start " << r.chunkStart << " line " << r.index
+            << " lines passed " << r.lines;
 }
 
 char Up(char c) {
@@ -43,8 +43,7 @@ char Up(char c) {
 // keeps them (80 characters; a form feed makes 78 "="; a help indent of
 // four spaces goes unless the line holds byte 178), then compared in upper
 // case (a to z only).
-Result Model(const std::string& doc, int32_t from, int chunk, const std::string& upper,
-             bool help) {
+Result Model(const std::string& doc, int32_t from, int chunk, const std::string& upper, bool help) {
   Result r;
   size_t p = static_cast<size_t>(from);
   int inChunk = 0;
@@ -126,8 +125,7 @@ TEST(ChunkScan, Cases) {
   const std::string end = std::to_string(kBlock);
   std::vector<Case> cases = {
       // The text starts three bytes before the first block ends.
-      {"match across the block end", Filler(kBlock - 3) + "neEDLe here\r\n", "NEEDLE", false,
-       true},
+      {"match across the block end", Filler(kBlock - 3) + "neEDLe here\r\n", "NEEDLE", false, true},
       {"match in a line begun in the block before",
        Filler(kBlock - 40) + std::string(30, 'y') + "abc" + std::string(20, 'y') + "needle\r\n",
        "NEEDLE", false, true},
@@ -144,25 +142,33 @@ TEST(ChunkScan, Cases) {
       {"match on the last line without a line end", Filler(kBlock + 77, "\n") + "the END",
        "THE END", false, true},
       {"match at the last byte", Filler(2 * kBlock - 1) + "Q", "Q", false, true},
-      {"match at the last byte of a block", Filler(kBlock - 1, "\n") + "Q" + Filler(99) + "Q",
-       "Q", false, true},
+      {"match at the last byte of a block", Filler(kBlock - 1, "\n") + "Q" + Filler(99) + "Q", "Q",
+       false, true},
       {"runs of empty lines before the match",
-       std::string(70000, '\n') + std::string(30000, '\r') + [] {
-         std::string s;
-         for (int i = 0; i < 40000; ++i) s += "\r\n";
-         return s;
-       }() + "hit\r\n",
+       std::string(70000, '\n') + std::string(30000, '\r') +
+           [] {
+             std::string s;
+             for (int i = 0; i < 40000; ++i) s += "\r\n";
+             return s;
+           }() +
+           "hit\r\n",
        "HIT", false, true},
       // The first byte of a line end pair is the last byte of a block.
       {"CR LF split across blocks", Filler(kBlock - 2, "\n") + "y\r\n\r\n\n\rfind me", "FIND",
        false, true},
-      {"LF CR split across blocks", Filler(kBlock - 2, "\r") + "y\n\r\n\r\rfind me", "FIND",
-       false, true},
-      {"Ctrl-Z at a line start ends the document", Filler(5000) + "\x1a" "after\r\nneedle\r\n",
+      {"LF CR split across blocks", Filler(kBlock - 2, "\r") + "y\n\r\n\r\rfind me", "FIND", false,
+       true},
+      {"Ctrl-Z at a line start ends the document",
+       Filler(5000) + "\x1a"
+                      "after\r\nneedle\r\n",
        "NEEDLE", false, false},
-      {"Ctrl-Z at a line start at a block start", Filler(kBlock) + "\x1a" "needle\r\n", "NEEDLE",
-       false, false},
-      {"Ctrl-Z inside a line is a character", Filler(kBlock - 2) + "a\x1a" "needle\r\n",
+      {"Ctrl-Z at a line start at a block start",
+       Filler(kBlock) + "\x1a"
+                        "needle\r\n",
+       "NEEDLE", false, false},
+      {"Ctrl-Z inside a line is a character",
+       Filler(kBlock - 2) + "a\x1a"
+                            "needle\r\n",
        "NEEDLE", false, true},
       {"a form-feed line shows as equals signs", Filler(9000) + "page\fbreak\r\n", "====", false,
        true},
@@ -171,8 +177,8 @@ TEST(ChunkScan, Cases) {
       {"help indent goes before the comparison", "    needle\r\n", "    NEEDLE", true, false},
       {"help indent stays beside byte 178", "    needle\xB2\r\n", "    NEEDLE", true, true},
       {"a text with a line end never matches", "ab\r\ncd\r\n", "B\r\nC", false, false},
-      {"NUL ends a line", Filler(kBlock - 2) + "ne\0edle\0needle" + std::string(1, '\0'),
-       "NEEDLE", false, true},
+      {"NUL ends a line", Filler(kBlock - 2) + "ne\0edle\0needle" + std::string(1, '\0'), "NEEDLE",
+       false, true},
   };
   cases.back().doc = Filler(kBlock - 2) + std::string("ne\0edle\0needle\0", 15);
   test_support::ScratchDir dir("tolupd-docscan-");
