@@ -186,10 +186,11 @@ void BackOverEmptyLines(const std::filesystem::path& dir) {
   IoCount before = IoSoFar();
   viewer::TextBackLines(f, 109, moved, &known);
   IoCount after = IoSoFar();
-  std::printf("End: TextBackLines(109) from the end of a million empty lines: %llu block reads "
-              "for %.2f buffers passed\n",
-              static_cast<unsigned long long>(after.reads - before.reads),
-              static_cast<double>(endPos - viewer::TextPos(f)) / kBuffer);
+  std::printf(
+      "End: TextBackLines(109) from the end of a million empty lines: %llu block reads "
+      "for %.2f buffers passed\n",
+      static_cast<unsigned long long>(after.reads - before.reads),
+      static_cast<double>(endPos - viewer::TextPos(f)) / kBuffer);
   const int32_t from = viewer::TextPos(f);
   int calls = 0;
   before = IoSoFar();
@@ -201,10 +202,11 @@ void BackOverEmptyLines(const std::filesystem::path& dir) {
   const double secs = Seconds(Clock::now() - t0);
   after = IoSoFar();
   const double passed = static_cast<double>(from - viewer::TextPos(f)) / kBuffer;
-  std::printf("then TextBackLines(65535) x %d to the start: %llu block reads for %.1f buffers "
-              "passed (%.2f per buffer passed), %.3f s\n",
-              calls, static_cast<unsigned long long>(after.reads - before.reads), passed,
-              static_cast<double>(after.reads - before.reads) / passed, secs);
+  std::printf(
+      "then TextBackLines(65535) x %d to the start: %llu block reads for %.1f buffers "
+      "passed (%.2f per buffer passed), %.3f s\n",
+      calls, static_cast<unsigned long long>(after.reads - before.reads), passed,
+      static_cast<double>(after.reads - before.reads) / passed, secs);
   platform::TextClose(f);
   platform::IoResult();
 }

@@ -52,8 +52,7 @@ bool TextAtEnd(platform::TextFile& f);
 // byte decides how its bytes pair up, so such a run is walked to its start
 // unless `known` already tells where it starts (see LineEndRun).
 struct LineEndRun;
-void TextBackLines(platform::TextFile& f, uint16_t n, int32_t& moved,
-                   LineEndRun* known = nullptr);
+void TextBackLines(platform::TextFile& f, uint16_t n, int32_t& moved, LineEndRun* known = nullptr);
 
 // LineEndRun: the longest run of alternating CR and LF bytes a walk of
 // TextBackLines has gone through to its start: where it starts, its first
