@@ -392,7 +392,9 @@ TEST_F(ViewTextTest, KeysAreLookedAtByTheClockDuringALongSearch) {
     }
     EXPECT_EQ(highlighted, c.found) << c.name;
     EXPECT_FALSE(notFound) << c.name;
-    if (!c.found) EXPECT_EQ(Page(dev_->waits.size() - 1, 2, 22), Expected(lines, 1, 22)) << c.name;
+    if (!c.found) {
+      EXPECT_EQ(Page(dev_->waits.size() - 1, 2, 22), Expected(lines, 1, 22)) << c.name;
+    }
   }
 }
 
