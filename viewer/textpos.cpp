@@ -100,6 +100,21 @@ class BackWalk {
   // MoveTo(): makes p, a position at or behind the current byte, the next
   // unread one: inside the buffer when it holds p, otherwise by loading the
   // block that starts at p.
+  // JumpTo(): makes the byte before p, a position at or before the current
+  // byte, the next one Step() goes to, without looking at the bytes
+  // between. False when the block before p cannot be read.
+  bool JumpTo(int32_t p) {
+    const int32_t blockStart = BlockStart();
+    if (p >= blockStart && p <= raw_) {
+      f_.bufPos = p - blockStart;
+      return true;
+    }
+    const int32_t from = p >= cap_ ? p - cap_ : 0;
+    if (!Load(from, p - from)) return false;
+    f_.bufPos = f_.bufEnd;
+    return true;
+  }
+
   void MoveTo(int32_t p) {
     const int32_t blockStart = BlockStart();
     if (p >= blockStart && p < raw_) {
@@ -173,7 +188,7 @@ bool TextAtEnd(platform::TextFile& f) {
   return TextRawPos(f) == FileSizeChecked(f);
 }
 
-void TextBackLines(platform::TextFile& f, uint16_t n, int32_t& moved) {
+void TextBackLines(platform::TextFile& f, uint16_t n, int32_t& moved, LineEndRun* known) {
   moved = 0;
   InStep(f);
   const int32_t cap = Capacity(f);
@@ -213,7 +228,24 @@ void TextBackLines(platform::TextFile& f, uint16_t n, int32_t& moved) {
     runLen = 0;
   };
 
+  // Remember(): the run in hand was walked to its start.
+  auto Remember = [&] {
+    if (known == nullptr || runLen < 2) return;
+    if (known->start >= 0 && known->end - known->start >= runLen) return;
+    *known = {runEnd - runLen, runEnd, runByte};
+  };
+  // Known(): the byte c at pos belongs to the known run (the same byte as
+  // its first one at an even distance from its start, the other one at an
+  // odd one), which then starts the run in hand too.
+  auto Known = [&](int32_t pos, uint8_t c) {
+    if (known == nullptr || known->start < 0 || pos < known->start || pos >= known->end)
+      return false;
+    const uint8_t other = known->first == kCr ? kLf : kCr;
+    return c == ((pos - known->start) % 2 == 0 ? known->first : other);
+  };
+
   BackWalk walk(f, cap, raw);
+  bool reachedStart = true;
   while (target < 0 && walk.Step()) {
     const uint8_t c = walk.Byte();
     const int32_t pos = walk.Pos();
@@ -229,23 +261,41 @@ void TextBackLines(platform::TextFile& f, uint16_t n, int32_t& moved) {
       if (IsPairByte(c) && c != runByte) {
         ++runLen;
         runByte = c;
-        continue;
+      } else {
+        Remember();
+        CloseRun();
+        if (target >= 0) break;
       }
-      CloseRun();
-      if (target >= 0) break;
     }
-    if (IsPairByte(c)) {
+    if (runLen == 0 && IsPairByte(c)) {
       // The rightmost line end of a run always ends at the run's end, so
       // the last one to pass needs no look further back.
       if (k == 1) {
         target = pos + 1;
         k = 0;
-      } else {
-        runLen = 1;
-        runEnd = pos + 1;
-        runByte = c;
+        break;
       }
-    } else if (c == kNul) {
+      runLen = 1;
+      runEnd = pos + 1;
+      runByte = c;
+    }
+    if (runLen > 0) {
+      if (Known(pos, c)) {
+        // The rest of the run is known: its line ends are counted from its
+        // start without reading the bytes in between.
+        const int32_t runStart = known->start;
+        known->end = std::max(known->end, runEnd);
+        runLen = runEnd - runStart;
+        CloseRun();
+        if (target >= 0) break;
+        if (!walk.JumpTo(runStart)) {
+          reachedStart = false;
+          break;
+        }
+      }
+      continue;
+    }
+    if (c == kNul) {
       if (--k == 0) target = pos + 1;
     }
   }
@@ -253,7 +303,10 @@ void TextBackLines(platform::TextFile& f, uint16_t n, int32_t& moved) {
   if (target < 0) {
     // The start of the file: a run reaching it pairs up from byte 0, and
     // the start itself counts as one line end.
-    if (runLen > 0) CloseRun();
+    if (runLen > 0) {
+      if (reachedStart) Remember();
+      CloseRun();
+    }
     if (target < 0) {
       if (k > 0) --k;
       target = 0;
@@ -270,8 +323,15 @@ void TextReadLine(platform::TextFile& f, Str255& s) {
 }
 
 std::string TextReadLine(platform::TextFile& f) {
-  InStep(f);
   std::string s;
+  TextReadLine(f, s, 255);
+  return s;
+}
+
+void TextReadLine(platform::TextFile& f, std::string& s, size_t keep) {
+  InStep(f);
+  s.clear();
+  keep = std::min<size_t>(keep, 255);
   for (;;) {
     // Inside the buffer the end-of-file test could only see a Ctrl-Z, which
     // is part of the line here; it matters once the buffer is consumed.
@@ -283,20 +343,25 @@ std::string TextReadLine(platform::TextFile& f) {
       TextLoadAt(f, TextPos(f));
       if (f.bufPos >= f.bufEnd) break;
     }
-    const uint8_t c = ByteAt(f, f.bufPos);
-    if (c == kCr || c == kLf || c == kNul) {
-      ++f.bufPos;
-      if (f.bufPos == f.bufEnd) TextLoadAt(f, TextPos(f));
-      if (f.bufPos < f.bufEnd) {
-        const uint8_t next = ByteAt(f, f.bufPos);
-        if ((c == kCr && next == kLf) || (c == kLf && next == kCr)) ++f.bufPos;
-      }
-      break;
+    // The line's bytes in the buffer, up to its end or the buffer's.
+    const uint8_t* b = f.buffer.data();
+    int32_t e = f.bufPos;
+    while (e < f.bufEnd && !IsLineEnd(b[e])) ++e;
+    if (s.size() < keep) {
+      const size_t take = std::min(static_cast<size_t>(e - f.bufPos), keep - s.size());
+      s.append(reinterpret_cast<const char*>(b + f.bufPos), take);
     }
-    if (s.size() < 255) s += static_cast<char>(c);
+    f.bufPos = e;
+    if (e == f.bufEnd) continue;
+    const uint8_t c = b[e];
     ++f.bufPos;
+    if (f.bufPos == f.bufEnd) TextLoadAt(f, TextPos(f));
+    if (f.bufPos < f.bufEnd) {
+      const uint8_t next = ByteAt(f, f.bufPos);
+      if ((c == kCr && next == kLf) || (c == kLf && next == kCr)) ++f.bufPos;
+    }
+    break;
   }
-  return s;
 }
 
 }  // namespace viewer

@@ -49,8 +49,23 @@ bool TextAtEnd(platform::TextFile& f);
 // Costs one block read per buffer passed and examines each byte once; only
 // the part before the first full block is read from the start of the file.
 // Inside a run of alternating CR and LF bytes (empty lines) the run's first
-// byte decides how its bytes pair up, so such a run is walked to its start.
-void TextBackLines(platform::TextFile& f, uint16_t n, int32_t& moved);
+// byte decides how its bytes pair up, so such a run is walked to its start
+// unless `known` already tells where it starts (see LineEndRun).
+struct LineEndRun;
+void TextBackLines(platform::TextFile& f, uint16_t n, int32_t& moved, LineEndRun* known = nullptr);
+
+// LineEndRun: the longest run of alternating CR and LF bytes a walk of
+// TextBackLines has gone through to its start: where it starts, its first
+// byte and how far it is known to reach. A caller that keeps one for a file
+// that does not change (the viewer, for one document) and gives it to
+// every call has a walk that reaches the run go straight to the run's
+// start, so going back through a long run of empty lines costs one block
+// read per buffer passed after the first walk over it.
+struct LineEndRun {
+  int32_t start = -1;
+  int32_t end = -1;
+  uint8_t first = 0;
+};
 
 // TextReadLine(): reads the next line without its line end. A line ends at
 // CR, LF or NUL; CR LF and LF CR count as one line end. Characters beyond
@@ -60,5 +75,8 @@ void TextBackLines(platform::TextFile& f, uint16_t n, int32_t& moved);
 void TextReadLine(platform::TextFile& f, Str255& s);
 // The same, returning the line as a string (at most 255 characters).
 std::string TextReadLine(platform::TextFile& f);
+// The same into `s`, whose storage is reused, keeping at most `keep`
+// characters (never more than 255) of the line.
+void TextReadLine(platform::TextFile& f, std::string& s, size_t keep);
 
 }  // namespace viewer

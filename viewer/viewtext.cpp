@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/iores.h"
 #include "platform/keys.h"
@@ -17,6 +18,7 @@
 #include "tui/shell.h"
 #include "tui/statusline.h"
 #include "tui/strutil.h"
+#include "viewer/docscan.h"
 #include "viewer/textpos.h"
 
 namespace viewer {
@@ -27,11 +29,11 @@ using platform::TextFile;
 
 // Buffer the viewer gives the document for the call.
 constexpr int32_t kDocumentBuffer = 4096;
-constexpr uint8_t kFormFeed = 12;
-constexpr char kHelpKeepMark = '\xB2';  // a help line holding it keeps its indent
-// During a search through further chunks, keys are looked at after every
-// line whose index is a multiple of this.
-constexpr int kAbortCheckEvery = 10;
+// During a search through further chunks, keys are looked at once the
+// first lines are passed, and then whenever this many milliseconds have
+// gone by (between blocks of the scan), so that Esc stops it at once.
+constexpr int kFirstKeyCheckLines = 10;
+constexpr int64_t kKeyCheckEveryMs = 10;
 constexpr uint8_t kSearchCol = 13;
 constexpr uint8_t kSearchLen = 30;
 
@@ -44,25 +46,15 @@ void Box(std::string_view line, std::string_view button) {
   tui::BoxDone(box);
 }
 
-uint8_t Upper(uint8_t c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c;
-}
-
-// ContainsUpper(): whether `line`, with a to z in upper case, holds `upper`
-// (a text already in upper case); compares in place.
-bool ContainsUpper(std::string_view line, std::string_view upper) {
-  if (upper.empty()) return true;
-  if (line.size() < upper.size()) return false;
-  const auto first = static_cast<uint8_t>(upper[0]);
-  for (size_t i = 0; i + upper.size() <= line.size(); ++i) {
-    if (Upper(static_cast<uint8_t>(line[i])) != first) continue;
-    size_t j = 1;
-    while (j < upper.size() &&
-           Upper(static_cast<uint8_t>(line[i + j])) == static_cast<uint8_t>(upper[j]))
-      ++j;
-    if (j == upper.size()) return true;
-  }
-  return false;
+// EscWaiting(): reads a waiting key (with its second code when it is an
+// extended key); true when it is Esc.
+bool EscWaiting() {
+  auto& con = platform::TheConsole();
+  if (!con.KeyPressed()) return false;
+  uint8_t k = con.ReadKey();
+  const bool extended = k == 0;
+  if (extended) k = con.ReadKey();
+  return !extended && k == keys::kEsc;
 }
 
 void KeyHelp() {
@@ -99,6 +91,8 @@ class Viewer {
   TextFile& doc_;
   const bool helpMode_;
   std::vector<std::string> store_;  // index 1 to count_
+  std::string line_;                // the line being read, before it is stored
+  LineEndRun runs_;                 // a long run of empty lines met going back
   int count_ = 0;
   int32_t chunkStart_ = 0;
   int page_ = 1, chunk_ = kPagesPerChunk;
@@ -112,14 +106,8 @@ void Viewer::LoadChunk() {
   chunkStart_ = TextPos(doc_);
   count_ = 0;
   while (count_ < chunk_ && !AtEnd()) {
-    std::string s = TextReadLine(doc_);
-    if (s.size() > static_cast<size_t>(kStoredLineLength)) s.resize(kStoredLineLength);
-    if (s.find(static_cast<char>(kFormFeed)) != std::string::npos)
-      s.assign(kShownLineLength, '=');
-    else if (helpMode_ && s.compare(0, 4, "    ") == 0 &&
-             s.find(kHelpKeepMark) == std::string::npos)
-      s.erase(0, 4);
-    store_[static_cast<size_t>(++count_)] = std::move(s);
+    TextReadLine(doc_, line_, kStoredLineLength);
+    StoredLine(line_, helpMode_, store_[static_cast<size_t>(++count_)]);
   }
 }
 
@@ -166,7 +154,7 @@ void Viewer::BringIntoRange() {
     if (chunkStart_ > 0) {
       const int keepPrev = prevTop_;
       TextLoadAt(doc_, chunkStart_);
-      TextBackLines(doc_, static_cast<uint16_t>(2 * page_), moved);
+      TextBackLines(doc_, static_cast<uint16_t>(2 * page_), moved, &runs_);
       LoadChunk();
       top_ += moved;
       Renumber(moved);
@@ -187,7 +175,7 @@ void Viewer::BringIntoRange() {
     // The page runs past the chunk: a new chunk starts one page before the
     // end of this one.
     const int old = count_;
-    TextBackLines(doc_, static_cast<uint16_t>(page_), moved);
+    TextBackLines(doc_, static_cast<uint16_t>(page_), moved, &runs_);
     LoadChunk();
     top_ += moved - old;
     Renumber(moved - old);
@@ -200,7 +188,7 @@ void Viewer::BringIntoRange() {
     // lines from the end instead.
     const int old = count_;
     TextSeekEnd(doc_);
-    TextBackLines(doc_, static_cast<uint16_t>(chunk_), moved);
+    TextBackLines(doc_, static_cast<uint16_t>(chunk_), moved, &runs_);
     LoadChunk();
     Renumber(moved - old);
     top_ = count_ > page_ ? count_ - page_ + 1 : 1;
@@ -219,7 +207,7 @@ void Viewer::PageUp() {
   } else {
     int32_t moved = 0;
     TextLoadAt(doc_, chunkStart_);
-    TextBackLines(doc_, static_cast<uint16_t>(3 * page_), moved);
+    TextBackLines(doc_, static_cast<uint16_t>(3 * page_), moved, &runs_);
     top_ = std::max(1, top_ + static_cast<int>(moved) - page_);
     LoadChunk();
   }
@@ -230,7 +218,7 @@ void Viewer::End() {
   prevTop_ = 0;
   int32_t moved = 0;
   TextSeekEnd(doc_);
-  TextBackLines(doc_, static_cast<uint16_t>(chunk_ - 1), moved);
+  TextBackLines(doc_, static_cast<uint16_t>(chunk_ - 1), moved, &runs_);
   LoadChunk();
   top_ = count_ >= page_ ? count_ - page_ + 1 : 1;
 }
@@ -273,22 +261,33 @@ void Viewer::FindText(bool again) {
   while (i <= count_ && !matches(i)) ++i;
   bool hit = i <= count_;
   bool aborted = false;
-  while (!hit && !aborted && !AtEnd()) {
-    LoadChunk();
-    for (i = 1; i <= count_; ++i) {
-      if (matches(i)) {
+  if (!hit && !AtEnd()) {
+    // The further chunks are scanned in place; only the chunk that holds
+    // the match is loaded.
+    ChunkScan scan(doc_.handle, TextPos(doc_), chunk_, search_, helpMode_);
+    bool checked = false;
+    int64_t lastCheck = 0;
+    for (;;) {
+      const auto status = scan.Scan(checked ? INT64_MAX : kFirstKeyCheckLines);
+      if (status == ChunkScan::Status::Hit) {
         hit = true;
         break;
       }
-      if (i % kAbortCheckEvery == 0 && con.KeyPressed()) {
-        uint8_t k = con.ReadKey();
-        const bool extended = k == 0;
-        if (extended) k = con.ReadKey();
-        if (!extended && k == keys::kEsc) {
-          aborted = true;
-          break;
-        }
+      if (status == ChunkScan::Status::End) break;
+      const int64_t now = platform::MonotonicMs();
+      if (checked ? now - lastCheck < kKeyCheckEveryMs : scan.Lines() < kFirstKeyCheckLines)
+        continue;
+      checked = true;
+      lastCheck = now;
+      if (EscWaiting()) {
+        aborted = true;
+        break;
       }
+    }
+    if (hit) {
+      TextLoadAt(doc_, scan.HitChunkStart());
+      LoadChunk();
+      i = scan.HitIndex();
     }
   }
   if (hit) {
@@ -297,7 +296,7 @@ void Viewer::FindText(bool again) {
       // before the match.
       int32_t moved = 0;
       const int old = count_;
-      TextBackLines(doc_, static_cast<uint16_t>(page_ / 2 + count_ - i), moved);
+      TextBackLines(doc_, static_cast<uint16_t>(page_ / 2 + count_ - i), moved, &runs_);
       LoadChunk();
       top_ = 1;
       found_ = i - old + moved;

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/textfile.h"
+#include "viewer/docscan.h"
 
 namespace viewer {
 
@@ -22,9 +23,6 @@ inline constexpr uint8_t kViewMatchColor = 0x71;  // the line of the last match
 // 250 lines; taller screens get a store of five of their pages, so paging
 // by three and five pages works there as it does on smaller screens.
 inline constexpr int kPagesPerChunk = 5;
-// Characters kept of each line; 78 of them are shown.
-inline constexpr int kStoredLineLength = 80;
-inline constexpr int kShownLineLength = 78;
 // The key help on the status line.
 inline constexpr std::string_view kViewKeyHelp =
     "~F~-find ~F3~-again ~P~-print document ~Esc~-exit";

@@ -626,10 +626,10 @@ std::string Lines(int count, const std::string& eol) {
 
 const char* const kCostEnds[] = {"\r\n", "\n", "\r", "\n\r", "mixed"};
 
-uint64_t OpsOfBackLines(platform::TextFile& f, uint16_t n) {
+uint64_t OpsOfBackLines(platform::TextFile& f, uint16_t n, viewer::LineEndRun* known = nullptr) {
   const uint64_t before = platform::FileOperationCount();
   int32_t moved = 0;
-  viewer::TextBackLines(f, n, moved);
+  viewer::TextBackLines(f, n, moved, known);
   return platform::FileOperationCount() - before;
 }
 
@@ -679,3 +679,70 @@ TEST(TextBackLinesCost, OneBlockReadPerBufferPassed) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// A run of empty lines learnt once (LineEndRun) gives the same results as
+// walking it, and later walks over it cost one block read per buffer.
+
+// Calls from random line starts, inside lines and the end, in random
+// order, with one LineEndRun kept across them all, against calls without.
+TEST(TextBackLinesKnownRun, SameResultsAsWalkingTheRun) {
+  TempDir dir;
+  const std::string path = dir.File("runs.txt");
+  std::mt19937 rng(31);
+  std::uniform_int_distribution<int> pick(0, 999);
+  for (int round = 0; round < 30; ++round) {
+    std::string bytes;
+    for (int part = pick(rng) % 6 + 1; part > 0; --part) {
+      bytes += std::string(static_cast<size_t>(pick(rng) % 5), 'a');
+      const std::string pair = pick(rng) % 2 == 0 ? "\r\n" : "\n\r";
+      for (int r = pick(rng) % 400; r > 0; --r) bytes += pair;
+      if (pick(rng) % 3 == 0) bytes += pair[0];
+      if (pick(rng) % 4 == 0) bytes += pick(rng) % 2 == 0 ? '\0' : '\x1a';
+    }
+    WriteFile(path, bytes);
+    const Model m = ModelOf(bytes);
+    for (int32_t buf : {7, 64, 4096}) {
+      OpenText t(path, buf);
+      viewer::LineEndRun known;
+      for (int call = 0; call < 200; ++call) {
+        const auto n = static_cast<uint16_t>(1 + pick(rng) % 300);
+        const int32_t p = pick(rng) % 10 == 0 ? m.size() : pick(rng) % std::max(m.size(), 1);
+        if (p < m.size() && m.midPair[static_cast<size_t>(p)]) continue;
+        if (p == m.size())
+          viewer::TextSeekEnd(t.f);
+        else
+          viewer::TextLoadAt(t.f, p);
+        const int32_t from = p == m.size() ? m.count : m.LineOf(p);
+        const int32_t want = std::max(from - static_cast<int32_t>(n), 0);
+        int32_t moved = -1;
+        viewer::TextBackLines(t.f, n, moved, &known);
+        ASSERT_EQ(viewer::TextPos(t.f), m.PosOf(want))
+            << "round " << round << " buffer " << buf << " from byte " << p << " n " << n;
+        ASSERT_EQ(moved, from - want) << "round " << round << " from byte " << p << " n " << n;
+      }
+    }
+  }
+}
+
+TEST(TextBackLinesKnownRun, LaterWalksReadOneBlockPerBuffer) {
+  TempDir dir;
+  std::string bytes = "text\r\n";
+  for (int i = 0; i < 20000; ++i) bytes += "\r\n";
+  WriteFile(dir.File("empty.txt"), bytes);
+  OpenText t(dir.File("empty.txt"), 64);
+  viewer::LineEndRun known;
+  int32_t moved = 0;
+  viewer::TextSeekEnd(t.f);
+  viewer::TextBackLines(t.f, 10, moved, &known);  // learns the run
+  ASSERT_EQ(viewer::TextPos(t.f), static_cast<int32_t>(bytes.size()) - 20);
+  // Paging back through the run: each page a reload and a few blocks,
+  // whatever the distance to the run's start.
+  for (int page = 0; page < 50; ++page) {
+    viewer::TextLoadAt(t.f, viewer::TextPos(t.f));
+    const int32_t before = viewer::TextPos(t.f);
+    const uint64_t ops = OpsOfBackLines(t.f, 100, &known);
+    ASSERT_EQ(viewer::TextPos(t.f), before - 200);
+    EXPECT_LE(ops, 2u * (200 / 64 + 1) + 4) << "page " << page;
+  }
+}

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/iores.h"
@@ -337,6 +338,64 @@ TEST_F(ViewTextTest, EscAbortsSearch) {
     for (int r = 1; r <= 25; ++r)
       EXPECT_EQ(Utf8Row(snap, r, 1, 80).find("Text not found"), std::string::npos);
   EXPECT_EQ(Page(dev_->waits.size() - 1, 2, 22), Expected(lines, 2, 22));
+}
+
+// A device that shows waiting keys to KeyAvailable only from its
+// (armAfter + 1)-th question after the last key read: a key typed while a
+// search is under way.
+class LateKeyDevice : public platform::MemoryDevice {
+ public:
+  LateKeyDevice(int armAfter) : MemoryDevice(80, 25), armAfter_(armAfter) {}
+  bool KeyAvailable() override { return ++asks_ > armAfter_ && MemoryDevice::KeyAvailable(); }
+  int ReadKey(const platform::Frame& frame) override {
+    asks_ = 0;
+    return MemoryDevice::ReadKey(frame);
+  }
+
+ private:
+  int armAfter_;
+  int asks_ = 0;
+};
+
+// During a long search keys are looked at by the clock: with time going
+// by, Esc typed during the search stops it before the match at the end;
+// with the clock standing still they are looked at only once, so the
+// search runs on to the match.
+TEST_F(ViewTextTest, KeysAreLookedAtByTheClockDuringALongSearch) {
+  auto lines = NumberedLines(60000);  // about two megabytes
+  lines.back() = "the needle";
+  struct Case {
+    const char* name;
+    int64_t msPerCall;
+    const char* script;
+    bool found;
+  };
+  for (const Case& c : {Case{"clock going", 4, "fneedle{Enter}{Esc}", false},
+                        Case{"clock standing", 0, "fneedle{Enter}", true}}) {
+    auto owned = std::make_unique<LateKeyDevice>(2);
+    dev_ = owned.get();
+    platform::TheConsole().Attach(std::move(owned));
+    tui::InitToolkit();
+    tui::SelectBoxCharsFor(1252);
+    dev_->recordWaits = true;
+    int64_t now = 0;
+    platform::SetMonotonicClockForTest([&] { return now += c.msPerCall; });
+    OpenLines(lines);
+    View(c.script);
+    platform::SetMonotonicClockForTest({});
+    platform::TextClose(doc_);
+    const auto& last = dev_->waits.back();
+    bool highlighted = false, notFound = false;
+    for (int r = 1; r <= 25; ++r) {
+      highlighted |= AttrOf(last, 2, r) == kViewMatchColor;
+      notFound |= Utf8Row(last, r, 1, 80).find("Text not found") != std::string::npos;
+    }
+    EXPECT_EQ(highlighted, c.found) << c.name;
+    EXPECT_FALSE(notFound) << c.name;
+    if (!c.found) {
+      EXPECT_EQ(Page(dev_->waits.size() - 1, 2, 22), Expected(lines, 1, 22)) << c.name;
+    }
+  }
 }
 
 TEST_F(ViewTextTest, EscInTheSearchFieldSearchesNothing) {
