@@ -235,9 +235,10 @@ Event NextEvent(fuzz::Input& in) {
       if (c < 0x80 && c != 27 && AltCode(c) != 0) {
         e.bytes = std::string("\x1b") + static_cast<char>(c);
         e.keys = {Ext(static_cast<uint8_t>(AltCode(c)))};
-        // "ESC [" and "ESC O" open sequences: alone they are Alt keys only
-        // once the pause shows that nothing follows.
-        e.pauseAfter = c == '[' || c == 'O';
+        // "ESC [" and "ESC O" open sequences, and "ESC CR" may be Esc before
+        // a CR LF line end: alone they are Alt keys only once the pause
+        // shows that nothing follows.
+        e.pauseAfter = c == '[' || c == 'O' || c == '\r';
       } else if (c < 0x80 && c != 27) {
         e.bytes = std::string("\x1b") + static_cast<char>(c);
         e.keys = {keys::kEsc};
@@ -289,8 +290,14 @@ std::vector<int> Drain(platform::KeyDecoder& d) {
 void TypedKeys(const uint8_t* data, size_t size) {
   fuzz::Input in(data, size);
   platform::KeyDecoder d;
+  bool afterCr = false;  // the last byte fed was a CR that ended a line
   for (int n = 0; !in.Empty(); ++n) {
-    const Event e = NextEvent(in);
+    Event e = NextEvent(in);
+    // The LF of a CR LF pair ends the same line as the CR: no key of its own.
+    if (afterCr && !e.bytes.empty() && e.bytes[0] == '\n' && !e.keys.empty() &&
+        e.keys[0] == keys::kEnter)
+      e.keys.erase(e.keys.begin());
+    afterCr = !e.pauseAfter && !e.bytes.empty() && e.bytes.back() == '\r';
     for (size_t i = 0; i + 1 < e.bytes.size(); ++i) {
       d.Feed(static_cast<uint8_t>(e.bytes[i]));
       // An Esc pair gives its first Esc at once; a sequence gives nothing yet.

@@ -268,6 +268,7 @@ void KeyDecoder::TimeoutElapsed() {
     Emit(keys::Ext(AltScan('o')));
   state_ = State::Ground;
   params_.clear();
+  crEnded_ = false;  // after a pause an LF is a key of its own
 }
 
 void KeyDecoder::Feed(std::string_view bytes) {

@@ -141,10 +141,15 @@ TEST(MainSequence, ConfigDirFromTolven) {
 TEST(MainSequence, BatchConfigDirIsParameterTwo) {
   const TempDir dir;
   const std::string existing = dir.Path().string();
+  // The separator added is the one the name uses (a backslash where it uses
+  // only those, as a Windows path does).
+  const std::string sep =
+      existing.find('/') == std::string::npos && existing.find('\\') != std::string::npos ? "\\"
+                                                                                          : "/";
   const std::pair<std::vector<std::string>, std::optional<std::string>> cases[] = {
       {{"/FORCE", "c:\\cfg"}, "c:\\cfg"},
       {{"/FORCE"}, ""},
-      {{"/FORCE", existing}, existing + "/"},
+      {{"/FORCE", existing}, existing + sep},
       {{"/FORCE", existing + "/"}, existing + "/"},
       {{"/FORCE", existing + "/pre"}, existing + "/pre"},
       {{"/FORCE", std::string(255, 'd')}, std::string(255, 'd')},
