@@ -123,7 +123,10 @@ TEST(ProgramSafety, SignalsDuringALargeConversion) {
     int status = 0;
     ::waitpid(pid, &status, 0);
     EXPECT_EQ(ExitStatus(status), 1000 + sig);
-    EXPECT_EQ(Names(Snapshot(dir.Path())), std::vector<std::string>{"nodefile.tvn"});
+    std::vector<std::string> names;  // (no snapshot: that would read the large file)
+    for (const auto& e : fs::directory_iterator(dir.Path()))
+      names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"nodefile.tvn"});
     struct stat now;
     ASSERT_EQ(::stat((dir / "nodefile.tvn").c_str(), &now), 0);
     EXPECT_EQ(now.st_ino, before.st_ino);
