@@ -39,7 +39,9 @@
 
 namespace {
 
+using fuzz::Crc32;
 using fuzz::ReadFile;
+using fuzz::Upper;
 using fuzz::WriteFile;
 
 const std::string kTag = "NEW.AREA/TAG-LONGER";
@@ -255,19 +257,6 @@ std::string LenStr(const Bytes& r, size_t at, size_t cap) {
 std::string Slashed(std::string s) {
   if (s.empty() || (s.back() != '\\' && s.back() != '/')) s += '\\';
   return s;
-}
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return s;
-}
-uint32_t Crc32(std::string_view s) {
-  uint32_t crc = 0xFFFFFFFFu;
-  for (char ch : s) {
-    crc ^= static_cast<uint8_t>(ch);
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
 }
 std::string Hex8(uint32_t v) {
   static const char kDigits[] = "0123456789ABCDEF";

@@ -37,7 +37,9 @@
 
 namespace {
 
+using fuzz::Crc32;
 using fuzz::ReadFile;
+using fuzz::Upper;
 using fuzz::WriteFile;
 
 const std::string& Root() {
@@ -82,11 +84,6 @@ std::string Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\0')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
   return std::string(s);
-}
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return s;
 }
 std::string Slashed(std::string s) {
   if (s.empty() || (s.back() != '\\' && s.back() != '/')) s += '\\';
@@ -148,15 +145,6 @@ Scan ScanLines(const std::vector<std::string>& lines, uint16_t templateNo, const
   if (insert == 0) insert = lastEnd == 0 ? lines.size() : lastEnd - 1;
   s.insertAfter = insert;
   return s;
-}
-
-uint32_t Crc32(std::string_view s) {
-  uint32_t crc = 0xFFFFFFFFu;
-  for (char ch : s) {
-    crc ^= static_cast<uint8_t>(ch);
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
 }
 
 // ListRecord(): the 230-byte record of an added area.

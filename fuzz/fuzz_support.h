@@ -82,4 +82,22 @@ inline std::string ReadFile(const std::string& name) {
   return out;
 }
 
+// The models' own helpers, written from the required behaviour: upper case
+// of the ASCII letters only, and the CRC-32 (reflected, 0xEDB88320) of the
+// area list's records.
+inline std::string Upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return s;
+}
+
+inline uint32_t Crc32(std::string_view s) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (char ch : s) {
+    crc ^= static_cast<uint8_t>(ch);
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
 }  // namespace fuzz
