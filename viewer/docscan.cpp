@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/iores.h"
+#include "viewer/textchars.h"
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -13,13 +14,10 @@
 
 namespace viewer {
 
+using namespace text;
+
 namespace {
 
-constexpr uint8_t kCr = 13;
-constexpr uint8_t kLf = 10;
-constexpr uint8_t kNul = 0;
-constexpr uint8_t kCtrlZ = 26;
-constexpr uint8_t kFormFeed = 12;
 constexpr char kHelpKeepMark = '\xB2';  // a help line holding it keeps its indent
 constexpr size_t kHead = kStoredLineLength;
 constexpr size_t kGroup = 64;  // bytes looked at together, one bit each

@@ -5,15 +5,13 @@
 
 #include "platform/files.h"
 #include "platform/iores.h"
+#include "viewer/textchars.h"
 
 namespace viewer {
 
-namespace {
+using namespace text;
 
-constexpr uint8_t kCr = 13;
-constexpr uint8_t kLf = 10;
-constexpr uint8_t kNul = 0;
-constexpr uint8_t kCtrlZ = 26;
+namespace {
 
 // The usable buffer size: the declared capacity, never more than the
 // storage behind it.
