@@ -547,8 +547,9 @@ void ConvertFile(const FileConversion& conversion) {
     if (!left.empty())
       throw platform::IoFailure(kShareViolation, j.LivePath,
                                 "the file changed while it was read; " + Outcome(j, left));
-    platform::ReleaseInterrupts();
     lock.Release();
+    if (const int sig = platform::PendingInterrupt())
+      platform::EndByInterrupt(sig, "tolupd: interrupted; " + Outcome(j, left));
     ShowReport(kShareViolationBox, conversion);
     return;
   } catch (const platform::IoFailure& failure) {
