@@ -21,6 +21,9 @@ void ReleaseInterrupts();
 // standard error, and ends the process as the signal itself would have (its
 // usual exit status).
 [[noreturn]] void EndByInterrupt(int sig, std::string_view line);
+// ReportInterrupt(): the first part of EndByInterrupt(): gives the console
+// back and writes `line` and a line end to standard error.
+void ReportInterrupt(std::string_view line);
 // NoteInterruptForTest(): notes a request as its signal would while held.
 void NoteInterruptForTest(int sig);
 

@@ -52,13 +52,7 @@ void ReleaseInterrupts() {
 }
 
 void EndByInterrupt(int sig, std::string_view line) {
-  try {
-    StopConsole();
-  } catch (...) {
-  }
-  std::string text(line);
-  text += '\n';
-  WriteStdErr(text);
+  ReportInterrupt(line);
   struct sigaction dfl = {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
