@@ -6,14 +6,13 @@
 //
 // Windows ends the process once a handler for close, logoff or shutdown
 // returns, whatever it returns, and also when the handler takes longer
-// than the system allows (5 s for a closed window, up to 20 s for logoff
-// and shutdown). So the handler returns only when the main thread neither
-// changes a file nor is on its way out after one: then the console
-// device's own handler gives the console back and the process ends. While
-// the main thread is on its way out, it gives the console back itself and
-// ends the process with ExitProcess, which also ends this handler's thread.
-// A process that loads user32 gets no logoff and shutdown events here;
-// this one does not load it.
+// than the system allows (some 5 s for a closed window; logoff and
+// shutdown have the system's own time-out). So the handler returns only when the main thread
+// neither changes a file nor is on its way out after one: then the console device's own handler
+// gives the console back and the process ends. While the main thread is on its way out, it gives
+// the console back itself and ends the process with ExitProcess, which also ends this handler's
+// thread. A process that loads user32 gets no logoff and shutdown events here; this one does not
+// load it.
 #include <windows.h>
 
 #include <atomic>
@@ -32,7 +31,7 @@ std::atomic<bool> g_holding{false};
 // Set once the main thread is bound to end the run for a noted request.
 std::atomic<bool> g_ending{false};
 
-// The longest a handler may take before Windows ends the process itself.
+// Longer than Windows lets a handler take before it ends the process.
 constexpr int kLongestHoldMs = 20000;
 
 // The signal numbers the rest of the program knows the events by.

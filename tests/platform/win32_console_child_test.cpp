@@ -207,7 +207,8 @@ TEST_F(ConsoleChild, FollowedCursorStandsOnTheFocus) {
 
 // Ctrl-C typed while a large file is converted: the file is undone, the
 // directory holds exactly the old file, one line on standard error names
-// it, and the status is 130 (positive, so "if errorlevel 1" sees it).
+// it, the status is 130 (positive, so "if errorlevel 1" sees it), and the
+// console is given back as it was.
 // (Wine's console makes a control event only of Ctrl-C, not Ctrl-Break.)
 TEST_F(ConsoleChild, CtrlCDuringALargeConversionUndoesIt) {
   // A million node records of 388 bytes (not a multiple of the new size).
@@ -223,6 +224,11 @@ TEST_F(ConsoleChild, CtrlCDuringALargeConversionUndoesIt) {
   ASSERT_EQ(size % 388, 0u);
   ASSERT_NE(size % 398, 0u);
 
+  DWORD inMode = 0, outMode = 0;
+  CONSOLE_CURSOR_INFO cursor{};
+  ASSERT_TRUE(::GetConsoleMode(in_, &inMode));
+  ASSERT_TRUE(::GetConsoleMode(out_, &outMode));
+  ASSERT_TRUE(::GetConsoleCursorInfo(out_, &cursor));
   Start(L"/FORCE " + *platform::win32::ToWide(dir_));
   // The question, then Enter on each box until the new file is written.
   ASSERT_NE(WaitText(L"Yes ").first, -1);
@@ -240,6 +246,13 @@ TEST_F(ConsoleChild, CtrlCDuringALargeConversionUndoesIt) {
   Press('C', L'\x03', LEFT_CTRL_PRESSED);
   EXPECT_EQ(ExitStatus(60), std::optional<DWORD>(130));
   ::SetConsoleCtrlHandler(LetPass, FALSE);
+  // The console as it was before the run.
+  DWORD mode = 0;
+  CONSOLE_CURSOR_INFO now{};
+  EXPECT_TRUE(::GetConsoleMode(in_, &mode) && mode == inMode) << mode << " " << inMode;
+  EXPECT_TRUE(::GetConsoleMode(out_, &mode) && mode == outMode) << mode << " " << outMode;
+  EXPECT_TRUE(::GetConsoleCursorInfo(out_, &now) && now.bVisible == cursor.bVisible &&
+              now.dwSize == cursor.dwSize);
 
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
