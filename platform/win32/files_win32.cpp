@@ -544,7 +544,9 @@ int CopyPermissions(const std::string& from, const std::string& to, FileHandle t
   CopySecurity(wideFrom, wideTo, OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION);
   // The marks that say how the file is to be kept: hidden, system, not
   // indexed. The read-only mark comes with the swap (FileReplace), since
-  // until then the new file must stay removable.
+  // until then the new file must stay removable (an undo erases it): a file
+  // system that makes the mark of the access list (Wine's, from the Unix
+  // mode) has it taken off again.
   const DWORD old = ::GetFileAttributesW(wideFrom.c_str());
   const HANDLE h = AsHandle(toHandle);
   FILE_BASIC_INFO basic;
@@ -552,7 +554,8 @@ int CopyPermissions(const std::string& from, const std::string& to, FileHandle t
   constexpr DWORD kKept =
       FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
   const DWORD now = basic.FileAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL);
-  const DWORD wanted = (now & ~kKept) | (old & kKept);
+  const DWORD wanted =
+      ((now & ~kKept) | (old & kKept)) & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
   if (wanted != now) SetAttributes(h, basic, wanted);
   // A file compressed on its own is compressed again (a compressed
   // directory compresses new files itself). An encrypted old file in a

@@ -240,6 +240,36 @@ TEST_F(Win32FileSwap, NewFileGetsTheOldAccessListAndMarks) {
   EXPECT_TRUE(isProtected);
 }
 
+// The new file of a read-only old file stays removable until the swap (the
+// undo erases it; a file system that maps access lists to its own bits may
+// make it read-only on the way), and the swap gives it the mark.
+TEST_F(Win32FileSwap, NewFileOfAReadOnlyFileIsMarkedOnlyByTheSwap) {
+  for (const bool swap : {false, true}) {
+    SCOPED_TRACE(swap ? "swapped" : "undone");
+    MakeFile("live.tvn", "old bytes");
+    ::SetFileAttributesW(W(root_ + "live.tvn").c_str(), FILE_ATTRIBUTE_READONLY);
+    const platform::FileHandle h = platform::FileCreateNew(root_ + "live.tmp");
+    platform::FileWrite(h, "new bytes", 9);
+    platform::FileCopyPermissions(root_ + "live.tvn", h);
+    platform::FileClose(h);
+    ASSERT_EQ(platform::IoResult(), 0);
+    EXPECT_FALSE(ReadOnly("live.tmp"));
+    if (swap) {
+      platform::FileReplace(root_ + "live.tmp", root_ + "live.tvn");
+      EXPECT_EQ(platform::IoResult(), 0);
+      EXPECT_EQ(Contents("live.tvn"), "new bytes");
+      EXPECT_TRUE(ReadOnly("live.tvn"));
+    } else {
+      platform::FileErase(root_ + "live.tmp");
+      EXPECT_EQ(platform::IoResult(), 0);
+      EXPECT_EQ(Contents("live.tvn"), "old bytes");
+    }
+    EXPECT_EQ(Attributes("live.tmp"), INVALID_FILE_ATTRIBUTES);
+    TearDown();
+    SetUp();
+  }
+}
+
 // One run at a time per directory, under whatever name it is given; the
 // lock is another thread's to take once it is given back.
 TEST_F(Win32FileSwap, DirectoryLockUnderAnyName) {
