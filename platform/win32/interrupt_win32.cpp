@@ -7,12 +7,13 @@
 // Windows ends the process once a handler for close, logoff or shutdown
 // returns, whatever it returns, and also when the handler takes longer
 // than the system allows (some 5 s for a closed window; logoff and
-// shutdown have the system's own time-out). So the handler returns only when the main thread
-// neither changes a file nor is on its way out after one: then the console device's own handler
-// gives the console back and the process ends. While the main thread is on its way out, it gives
-// the console back itself and ends the process with ExitProcess, which also ends this handler's
-// thread. A process that loads user32 gets no logoff and shutdown events here; this one does not
-// load it.
+// shutdown have the system's own time-out). So the handler returns only
+// when the main thread neither changes a file nor is on its way out after
+// one: then the console device's own handler gives the console back and
+// the process ends. While the main thread is on its way out, it gives the
+// console back itself and ends the process with ExitProcess, which also
+// ends this handler's thread. A process that loads user32 gets no logoff
+// and shutdown events here; this one does not load it.
 #include <windows.h>
 
 #include <atomic>
@@ -28,8 +29,10 @@ namespace {
 
 std::atomic<int> g_pending{0};
 std::atomic<bool> g_holding{false};
-// Set once the main thread is bound to end the run for a noted request.
+// Set once the main thread is bound to end the run for a noted request,
+// and once it has started to.
 std::atomic<bool> g_ending{false};
+std::atomic<bool> g_exiting{false};
 
 // Longer than Windows lets a handler take before it ends the process.
 constexpr int kLongestHoldMs = 20000;
@@ -52,7 +55,7 @@ BOOL WINAPI OnControl(DWORD event) {
     // The main thread is giving the console back and ending the run: a
     // second Ctrl-C changes nothing, a closing window waits for it.
     if (!g_ending.load()) return FALSE;  // the earlier handlers decide
-    if (stop) return TRUE;
+    if (stop) return g_exiting.load() ? TRUE : FALSE;
   } else {
     int expected = 0;
     g_pending.compare_exchange_strong(expected, SignalOf(event));
@@ -90,6 +93,7 @@ void ReleaseInterrupts() {
 
 void EndByInterrupt(int sig, std::string_view line) {
   g_ending.store(true);
+  g_exiting.store(true);
   try {
     StopConsole();
   } catch (...) {
