@@ -540,7 +540,28 @@ int CopyPermissions(const std::string& from, const std::string& to, FileHandle t
   // and its protection from the directory's entries included, goes to the
   // new one as it is; a file system without access lists has nothing to
   // give. Owner and group follow where this process may set them.
-  CopySecurity(wideFrom, wideTo, DACL_SECURITY_INFORMATION);
+  // The new file's own list (the directory's entries) comes back when the
+  // old one would not let this process rename or erase it: the swap, or an
+  // undo, could not be made then (the old file itself could not be
+  // replaced either), and the file is left alone rather than given wider
+  // permissions. Access is checked before sharing, so the probe meets only
+  // the sharing of the handle already open when it may.
+  DWORD own = 0;
+  ::GetFileSecurityW(wideTo.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &own);
+  std::string ownList(own, '\0');
+  const bool haveOwn = own != 0 && ::GetFileSecurityW(wideTo.c_str(), DACL_SECURITY_INFORMATION,
+                                                      ownList.data(), own, &own);
+  if (CopySecurity(wideFrom, wideTo, DACL_SECURITY_INFORMATION)) {
+    const HANDLE probe = ::CreateFileW(wideTo.c_str(), DELETE,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, 0, nullptr);
+    if (probe != INVALID_HANDLE_VALUE) {
+      ::CloseHandle(probe);
+    } else if (::GetLastError() == ERROR_ACCESS_DENIED) {
+      if (haveOwn) ::SetFileSecurityW(wideTo.c_str(), DACL_SECURITY_INFORMATION, ownList.data());
+      return 5;
+    }
+  }
   CopySecurity(wideFrom, wideTo, OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION);
   // The marks that say how the file is to be kept: hidden, system, not
   // indexed. The read-only mark comes with the swap (FileReplace), since
