@@ -131,16 +131,21 @@ for t in "$WIN_BUILD"/tests/test_*.exe; do
 done
 
 say "console device on a real console (Wine's console in tmux)"
-tmux_run console "wine '$WIN_BUILD/tests/test_platform.exe' --gtest_filter='ConsoleFixture*' \
+# ConsoleFixture: the device on screen buffers of the test's own;
+# ConsoleChild: the program as a child on the console (the -SFI cursor on
+# the focus at every wait, Ctrl-C typed during a large conversion).
+tmux_run console "wine '$WIN_BUILD/tests/test_platform.exe' --gtest_filter='ConsoleFixture*:ConsoleChild*' \
   --gtest_output=xml:'$(winname "$WORK/console.xml")' > '$WORK/console.log' 2>&1"
-tmux_wait_rc console 120
+tmux_wait_rc console 300
 [ "$(cat "$WORK/console.rc")" = 0 ] || {
   cat "$WORK/console.log" >&2
   fail "console tests"
 }
-grep -q 'tests="5" failures="0" disabled="0" skipped="0"' "$WORK/console.xml" ||
-  fail "console tests did not all run: $(grep -o 'tests="[^>]*' "$WORK/console.xml" | head -1)"
-echo "ConsoleFixture: 5 tests passed on a console"
+for suite in 'ConsoleFixture" tests="5"' 'ConsoleChild" tests="2"'; do
+  grep -q "name=\"$suite failures=\"0\" disabled=\"0\" skipped=\"0\"" "$WORK/console.xml" ||
+    fail "console tests did not all run: $(grep -o '<testsuite [^>]*' "$WORK/console.xml")"
+done
+echo "ConsoleFixture and ConsoleChild: 7 tests passed on a console"
 
 say "piped /FORCE run: Windows and Linux output compared"
 SAMPLE="$WORK/sample"
@@ -202,6 +207,60 @@ cmp "$WORK/bak/hatch.ba1" "$SAMPLE/hatch.tvn" || fail "hatch.ba1 is not the old 
 [ "$(cat "$WORK/bak/hatch.bak")" = "older backup" ] || fail "hatch.bak was touched"
 cmp "$WORK/bak/hatch.tvn" "$WORK/lin/hatch.tvn" || fail "hatch.tvn differs"
 echo "hatch.ba1 holds the old file, hatch.bak untouched"
+
+say "a read-only file: converted, the mark kept on the new file and the backup"
+cp -r "$SAMPLE" "$WORK/ro"
+chmod a-w "$WORK/ro/hatch.tvn" "$WORK/ro/MGICFILE.TVN"
+printf "$keys" | wine "$EXE" /FORCE "$(winname "$WORK/ro/")" >"$WORK/ro.txt" || fail "exit $?"
+same_as_linux "$WORK/ro"
+for f in hatch.tvn hatch.bak MGICFILE.TVN MGICFILE.BAK; do
+  [ -z "$(find "$WORK/ro/$f" -perm /222)" ] || fail "$f lost its read-only mark"
+done
+echo "converted; the new files and the backups are read-only"
+
+# ctrl_c_run NAME: converts a large nodefile.tvn in $WORK/NAME (made by the
+# caller) on Wine's console in tmux and types Ctrl-C once the new file is
+# being written: the directory must be as before, byte for byte, the status
+# 130, and standard error one line that names the file.
+ctrl_c_run() {
+  local name=$1 dir="$WORK/$1"
+  local before
+  before=$(stat -c '%i %s %a' "$dir/nodefile.tvn")
+  tmux_run "$name" "wine '$ROOT/$EXE' /FORCE '$(winname "$dir/")' 2>'$WORK/$name.err'"
+  tmux_wait_text "$name" "Do you want to update"
+  tmux -L "$TMUX_SOCKET" send-keys -t "keep:$name" y
+  local i
+  for ((i = 0; i < 600; i++)); do
+    [ -e "$dir/nodefile.tvn.tolupd-tmp" ] && break
+    ((i % 10 != 0)) || tmux -L "$TMUX_SOCKET" send-keys -t "keep:$name" Enter
+    sleep 0.05
+  done
+  [ -e "$dir/nodefile.tvn.tolupd-tmp" ] || fail "$name: the conversion did not start"
+  tmux -L "$TMUX_SOCKET" send-keys -t "keep:$name" C-c
+  tmux_wait_rc "$name" 60
+  [ "$(cat "$WORK/$name.rc")" = 130 ] || fail "$name: exit $(cat "$WORK/$name.rc"), not 130"
+  [ "$(cd "$dir" && ls -A)" = nodefile.tvn ] || fail "$name: left $(cd "$dir" && ls -A | tr '\n' ' ')"
+  [ "$(stat -c '%i %s %a' "$dir/nodefile.tvn")" = "$before" ] || fail "$name: nodefile.tvn changed"
+  cmp "$dir/nodefile.tvn" "$WORK/large.tvn" || fail "$name: nodefile.tvn differs"
+  local want
+  want="tolupd: interrupted; $(winname "$dir/")nodefile.tvn was left as it was"
+  [ "$(cat "$WORK/$name.err")" = "$want" ] || fail "$name: standard error: $(cat "$WORK/$name.err")"
+}
+
+say "Ctrl-C on the console during a large conversion: the directory as before"
+# About 390 MB of whole old node records.
+for ((i = 0; i < 1000; i++)); do cat "$SAMPLE/nodefile.tvn"; done >"$WORK/block.tvn"
+for ((i = 0; i < 200; i++)); do cat "$WORK/block.tvn"; done >"$WORK/large.tvn"
+rm "$WORK/block.tvn"
+for name in intr intr_ro; do
+  mkdir "$WORK/$name"
+  cp "$WORK/large.tvn" "$WORK/$name/nodefile.tvn"
+done
+chmod a-w "$WORK/intr_ro/nodefile.tvn"
+ctrl_c_run intr
+ctrl_c_run intr_ro
+rm -rf "$WORK/intr" "$WORK/intr_ro" "$WORK/large.tvn"
+echo "status 130, one line on standard error, the file as it was (also a read-only one)"
 
 say "interactive run in tmux: Windows and Linux screens compared"
 rm -rf "$WORK/ilin" "$WORK/iwin"

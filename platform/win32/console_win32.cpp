@@ -101,10 +101,16 @@ void GiveBackNow() {
   if (g_guarded.exchange(false)) GiveBack(g_saved, true);
 }
 
+// The console is given back and the process ends as the default handler
+// would end it, but with a positive status that a batch file's
+// "if errorlevel 1" sees: 128 + the signal number, as a POSIX shell reports
+// it (130 for Ctrl-C), where the default one gives the negative
+// STATUS_CONTROL_C_EXIT.
 BOOL WINAPI ControlHandler(DWORD type) {
-  if ((type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT) && g_childRunning.load()) return TRUE;
+  const bool stop = type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT;
+  if (stop && g_childRunning.load()) return TRUE;
   GiveBackNow();
-  return FALSE;  // the default handler ends the process
+  ::ExitProcess(128 + (type == CTRL_C_EVENT ? SIGINT : stop ? SIGBREAK : SIGTERM));
 }
 
 // A crash, std::terminate and abort give the console back too, then go on

@@ -201,10 +201,58 @@ int Close(FileHandle h) {
   return ::CloseHandle(AsHandle(h)) ? 0 : LastError();
 }
 
+namespace {
+
+// The attributes a handle's file has, and setting them through the handle
+// (the file, not one of its names, bears them).
+bool BasicInfo(HANDLE h, FILE_BASIC_INFO& info) {
+  return ::GetFileInformationByHandleEx(h, FileBasicInfo, &info, sizeof info) != 0;
+}
+bool SetAttributes(HANDLE h, FILE_BASIC_INFO info, DWORD attributes) {
+  info.FileAttributes = attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
+  return ::SetFileInformationByHandle(h, FileBasicInfo, &info, sizeof info) != 0;
+}
+
+// EraseReadOnlyName(): removes one name of a read-only file that has other
+// names too (the backup name made as a second name of the old file). The
+// read-only mark belongs to the file, so it is taken off only while the
+// name is marked for removal and put back at once: the file keeps it under
+// its other names. False (with the error set) when that is not the case.
+bool EraseReadOnlyName(const std::wstring& wide) {
+  const HANDLE h =
+      ::CreateFileW(wide.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION file;
+  FILE_BASIC_INFO basic;
+  bool done = false;
+  DWORD err = ERROR_ACCESS_DENIED;
+  if (::GetFileInformationByHandle(h, &file) && file.nNumberOfLinks > 1 && BasicInfo(h, basic) &&
+      (basic.FileAttributes & FILE_ATTRIBUTE_READONLY) &&
+      SetAttributes(h, basic, basic.FileAttributes & ~FILE_ATTRIBUTE_READONLY)) {
+    FILE_DISPOSITION_INFO gone{TRUE};
+    done = ::SetFileInformationByHandle(h, FileDispositionInfo, &gone, sizeof gone) != 0;
+    if (!done) err = ::GetLastError();
+    SetAttributes(h, basic, basic.FileAttributes);
+  }
+  ::CloseHandle(h);
+  ::SetLastError(err);
+  return done;
+}
+
+}  // namespace
+
 int Erase(const std::string& native) {
   std::wstring wide;
   if (!Wide(native, wide)) return 3;
-  return ::DeleteFileW(wide.c_str()) ? 0 : LastError();
+  if (::DeleteFileW(wide.c_str())) return 0;
+  const DWORD err = ::GetLastError();
+  // A read-only file is not erased (5), but one name of a read-only file
+  // with several names holds nothing the others do not.
+  if (err == ERROR_ACCESS_DENIED && EraseReadOnlyName(wide)) return 0;
+  ::SetLastError(err);
+  return LastError();
 }
 
 int Rename(const std::string& from, const std::string& to) {
@@ -382,14 +430,60 @@ int Link(const std::string& from, const std::string& to) {
   }
 }
 
+namespace {
+
+// The identity and number of names of a file, by name; false when there is
+// no such file.
+bool NamedFileId(const std::wstring& wide, FileId& id, DWORD& links) {
+  const HANDLE h = ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool ok = ::GetFileInformationByHandle(h, &info) != 0;
+  ::CloseHandle(h);
+  if (!ok) return false;
+  id = FileId{info.dwVolumeSerialNumber,
+              (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+  links = info.nNumberOfLinks;
+  return true;
+}
+
+// MarkReadOnlyAgain(): gives the read-only mark back to the file `id`
+// through another of its names in the directory `dir` (a backup name made
+// as a second name of it).
+void MarkReadOnlyAgain(const std::wstring& dir, const FileId& id) {
+  WIN32_FIND_DATAW found;
+  const HANDLE search = ::FindFirstFileW((dir + L"*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    const std::wstring name = dir + found.cFileName;
+    FileId other;
+    DWORD links = 0;
+    if (NamedFileId(name, other, links) && other == id) {
+      ::SetFileAttributesW(name.c_str(), found.dwFileAttributes | FILE_ATTRIBUTE_READONLY);
+      break;
+    }
+  } while (::FindNextFileW(search, &found));
+  ::FindClose(search);
+}
+
+}  // namespace
+
 int Replace(const std::string& from, const std::string& to) {
   std::wstring wideFrom, wideTo;
   if (!Wide(from, wideFrom) || !Wide(to, wideTo)) return 3;
   // A read-only target cannot be replaced: the mark is taken off for the
-  // move and given to the file that takes its place.
+  // move and given to the file that takes its place. It belongs to the
+  // file, so a replaced file that keeps other names (its backup name) gets
+  // it back there.
   const DWORD target = ::GetFileAttributesW(wideTo.c_str());
   if (target != INVALID_FILE_ATTRIBUTES && (target & FILE_ATTRIBUTE_DIRECTORY)) return 5;
   const bool readOnly = target != INVALID_FILE_ATTRIBUTES && (target & FILE_ATTRIBUTE_READONLY);
+  FileId replaced;
+  DWORD links = 0;
+  const bool keepsNames = readOnly && NamedFileId(wideTo, replaced, links) && links > 1;
   if (readOnly) ::SetFileAttributesW(wideTo.c_str(), target & ~FILE_ATTRIBUTE_READONLY);
   if (::MoveFileExW(wideFrom.c_str(), wideTo.c_str(),
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
@@ -398,6 +492,7 @@ int Replace(const std::string& from, const std::string& to) {
       if (now != INVALID_FILE_ATTRIBUTES)
         ::SetFileAttributesW(wideTo.c_str(), now | FILE_ATTRIBUTE_READONLY);
     }
+    if (keepsNames) MarkReadOnlyAgain(ParentOf(wideTo), replaced);
     return 0;
   }
   const int code = LastError();
@@ -422,19 +517,75 @@ int HeldElsewhere(FileHandle h, bool& held) {
   return 0;
 }
 
-int CopyPermissions(const std::string& from, const std::string& to, FileHandle) {
+namespace {
+
+// CopySecurity(): copies the parts `what` of the security descriptor of
+// `from` to `to`; false when the old file has none to give or the new one
+// takes none.
+bool CopySecurity(const std::wstring& from, const std::wstring& to, SECURITY_INFORMATION what) {
+  DWORD need = 0;
+  ::GetFileSecurityW(from.c_str(), what, nullptr, 0, &need);
+  if (need == 0) return false;
+  std::string buf(need, '\0');
+  if (!::GetFileSecurityW(from.c_str(), what, buf.data(), need, &need)) return false;
+  return ::SetFileSecurityW(to.c_str(), what, buf.data()) != 0;
+}
+
+}  // namespace
+
+int CopyPermissions(const std::string& from, const std::string& to, FileHandle toHandle) {
   std::wstring wideFrom, wideTo;
   if (!Wide(from, wideFrom) || !Wide(to, wideTo)) return 3;
   // The access list of the old file, explicit entries (a service account)
-  // included, goes to the new one; a file system without access lists has
-  // nothing to give.
-  constexpr SECURITY_INFORMATION kWhat = DACL_SECURITY_INFORMATION;
-  DWORD need = 0;
-  ::GetFileSecurityW(wideFrom.c_str(), kWhat, nullptr, 0, &need);
-  if (need == 0) return 0;
-  std::string buf(need, '\0');
-  if (!::GetFileSecurityW(wideFrom.c_str(), kWhat, buf.data(), need, &need)) return 0;
-  ::SetFileSecurityW(wideTo.c_str(), kWhat, buf.data());
+  // and its protection from the directory's entries included, goes to the
+  // new one as it is; a file system without access lists has nothing to
+  // give. Owner and group follow where this process may set them.
+  // The new file's own list (the directory's entries) comes back when the
+  // old one would not let this process rename or erase it: the swap, or an
+  // undo, could not be made then (the old file itself could not be
+  // replaced either), and the file is left alone rather than given wider
+  // permissions. Access is checked before sharing, so the probe meets only
+  // the sharing of the handle already open when it may.
+  DWORD own = 0;
+  ::GetFileSecurityW(wideTo.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &own);
+  std::string ownList(own, '\0');
+  const bool haveOwn = own != 0 && ::GetFileSecurityW(wideTo.c_str(), DACL_SECURITY_INFORMATION,
+                                                      ownList.data(), own, &own);
+  if (CopySecurity(wideFrom, wideTo, DACL_SECURITY_INFORMATION)) {
+    const HANDLE probe = ::CreateFileW(wideTo.c_str(), DELETE,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, 0, nullptr);
+    if (probe != INVALID_HANDLE_VALUE) {
+      ::CloseHandle(probe);
+    } else if (::GetLastError() == ERROR_ACCESS_DENIED) {
+      if (haveOwn) ::SetFileSecurityW(wideTo.c_str(), DACL_SECURITY_INFORMATION, ownList.data());
+      return 5;
+    }
+  }
+  CopySecurity(wideFrom, wideTo, OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION);
+  // The marks that say how the file is to be kept: hidden, system, not
+  // indexed. The read-only mark comes with the swap (FileReplace), since
+  // until then the new file must stay removable (an undo erases it): a file
+  // system that makes the mark of the access list (Wine's, from the Unix
+  // mode) has it taken off again.
+  const DWORD old = ::GetFileAttributesW(wideFrom.c_str());
+  const HANDLE h = AsHandle(toHandle);
+  FILE_BASIC_INFO basic;
+  if (old == INVALID_FILE_ATTRIBUTES || !BasicInfo(h, basic)) return 0;
+  constexpr DWORD kKept =
+      FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  const DWORD now = basic.FileAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL);
+  const DWORD wanted =
+      ((now & ~kKept) | (old & kKept)) & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+  if (wanted != now) SetAttributes(h, basic, wanted);
+  // A file compressed on its own is compressed again (a compressed
+  // directory compresses new files itself). An encrypted old file in a
+  // directory that is not encrypted is not: that needs the file closed.
+  if ((old & FILE_ATTRIBUTE_COMPRESSED) && !(basic.FileAttributes & FILE_ATTRIBUTE_COMPRESSED)) {
+    USHORT format = COMPRESSION_FORMAT_DEFAULT;
+    DWORD got = 0;
+    ::DeviceIoControl(h, FSCTL_SET_COMPRESSION, &format, sizeof format, nullptr, 0, &got, nullptr);
+  }
   return 0;
 }
 

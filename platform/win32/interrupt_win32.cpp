@@ -3,6 +3,17 @@
 // once the file is finished or undone) and holds the close, logoff and
 // shutdown events until the main thread has ended the process, within the
 // time Windows gives a handler.
+//
+// Windows ends the process once a handler for close, logoff or shutdown
+// returns, whatever it returns, and also when the handler takes longer
+// than the system allows (some 5 s for a closed window; logoff and
+// shutdown have the system's own time-out). So the handler returns only
+// when the main thread neither changes a file nor is on its way out after
+// one: then the console device's own handler gives the console back and
+// the process ends. While the main thread is on its way out, it gives the
+// console back itself and ends the process with ExitProcess, which also
+// ends this handler's thread. A process that loads user32 gets no logoff
+// and shutdown events here; this one does not load it.
 #include <windows.h>
 
 #include <atomic>
@@ -18,6 +29,13 @@ namespace {
 
 std::atomic<int> g_pending{0};
 std::atomic<bool> g_holding{false};
+// Set once the main thread is bound to end the run for a noted request,
+// and once it has started to.
+std::atomic<bool> g_ending{false};
+std::atomic<bool> g_exiting{false};
+
+// Longer than Windows lets a handler take before it ends the process.
+constexpr int kLongestHoldMs = 20000;
 
 // The signal numbers the rest of the program knows the events by.
 int SignalOf(DWORD event) {
@@ -32,23 +50,33 @@ int SignalOf(DWORD event) {
 }
 
 BOOL WINAPI OnControl(DWORD event) {
-  if (!g_holding.load()) return FALSE;  // the earlier handlers decide
-  int expected = 0;
-  g_pending.compare_exchange_strong(expected, SignalOf(event));
-  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return TRUE;
+  const bool stop = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
+  if (!g_holding.load()) {
+    // The main thread is giving the console back and ending the run: a
+    // second Ctrl-C changes nothing, a closing window waits for it.
+    if (!g_ending.load()) return FALSE;  // the earlier handlers decide
+    if (stop) return g_exiting.load() ? TRUE : FALSE;
+  } else {
+    int expected = 0;
+    g_pending.compare_exchange_strong(expected, SignalOf(event));
+    if (stop) return TRUE;
+  }
   // Close, logoff, shutdown: the process ends when this handler returns, so
   // it waits for the main thread, which ends the process itself once the
-  // file is finished or undone (Windows allows a few seconds).
-  for (int i = 0; i < 500 && g_holding.load(); ++i) ::Sleep(10);
+  // file is finished or undone.
+  for (int waited = 0; waited < kLongestHoldMs && (g_holding.load() || g_ending.load());
+       waited += 10)
+    ::Sleep(10);
   return FALSE;
 }
-
-bool g_installed = false;
 
 }  // namespace
 
 void HoldInterrupts() {
-  if (!g_installed) g_installed = ::SetConsoleCtrlHandler(OnControl, TRUE) != 0;
+  // The handler added last is asked first: this one goes before the console
+  // device's, which would give the console back at once.
+  ::SetConsoleCtrlHandler(OnControl, FALSE);
+  ::SetConsoleCtrlHandler(OnControl, TRUE);
   g_holding.store(true);
 }
 
@@ -57,10 +85,15 @@ int PendingInterrupt() {
 }
 
 void ReleaseInterrupts() {
+  // A request noted meanwhile ends the run (EndByInterrupt): a closing
+  // window goes on waiting for that.
+  if (g_pending.load() != 0) g_ending.store(true);
   g_holding.store(false);
 }
 
 void EndByInterrupt(int sig, std::string_view line) {
+  g_ending.store(true);
+  g_exiting.store(true);
   try {
     StopConsole();
   } catch (...) {
