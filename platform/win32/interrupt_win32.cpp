@@ -94,13 +94,7 @@ void ReleaseInterrupts() {
 void EndByInterrupt(int sig, std::string_view line) {
   g_ending.store(true);
   g_exiting.store(true);
-  try {
-    StopConsole();
-  } catch (...) {
-  }
-  std::string text(line);
-  text += '\n';
-  WriteStdErr(text);
+  ReportInterrupt(line);
   // A positive status that batch files can test: 128 + the signal number,
   // as a POSIX shell reports it (130 for Ctrl-C).
   ::ExitProcess(static_cast<UINT>(128 + sig));
