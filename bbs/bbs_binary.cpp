@@ -4,7 +4,7 @@
 
 #include "bbs/filehelp.h"
 #include "platform/iores.h"
-#include "tui/strutil.h"
+#include "platform/strutil.h"
 
 namespace bbs {
 
@@ -57,7 +57,7 @@ bool TBinaryAutoAdder::IsTemplate(uint32_t n, std::span<const uint8_t> rec) cons
     case TemplateRule::Counted:
       return n == wanted;
     case TemplateRule::NumberAt:
-      return GetU16(rec, Layout.numberOffset) == wanted;
+      return platform::GetU16(rec, Layout.numberOffset) == wanted;
     case TemplateRule::None:
       return false;
   }
@@ -109,7 +109,7 @@ std::string TBinaryAutoAdder::FieldText(FieldValue v) const {
       return name;
     }
     case FieldValue::TagKey:
-      return tui::HexLong(~Crc32OfText(tui::UpperText(Tag())));
+      return platform::HexLong(~Crc32OfText(platform::UpperText(Tag())));
     case FieldValue::Files:
       return "FILES";
     case FieldValue::AreaNumber:
@@ -141,10 +141,12 @@ void TBinaryAutoAdder::BuildRecord() {
         PutChars(Template, f.offset, f.size, text);
         break;
       case FieldForm::U16:
-        PutU16(Template, f.offset, f.value == FieldValue::AreaNumber ? AreaNumberValue() : 0);
+        platform::PutU16(Template, f.offset,
+                         f.value == FieldValue::AreaNumber ? AreaNumberValue() : 0);
         break;
       case FieldForm::U32:
-        PutU32(Template, f.offset, f.value == FieldValue::AreaNumber ? AreaNumberValue() : 0);
+        platform::PutU32(Template, f.offset,
+                         f.value == FieldValue::AreaNumber ? AreaNumberValue() : 0);
         break;
     }
   }

@@ -2,7 +2,7 @@
 
 #include "bbs/filehelp.h"
 #include "platform/iores.h"
-#include "tui/strutil.h"
+#include "platform/strutil.h"
 
 namespace bbs {
 
@@ -19,8 +19,8 @@ uint32_t TAutoAdder_Concord::RecordSize() const {
 }
 
 std::string TAutoAdder_Concord::AreaIdText() {
-  if (GetU32(Template, 4) & kNoIdFlag) return {};
-  return BBSPath2() + tui::HexLong(~Crc32OfText(tui::UpperText(Description())));
+  if (platform::GetU32(Template, 4) & kNoIdFlag) return {};
+  return BBSPath2() + platform::HexLong(~Crc32OfText(platform::UpperText(Description())));
 }
 
 void TAutoAdder_Concord::AfterAppend() {
@@ -34,8 +34,8 @@ void TAutoAdder_Concord::AfterAppend() {
   platform::IoCheck();
   // A file too short to hold the counter is left as it is.
   if (got == 4) {
-    const uint32_t v = GetU32(b, 0) + 1;
-    PutU32(b, 0, v);
+    const uint32_t v = platform::GetU32(b, 0) + 1;
+    platform::PutU32(b, 0, v);
     platform::RecSeek(f, kChangeCounter);
     platform::IoCheck();
     platform::FileWrite(f.handle, b, 4);

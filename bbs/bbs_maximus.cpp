@@ -3,7 +3,7 @@
 #include "bbs/filehelp.h"
 #include "platform/files.h"
 #include "platform/iores.h"
-#include "tui/strutil.h"
+#include "platform/strutil.h"
 
 namespace bbs {
 
@@ -71,7 +71,7 @@ void CopyRest(platform::TextFile& from, platform::TextFile& to) {
 // ScanText(): the part of a line the scan looks at, trimmed of blanks and NULs.
 std::string ScanText(const std::string& line) {
   std::string s = line.substr(0, kScanWidth);
-  tui::TrimText(s);
+  platform::TrimText(s);
   return s;
 }
 
@@ -85,7 +85,7 @@ std::string AfterFirstSpace(std::string_view s) {
   const size_t sp = s.find(' ');
   if (sp == std::string_view::npos) return {};
   std::string v(s.substr(sp + 1));
-  tui::TrimText(v);
+  platform::TrimText(v);
   return v;
 }
 
@@ -114,7 +114,7 @@ bool TAutoAdder_Maximus::AreaPathExists() {
   while (ReadLine(CtlFile, raw)) {
     const std::string text = ScanText(raw);
     ++lineNo;
-    const std::string upper = tui::UpperText(text);
+    const std::string upper = platform::UpperText(text);
     const bool areaLine = StartsWith(upper, "FILEAREA");
     if (areaLine) ++areaCount;
 
@@ -126,12 +126,12 @@ bool TAutoAdder_Maximus::AreaPathExists() {
         ++lineNo;
         const size_t sp = line.find(' ');
         const std::string keyword =
-            sp == std::string::npos ? std::string() : tui::UpperText(line.substr(0, sp));
+            sp == std::string::npos ? std::string() : platform::UpperText(line.substr(0, sp));
         const std::string value = AfterFirstSpace(line);
         if (keyword == "ACS") {
           TemplateRecord_.ACS = value;
         } else if (keyword == "DOWNLOAD") {
-          TemplateRecord_.Download = WithTrailingSlash(tui::UpperText(value));
+          TemplateRecord_.Download = WithTrailingSlash(platform::UpperText(value));
           if (TemplateRecord_.Download == dir) return true;
         } else if (keyword == "UPLOAD") {
           TemplateRecord_.Upload = value;
@@ -186,7 +186,7 @@ bool TAutoAdder_Maximus::AppendArea() {
   // upload value is compared in the same form, so that "C:\FILES\A" and
   // "c:\files\a\" count as the template's shared directory.
   if (TemplateRecord_.Upload.empty() ||
-      WithTrailingSlash(tui::UpperText(TemplateRecord_.Upload)) == TemplateRecord_.Download)
+      WithTrailingSlash(platform::UpperText(TemplateRecord_.Upload)) == TemplateRecord_.Download)
     TemplateRecord_.Upload = dir;
   WriteLine(tmp, "FileArea " + Tag());
   WriteLine(tmp, "Desc " + Description());

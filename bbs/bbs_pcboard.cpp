@@ -4,7 +4,7 @@
 
 #include "bbs/filehelp.h"
 #include "platform/iores.h"
-#include "tui/strutil.h"
+#include "platform/strutil.h"
 
 namespace bbs {
 
@@ -17,9 +17,9 @@ namespace {
 // a NUL left inside ends the name, so the name opened is the name checked.
 std::string NameField(std::span<const uint8_t> rec, size_t off) {
   std::string s(reinterpret_cast<const char*>(rec.data() + off), pcboard::kNameWidth);
-  tui::TrimText(s);
+  platform::TrimText(s);
   s.resize(std::min(s.size(), s.find('\0')));
-  tui::TrimText(s);
+  platform::TrimText(s);
   return s;
 }
 
@@ -31,7 +31,7 @@ bool TAutoAdder_PCBoard::OpenBBS() {
   uint8_t b[2] = {};
   const int64_t got = platform::FileRead(AreaFile.handle, b, 2);
   platform::IoCheck();
-  Size = GetU16(b, 0);
+  Size = platform::GetU16(b, 0);
   if (got == 2 && Size != 0 && Size <= Layout.bufferSize) return true;
   platform::RecClose(AreaFile);
   platform::IoCheck();

@@ -37,7 +37,7 @@ bool TAutoAdder_RA::OpenBBS() {
 
 bool TAutoAdder_RA::IsTemplate(uint32_t n, std::span<const uint8_t> rec) const {
   if (IndexResult != 0) return TBinaryAutoAdder::IsTemplate(n, rec);
-  return TemplateNumber() != 0 && GetU16(rec, 0) == TemplateNumber();
+  return TemplateNumber() != 0 && platform::GetU16(rec, 0) == TemplateNumber();
 }
 
 bool TAutoAdder_RA::AppendArea() {

@@ -7,6 +7,7 @@
 #include "diag/log.h"
 #include "platform/files.h"
 #include "platform/iores.h"
+#include "platform/paths.h"
 #include "platform/recfile.h"
 
 namespace bbs {
@@ -71,28 +72,8 @@ void PutChars(std::span<uint8_t> rec, size_t off, size_t width, std::string_view
   if (len) std::memcpy(rec.data() + off, text.data(), len);
 }
 
-uint16_t GetU16(std::span<const uint8_t> rec, size_t off) {
-  return static_cast<uint16_t>(rec[off] | rec[off + 1] << 8);
-}
-
-uint32_t GetU32(std::span<const uint8_t> rec, size_t off) {
-  return static_cast<uint32_t>(rec[off]) | static_cast<uint32_t>(rec[off + 1]) << 8 |
-         static_cast<uint32_t>(rec[off + 2]) << 16 | static_cast<uint32_t>(rec[off + 3]) << 24;
-}
-
-void PutU16(std::span<uint8_t> rec, size_t off, uint16_t v) {
-  rec[off] = static_cast<uint8_t>(v);
-  rec[off + 1] = static_cast<uint8_t>(v >> 8);
-}
-
-void PutU32(std::span<uint8_t> rec, size_t off, uint32_t v) {
-  for (size_t i = 0; i < 4; ++i) rec[off + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 std::string WithTrailingSlash(std::string_view dir) {
-  std::string out(dir);
-  if (out.empty() || (out.back() != '\\' && out.back() != '/')) out += '\\';
-  return out;
+  return platform::AppendSeparator(dir, '\\');
 }
 
 std::array<uint8_t, kSettingsSize>& AutoAddSettings() {
@@ -134,7 +115,7 @@ std::string BBSPath2() {
 }
 
 uint16_t ConcordRecordSize() {
-  return GetU16(State().settings, setting::kConcordRecordSize);
+  return platform::GetU16(State().settings, setting::kConcordRecordSize);
 }
 
 uint16_t AreasRecorded() {
@@ -161,16 +142,16 @@ AreaListRecord BuildAreaListRecord(const AreaRecord& area, std::string_view idTe
         PutLenStr(rec, f.offset, cap, idText);
         break;
       case ListSource::AreaNumber:
-        PutU16(rec, f.offset, areaNumber);
+        platform::PutU16(rec, f.offset, areaNumber);
         break;
       case ListSource::Crc:
-        PutU32(rec, f.offset, crc);
+        platform::PutU32(rec, f.offset, crc);
         break;
       case ListSource::Pos1:
-        PutU32(rec, f.offset, pos1);
+        platform::PutU32(rec, f.offset, pos1);
         break;
       case ListSource::Pos2:
-        PutU32(rec, f.offset, pos2);
+        platform::PutU32(rec, f.offset, pos2);
         break;
     }
   }
@@ -199,7 +180,7 @@ void RecordNewArea(const AreaRecord& area, std::string_view idText, uint16_t are
 
   const std::string stamp =
       GetLenStr(st.settings, setting::kStampFileName, setting::kStampFileNameCap);
-  if (!stamp.empty()) PutU32(st.settings, setting::kStampFileSize, FileSizeByName(stamp));
+  if (!stamp.empty()) platform::PutU32(st.settings, setting::kStampFileSize, FileSizeByName(stamp));
 
   platform::RecordFile g;
   g.name = AreaListName();

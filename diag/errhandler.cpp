@@ -3,8 +3,8 @@
 #include "diag/log.h"
 #include "platform/console.h"
 #include "platform/iores.h"
+#include "platform/strutil.h"
 #include "platform/system.h"
-#include "tui/strutil.h"
 
 namespace diag {
 
@@ -94,8 +94,8 @@ std::string FatalErrorText(int exitCode) {
 }
 
 std::string ErrorAddressText(uint32_t errorAddress) {
-  return "Error address : " + tui::HexWord(static_cast<uint16_t>(errorAddress >> 16)) + ":" +
-         tui::HexWord(static_cast<uint16_t>(errorAddress & 0xFFFF));
+  return "Error address : " + platform::HexWord(static_cast<uint16_t>(errorAddress >> 16)) + ":" +
+         platform::HexWord(static_cast<uint16_t>(errorAddress & 0xFFFF));
 }
 
 std::string ReportFatalError(int exitCode, uint32_t errorAddress) {

@@ -8,8 +8,8 @@
 #include "driver/mainseq.h"
 #include "driver/state.h"
 #include "driver/verdict.h"
+#include "platform/strutil.h"
 #include "platform/system.h"
-#include "tui/strutil.h"
 
 namespace driver {
 

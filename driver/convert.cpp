@@ -16,6 +16,7 @@
 #include "platform/interrupt.h"
 #include "platform/iores.h"
 #include "platform/keys.h"
+#include "platform/paths.h"
 #include "tui/charset.h"
 #include "tui/msgbox.h"
 #include "tui/settings.h"
@@ -111,25 +112,6 @@ void ShowReport(const ReportBox& report, const FileConversion& conversion) {
   tui::BoxDone(box);
 }
 
-// The directory part of a name (up to and including its last separator or
-// drive colon), "" when it has none.
-std::string DirPart(std::string_view name) {
-  const size_t cut = name.find_last_of("\\/:");
-  return cut == std::string_view::npos ? std::string() : std::string(name.substr(0, cut + 1));
-}
-
-// The directory that holds a file ("." when the name has no directory part).
-std::string DirOf(std::string_view name) {
-  const std::string dir = DirPart(name);
-  return dir.empty() ? std::string(".") : dir;
-}
-
-// The last component of a name.
-std::string_view LastPart(std::string_view name) {
-  const size_t cut = name.find_last_of("\\/:");
-  return cut == std::string_view::npos ? name : name.substr(cut + 1);
-}
-
 // Our own names beside a file while it is converted: the new file while it
 // is written, and (where the file system cannot link) the complete new file
 // while the old one is moved to its backup name.
@@ -203,7 +185,7 @@ void CloseQuietly(platform::FileHandle& h) {
 bool ExistsExactly(const std::string& path) {
   const auto found = platform::FindFile(path, platform::attr::kAnyFile);
   platform::IoResult();
-  return found && found->name == LastPart(path);
+  return found && found->name == platform::LastPart(path);
 }
 
 // Recover(): what an earlier run that was killed left of this file: a
@@ -351,7 +333,7 @@ void WriteAndSwap(Job& j) {
   j.Old = platform::kNoFile;
   platform::IoCheck();
 
-  if (j.Linked && LastPart(j.LivePath) == LastPart(j.SearchPath)) {
+  if (j.Linked && platform::LastPart(j.LivePath) == platform::LastPart(j.SearchPath)) {
     SyncDir(j);  // the backup name is on the disk before the swap
     CheckInterrupt();
     platform::FileReplace(j.TempPath, j.SearchPath);
@@ -473,7 +455,7 @@ void ConvertFile(const FileConversion& conversion) {
   j.SearchPath = state.ConfigDir + std::string(conversion.SearchName);
   j.TempPath = j.SearchPath + std::string(kTempSuffix);
   j.ReadyPath = j.SearchPath + std::string(kReadySuffix);
-  j.Dir = DirOf(j.SearchPath);
+  j.Dir = platform::DirectoryOrDot(j.SearchPath);
 
   // One run at a time judges and converts the files of a directory; the
   // lock is given back before any box waits for a key.
@@ -496,7 +478,7 @@ void ConvertFile(const FileConversion& conversion) {
   }
   const int64_t size = verdict.Size;
   j.Found = platform::FoundFile{verdict.OnDiskName, verdict.Id, size, platform::attr::kArchive};
-  j.LivePath = DirPart(j.SearchPath) + verdict.OnDiskName;
+  j.LivePath = platform::DirectoryPart(j.SearchPath) + verdict.OnDiskName;
 
   // The old file is only read. It must be the file that was judged, and
   // no other process may have it open.

@@ -5,6 +5,7 @@
 #include "platform/console.h"
 #include "platform/keys.h"
 #include "platform/runtime.h"
+#include "platform/strutil.h"
 #include "platform/system.h"
 #include "tui/help.h"
 #include "tui/screen.h"
@@ -47,10 +48,6 @@ const PictureRule* FindRule(char p) {
   for (const auto& r : kPictureRules)
     if (r.pic == p) return &r;
   return nullptr;
-}
-
-uint8_t Upper(uint8_t c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c;
 }
 
 // How an extended key (its second code) becomes an internal code: `code`
@@ -526,7 +523,7 @@ bool IsPicturePlaceholder(char p) {
 bool PictureAccepts(char p, uint8_t ch, std::string_view value, bool checkUnique, char& stored) {
   const PictureRule* rule = FindRule(p);
   if (!rule) return false;
-  const uint8_t c = rule->upper ? Upper(ch) : ch;
+  const uint8_t c = rule->upper ? platform::UpperByte(ch) : ch;
   bool inSet = false;
   for (size_t i = 0; i + 1 < rule->ranges.size(); i += 2) {
     const auto lo = static_cast<uint8_t>(rule->ranges[i]);

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/lenstr.h"
 #include "tui/charset.h"
-#include "tui/lenstr.h"
 
 namespace tui {
 

@@ -3,11 +3,12 @@
 #include <algorithm>
 
 #include "platform/iores.h"
+#include "platform/paths.h"
+#include "platform/strutil.h"
 #include "tui/editline.h"
 #include "tui/msgbox.h"
 #include "tui/screen.h"
 #include "tui/settings.h"
-#include "tui/strutil.h"
 
 namespace tui {
 
@@ -18,10 +19,6 @@ constexpr size_t kDirectorySlashLimit = 60;
 
 // The search-first error of a name that no entry has ("No more files").
 constexpr int kNoMoreFiles = 18;
-
-bool IsSeparator(char c) {
-  return c == '\\' || c == '/';
-}
 
 // A drive root: a letter A to Z, a colon and a backslash.
 bool IsDriveRoot(std::string_view v) {
@@ -45,16 +42,17 @@ bool DriveValid(char first) {
 // Creates `path` and every missing parent; false when a level could not be
 // made.
 bool MakeDirectories(std::string path) {
-  while (!path.empty() && IsSeparator(path.back()) && !IsDriveRoot(path) && path.size() > 1)
+  while (!path.empty() && platform::IsPathSeparator(path.back()) && !IsDriveRoot(path) &&
+         path.size() > 1)
     path.pop_back();
   if (path.empty()) return false;
   // Levels end before each separator and at the end of the path; a leading
   // separator and a drive prefix are not levels of their own.
   for (size_t i = 1; i <= path.size(); ++i) {
-    if (i < path.size() && !IsSeparator(path[i])) continue;
+    if (i < path.size() && !platform::IsPathSeparator(path[i])) continue;
     const std::string level = path.substr(0, i);
     if (level.size() == 2 && level[1] == ':') continue;
-    if (IsSeparator(level.back())) continue;  // a doubled separator
+    if (platform::IsPathSeparator(level.back())) continue;  // a doubled separator
     DirectorySearch s = SearchFirst(level, platform::attr::kDirectory);
     const bool exists = s.found;
     CloseSearch(s);
@@ -111,12 +109,12 @@ void FieldInit(InputField& field, std::string_view value, uint8_t col, uint8_t r
   field.Col = col;
   field.Row = row;
   field.ExitKeys = FlushKeyboard() ? MakeCharSet({13, 16, 17, 27}) : MakeCharSet({13, 27});
-  field.Value = Cap255(value);
+  field.Value = platform::Cap255(value);
   field.MaxLen = maxLen;
   // One column more than the value can fill; a maximum of 255 keeps 255
   // rather than wrapping to 0 (which would mean no field at all).
   field.Width = maxLen < 255 ? static_cast<uint8_t>(maxLen + 1) : 255;
-  field.Picture = Cap255(picture);
+  field.Picture = platform::Cap255(picture);
 }
 
 void FieldRun(InputField& field) {
@@ -142,12 +140,13 @@ void FieldRun(InputField& field) {
     if (!exists) {
       // A name from the root of the current drive ("/" counts like "\") has
       // no drive to check.
-      if (!IsSeparator(value[0]) && !DriveValid(value[0]))
+      if (!platform::IsPathSeparator(value[0]) && !DriveValid(value[0]))
         ShowOkBox("Invalid drive");
       else
         AskCreateDir(field);
     }
-    if (value.size() < kDirectorySlashLimit && !IsSeparator(value.back())) value += '\\';
+    if (value.size() < kDirectorySlashLimit && !platform::IsPathSeparator(value.back()))
+      value += '\\';
   } else if (field.SortChars) {
     bool present[256] = {};
     for (char c : value) present[static_cast<uint8_t>(c)] = true;

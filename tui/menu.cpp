@@ -4,13 +4,13 @@
 
 #include "platform/console.h"
 #include "platform/keys.h"
+#include "platform/strutil.h"
 #include "tui/frame.h"
 #include "tui/help.h"
 #include "tui/screen.h"
 #include "tui/settings.h"
 #include "tui/shell.h"
 #include "tui/statusline.h"
-#include "tui/strutil.h"
 
 namespace tui {
 
@@ -43,7 +43,8 @@ void TWindow::AddItem(uint8_t dx, uint8_t dy, std::string_view text, std::string
   item->Text = std::string(text.substr(0, kItemCapacity));
   item->HelpLine = std::string(help.substr(0, kHelpLineCapacity));
   Items.push_back(std::move(item));
-  WidestItem = std::max<uint8_t>(WidestItem, static_cast<uint8_t>(std::min(text.size(), kMaxText)));
+  WidestItem = std::max<uint8_t>(WidestItem,
+                                 static_cast<uint8_t>(std::min(text.size(), platform::kMaxText)));
 }
 
 void TWindow::Clear() {

@@ -4,12 +4,12 @@
 
 #include "platform/console.h"
 #include "platform/keys.h"
+#include "platform/strutil.h"
 #include "tui/frame.h"
 #include "tui/help.h"
 #include "tui/screen.h"
 #include "tui/settings.h"
 #include "tui/shell.h"
-#include "tui/strutil.h"
 
 namespace tui {
 
@@ -18,10 +18,6 @@ namespace {
 // The widest line length that keeps an 11-column-wider box inside the
 // 80-column layout (x1 = 1, x2 = 79).
 constexpr int kWidestFittingLine = 68;
-
-uint8_t Upper(uint8_t c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c;
-}
 
 // The button's face: centred text in exactly `width` cells.
 std::string Face(const std::string& text, int width) {
@@ -54,14 +50,14 @@ void BoxInit(MessageBox& box, const CharSet& keys) {
 
 void BoxAddLine(MessageBox& box, std::string_view text) {
   if (box.Lines.size() >= kBoxMaxLines) return;
-  text = text.substr(0, kMaxText);
+  text = text.substr(0, platform::kMaxText);
   box.Lines.emplace_back(text.substr(0, kBoxLineCapacity));
   box.LongestLine = std::max<uint8_t>(box.LongestLine, static_cast<uint8_t>(text.size()));
 }
 
 void BoxAddButton(MessageBox& box, std::string_view text) {
   if (box.Buttons.size() >= kBoxMaxButtons) return;
-  text = text.substr(0, kMaxText);
+  text = text.substr(0, platform::kMaxText);
   box.Buttons.emplace_back(text.substr(0, kBoxButtonCapacity));
   box.LongestButton = std::max<uint8_t>(box.LongestButton, static_cast<uint8_t>(text.size()));
   if (!text.empty()) box.Keys.set(static_cast<uint8_t>(text[0]));
@@ -142,7 +138,7 @@ uint8_t BoxRun(MessageBox& box) {
   uint8_t result = 0;
   for (;;) {
     const int before = selection;
-    uint8_t key = Upper(con.ReadKey());
+    uint8_t key = platform::UpperByte(con.ReadKey());
     int step = 0;
     if (key == 0) {
       key = con.ReadKey();

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "tui/strutil.h"
+#include "platform/strutil.h"
 
 namespace tui {
 
@@ -116,7 +116,7 @@ void SetCentring(bool rows, bool columns) {
 
 void PutText(uint8_t col, uint8_t row, uint8_t attr, uint8_t width, std::string_view text) {
   auto& con = TheConsole();
-  text = text.substr(0, kMaxText);
+  text = text.substr(0, platform::kMaxText);
   const int columns = con.Width();
   const int limit = std::min<int>(width, columns);
   const uint8_t c = ScreenCol(col);
@@ -148,7 +148,7 @@ void PutText(uint8_t col, uint8_t row, uint8_t attr, uint8_t width, std::string_
 
 void WriteText(uint8_t col, uint8_t row, uint8_t attr, uint8_t width, std::string_view text) {
   auto& con = TheConsole();
-  text = text.substr(0, kMaxText);
+  text = text.substr(0, platform::kMaxText);
   const uint8_t c = ScreenCol(col);
   const uint8_t r = ScreenRow(row);
   con.GotoXY(c, r);

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/strutil.h"
 #include "tui/screen.h"
-#include "tui/strutil.h"
 
 namespace tui {
 
@@ -24,11 +24,11 @@ void StatusLine(std::string_view text, uint8_t normal, uint8_t high) {
     } else {
       line += ch;
     }
-    if (line.size() >= kMaxText) break;
+    if (line.size() >= platform::kMaxText) break;
   }
   const auto& con = platform::TheConsole();
   PutText(1, static_cast<uint8_t>(con.Height()), normal, static_cast<uint8_t>(con.Width()),
-          Cap255(line));
+          platform::Cap255(line));
 
   l.RowCentring = rowCentring;
   l.ColCentring = colCentring;

@@ -8,6 +8,7 @@
 #include "platform/console.h"
 #include "platform/iores.h"
 #include "platform/keys.h"
+#include "platform/strutil.h"
 #include "platform/system.h"
 #include "tui/charset.h"
 #include "tui/inputfield.h"
@@ -17,7 +18,6 @@
 #include "tui/settings.h"
 #include "tui/shell.h"
 #include "tui/statusline.h"
-#include "tui/strutil.h"
 #include "viewer/docscan.h"
 #include "viewer/textpos.h"
 
@@ -246,7 +246,7 @@ void Viewer::FindText(bool again) {
     tui::FieldRun(field);
     layout.ColCentring = colCentring;
     if (field.ExitKey != keys::kEsc) {
-      search_ = tui::UpperText(field.Value.substr(0, kSearchLen));
+      search_ = platform::UpperText(field.Value.substr(0, kSearchLen));
       go = true;
     }
   }
