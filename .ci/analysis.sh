@@ -6,14 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-need=()
-for p in clang-tidy cppcheck cmake ninja-build g++ libgtest-dev; do
-  dpkg -s "$p" >/dev/null 2>&1 || need+=("$p")
-done
-if [ ${#need[@]} -gt 0 ]; then
-  apt-get update
-  apt-get install -y "${need[@]}"
-fi
+. .ci/install.sh
+ci_install clang-tidy cppcheck cmake ninja-build g++ libgtest-dev
 
 BUILD=${BUILD:-build-analysis}
 # Files still being worked on elsewhere: reported, not yet a failure.

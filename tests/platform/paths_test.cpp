@@ -38,8 +38,8 @@ TEST(Paths, AppendSeparator) {
     const char* want;
   };
   const Case cases[] = {
-      {"cfg", '/', "cfg/"},     {"cfg", '\\', "cfg\\"},  {"cfg/", '\\', "cfg/"},
-      {"cfg\\", '/', "cfg\\"},  {"", '\\', "\\"},        {"C:", '\\', "C:\\"},
+      {"cfg", '/', "cfg/"},    {"cfg", '\\', "cfg\\"}, {"cfg/", '\\', "cfg/"},
+      {"cfg\\", '/', "cfg\\"}, {"", '\\', "\\"},       {"C:", '\\', "C:\\"},
   };
   for (const Case& c : cases) EXPECT_EQ(AppendSeparator(c.dir, c.sep), c.want) << c.dir;
   EXPECT_FALSE(EndsWithSeparator(""));
