@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "platform/iores.h"
 #include "platform/paths.h"
+#include "platform/run_errors.h"
 
 namespace bbs {
 
@@ -36,7 +37,7 @@ int CreateRecordFile(platform::RecordFile& f, uint16_t recSize) {
   const std::string name = f.name;
   platform::RecRewrite(f, name, recSize);
   int r = platform::IoResult();
-  if (r == 3 && ForceDirectory(platform::DirectoryPart(name))) {
+  if (r == platform::run_error::kPathNotFound && ForceDirectory(platform::DirectoryPart(name))) {
     platform::RecRewrite(f, name, recSize);
     r = platform::IoResult();
   }
@@ -47,8 +48,10 @@ int OpenRecordFile(platform::RecordFile& f, uint16_t recSize, bool create) {
   const std::string name = f.name;
   platform::RecReset(f, name, recSize);
   int r = platform::IoResult();
-  if (!create || (r != 2 && r != 3)) return r;
-  if (r == 3) ForceDirectory(platform::DirectoryPart(name));
+  if (!create ||
+      (r != platform::run_error::kFileNotFound && r != platform::run_error::kPathNotFound))
+    return r;
+  if (r == platform::run_error::kPathNotFound) ForceDirectory(platform::DirectoryPart(name));
   r = CreateRecordFile(f, recSize);
   if (r != 0) return r;
   platform::RecClose(f);
@@ -67,7 +70,7 @@ int CreateTextFile(platform::TextFile& f) {
   const std::string name = f.name;
   platform::TextRewrite(f, name);
   int r = platform::IoResult();
-  if (r == 3 && ForceDirectory(platform::DirectoryPart(name))) {
+  if (r == platform::run_error::kPathNotFound && ForceDirectory(platform::DirectoryPart(name))) {
     platform::TextRewrite(f, name);
     r = platform::IoResult();
   }
@@ -78,14 +81,15 @@ int AppendTextFile(platform::TextFile& f) {
   const std::string name = f.name;
   platform::TextAppend(f, name);
   const int r = platform::IoResult();
-  if (r == 2 || r == 3) return CreateTextFile(f);
+  if (r == platform::run_error::kFileNotFound || r == platform::run_error::kPathNotFound)
+    return CreateTextFile(f);
   return r;
 }
 
 int EraseFileRetry(std::string_view name) {
   platform::FileErase(name);
   int r = platform::IoResult();
-  if (r == 5) {
+  if (r == platform::run_error::kAccessDenied) {
     platform::SetFileAttr(name, 0);
     platform::IoResult();
     platform::FileErase(name);

@@ -4,6 +4,7 @@
 
 #include "platform/console.h"
 #include "platform/iores.h"
+#include "platform/run_errors.h"
 #include "platform/strutil.h"
 #include "viewer/textpos.h"
 
@@ -193,7 +194,7 @@ void OpenLog(Log& log, std::string_view name, std::string_view header) {
   int r = platform::IoResult();
   // Only a missing file (or directory) is created: an existing log that
   // cannot be opened is never emptied.
-  if (r == 2 || r == 3) {
+  if (r == platform::run_error::kFileNotFound || r == platform::run_error::kPathNotFound) {
     platform::TextRewrite(log.file, full);
     r = platform::IoResult();
   }

@@ -17,6 +17,7 @@
 #include "platform/iores.h"
 #include "platform/keys.h"
 #include "platform/paths.h"
+#include "platform/run_errors.h"
 #include "tui/charset.h"
 #include "tui/msgbox.h"
 #include "tui/settings.h"
@@ -95,7 +96,7 @@ constexpr ReportBox kCompletionBox = {
     false};
 
 // The rename result that stands for a sharing violation.
-constexpr int kShareViolation = 162;
+constexpr int kShareViolation = platform::run_error::kHardwareFailure;
 
 // ShowReport(): runs one report box; its answer is not used.
 void ShowReport(const ReportBox& report, const FileConversion& conversion) {
@@ -419,10 +420,12 @@ std::string Undo(Job& j) {
         platform::FileReplace(step.a, step.b);
         break;
       case UndoStep::Link:
-        if (!platform::FileLink(step.a, step.b)) platform::SetIoResult(5, step.b);
+        if (!platform::FileLink(step.a, step.b))
+          platform::SetIoResult(platform::run_error::kAccessDenied, step.b);
         break;
       case UndoStep::RelinkOver:
-        if (!platform::FileLink(step.a, step.c)) platform::SetIoResult(5, step.c);
+        if (!platform::FileLink(step.a, step.c))
+          platform::SetIoResult(platform::run_error::kAccessDenied, step.c);
         platform::FileReplace(step.c, step.b);
         break;
     }

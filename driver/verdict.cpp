@@ -2,14 +2,15 @@
 
 #include "platform/files.h"
 #include "platform/iores.h"
+#include "platform/run_errors.h"
 
 namespace driver {
 
 namespace {
 
 // The results of a search that mean "no entry of that name".
-constexpr int kFileNotFound = 2;
-constexpr int kPathNotFound = 3;
+using platform::run_error::kFileNotFound;
+using platform::run_error::kPathNotFound;
 
 }  // namespace
 

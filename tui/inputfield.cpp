@@ -4,6 +4,7 @@
 
 #include "platform/iores.h"
 #include "platform/paths.h"
+#include "platform/run_errors.h"
 #include "platform/strutil.h"
 #include "tui/editline.h"
 #include "tui/msgbox.h"
@@ -16,9 +17,6 @@ namespace {
 
 // A directory value of this length or more gets no trailing backslash.
 constexpr size_t kDirectorySlashLimit = 60;
-
-// The search-first error of a name that no entry has ("No more files").
-constexpr int kNoMoreFiles = 18;
 
 // A drive root: a letter A to Z, a colon and a backslash.
 bool IsDriveRoot(std::string_view v) {
@@ -91,10 +89,10 @@ DirectorySearch SearchFirst(std::string_view name, uint8_t mask) {
         platform::attr::kHidden | platform::attr::kSysFile | platform::attr::kVolumeId;
     if (s.entry.attr & hiddenKinds & ~mask) {
       s.found = false;
-      s.error = kNoMoreFiles;
+      s.error = platform::run_error::kNoMoreFiles;
     }
   } else if (s.error == 0) {
-    s.error = kNoMoreFiles;
+    s.error = platform::run_error::kNoMoreFiles;
   }
   return s;
 }
@@ -135,7 +133,8 @@ void FieldRun(InputField& field) {
       exists = s.found;
       const int error = s.error;
       CloseSearch(s);
-      if (!exists && value.back() == '\\' && error == kNoMoreFiles) exists = true;
+      if (!exists && value.back() == '\\' && error == platform::run_error::kNoMoreFiles)
+        exists = true;
     }
     if (!exists) {
       // A name from the root of the current drive ("/" counts like "\") has
