@@ -16,6 +16,8 @@ namespace tui {
 
 namespace {
 
+using namespace edit_key;
+
 // What each placeholder takes: the typed character (turned to upper case
 // first where `upper` is set) must fall in one of the inclusive byte ranges,
 // given as pairs of characters.
@@ -62,32 +64,32 @@ struct KeyTranslation {
 };
 
 constexpr KeyTranslation kKeyTranslations[] = {
-    {keys::kCtrlLeft, 1, 1},
-    {keys::kRight, 4, 4},
-    {keys::kCtrlRight, 6, 6},
-    {keys::kDel, 7, 7},
-    {keys::kHome, 14, 11},
-    {keys::kEnd, 18, 12},
-    {keys::kLeft, 19, 19},
-    {keys::kIns, 22, 22},
-    {keys::kCtrlHome, 23, 23},
-    {keys::kCtrlEnd, 26, 26},
-    {keys::kF2, 202, 202, true},
-    {keys::kF3, 203, 203, true},
-    {keys::kF4, 204, 204, true},
-    {keys::kF5, 205, 205, true},
-    {keys::kF6, 206, 206, true},
-    {keys::kF7, 207, 207, true},
-    {keys::kF8, 208, 208, true},
-    {keys::kPgUp, 2, keys::kPgUp},
-    {keys::kPgDn, 3, keys::kPgDn},
-    {keys::kUp, 5, keys::kUp},
-    {keys::kDown, 24, keys::kDown},
-    {keys::kCtrlPgDn, 15, keys::kCtrlPgDn},
-    {keys::kCtrlPgUp, 21, keys::kCtrlPgUp},
-    {keys::kF10, 16, keys::kF10},
-    {keys::kF9, 17, keys::kF9},
-    {keys::kShiftTab, 15, 15},
+    {keys::kCtrlLeft, kWordLeft, kWordLeft},
+    {keys::kRight, kRight, kRight},
+    {keys::kCtrlRight, kWordRight, kWordRight},
+    {keys::kDel, kDelete, kDelete},
+    {keys::kHome, kHomeExit, kHome},
+    {keys::kEnd, kEndExit, kEnd},
+    {keys::kLeft, kLeft, kLeft},
+    {keys::kIns, kInsert, kInsert},
+    {keys::kCtrlHome, kCtrlHome, kCtrlHome},
+    {keys::kCtrlEnd, kCtrlEnd, kCtrlEnd},
+    {keys::kF2, kF2, kF2, true},
+    {keys::kF3, kF3, kF3, true},
+    {keys::kF4, kF4, kF4, true},
+    {keys::kF5, kF5, kF5, true},
+    {keys::kF6, kF6, kF6, true},
+    {keys::kF7, kF7, kF7, true},
+    {keys::kF8, kF8, kF8, true},
+    {keys::kPgUp, kPgUp, keys::kPgUp},
+    {keys::kPgDn, kPgDn, keys::kPgDn},
+    {keys::kUp, kUp, keys::kUp},
+    {keys::kDown, kDown, keys::kDown},
+    {keys::kCtrlPgDn, kCtrlPgDn, keys::kCtrlPgDn},
+    {keys::kCtrlPgUp, kCtrlPgUp, keys::kCtrlPgUp},
+    {keys::kF10, kF10, keys::kF10},
+    {keys::kF9, kF9, keys::kF9},
+    {keys::kShiftTab, kCtrlPgDn, kCtrlPgDn},
     {keys::kF1, keys::kF1, keys::kF1},
     {keys::kAltZ, keys::kAltZ, keys::kAltZ},
     {keys::kEnter, keys::kEnter, keys::kEnter},  // any other second code gives 0
@@ -98,24 +100,9 @@ struct ExitRename {
   uint8_t code, reported;
 };
 constexpr ExitRename kExitRenames[] = {
-    {2, keys::kPgUp},      {3, keys::kPgDn}, {5, keys::kUp},        {14, keys::kHome},
-    {15, keys::kCtrlPgDn}, {18, keys::kEnd}, {21, keys::kCtrlPgUp}, {24, keys::kDown}};
-
-// Internal codes of the editing actions.
-enum : uint8_t {
-  kWordLeft = 1,
-  kRight = 4,
-  kWordRight = 6,
-  kDelete = 7,
-  kBackspace = 8,
-  kHome = 11,
-  kEnd = 12,
-  kLeft = 19,
-  kDeleteWord = 20,
-  kInsert = 22,
-  kClear = 25,
-  kCtrlBackspace = 127,
-};
+    {kPgUp, keys::kPgUp},         {kPgDn, keys::kPgDn},         {kUp, keys::kUp},
+    {kHomeExit, keys::kHome},     {kCtrlPgDn, keys::kCtrlPgDn}, {kEndExit, keys::kEnd},
+    {kCtrlPgUp, keys::kCtrlPgUp}, {kDown, keys::kDown}};
 
 // Every code that has an editing action (Action() below); such a key never
 // enters a character, so it never replaces the value as the first key.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/iores.h"
+#include "platform/keys.h"
 #include "platform/paths.h"
 #include "platform/run_errors.h"
 #include "platform/strutil.h"
@@ -64,10 +65,10 @@ bool MakeDirectories(std::string path) {
   return made;
 }
 
-// Runs a box with key set {13, 27}, the given lines and one button.
+// Runs a box with key set {Enter, Esc}, the given lines and one button.
 void RunLinesBox(const std::vector<std::string>& lines, std::string_view button) {
   MessageBox box;
-  BoxInit(box, MakeCharSet({13, 27}));
+  BoxInit(box, MakeCharSet({keys::kEnter, keys::kEsc}));
   for (const auto& l : lines) BoxAddLine(box, l);
   BoxAddButton(box, button);
   BoxRun(box);
@@ -106,7 +107,10 @@ void FieldInit(InputField& field, std::string_view value, uint8_t col, uint8_t r
   field = InputField{};
   field.Col = col;
   field.Row = row;
-  field.ExitKeys = FlushKeyboard() ? MakeCharSet({13, 16, 17, 27}) : MakeCharSet({13, 27});
+  field.ExitKeys =
+      FlushKeyboard()
+          ? MakeCharSet({edit_key::kEnter, edit_key::kF10, edit_key::kF9, edit_key::kEsc})
+          : MakeCharSet({edit_key::kEnter, edit_key::kEsc});
   field.Value = platform::Cap255(value);
   field.MaxLen = maxLen;
   // One column more than the value can fill; a maximum of 255 keeps 255
@@ -121,7 +125,7 @@ void FieldRun(InputField& field) {
   if (field.Picture.empty()) field.Picture.assign(field.MaxLen, field.IsDirectory ? 'A' : 'X');
   EditLine(v, field.MaxLen, field.Width, field.Col, field.Row, field.ExitKeys, field.ExitKey,
            field.Picture);
-  if (field.ExitKey != 27 && field.ExitKey != 17) field.Value = v;
+  if (field.ExitKey != edit_key::kEsc && field.ExitKey != edit_key::kF9) field.Value = v;
 
   std::string& value = field.Value;
   if (field.IsDirectory && !value.empty()) {
@@ -176,7 +180,7 @@ void AskCreateDir(InputField& field) {
   BoxDone(box);
   if (answer != 'Y') return;
   if (MakeDirectories(field.Value)) return;
-  BoxInit(box, MakeCharSet({13, 27}));
+  BoxInit(box, MakeCharSet({keys::kEnter, keys::kEsc}));
   BoxAddLine(box, "Error creating directory");
   BoxAddButton(box, "Ok");
   BoxRun(box);

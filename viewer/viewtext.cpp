@@ -39,7 +39,7 @@ constexpr uint8_t kSearchLen = 30;
 
 void Box(std::string_view line, std::string_view button) {
   tui::MessageBox box;
-  tui::BoxInit(box, tui::MakeCharSet({13, 27}));
+  tui::BoxInit(box, tui::MakeCharSet({keys::kEnter, keys::kEsc}));
   tui::BoxAddLine(box, line);
   tui::BoxAddButton(box, button);
   tui::BoxRun(box);
