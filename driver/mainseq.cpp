@@ -157,15 +157,12 @@ std::optional<std::string> BatchConfigDir(std::span<const std::string> params) {
 }
 
 void DrawScreenHeader() {
-  tui::ScreenLayout& layout = tui::Layout();
-  layout.RowCentring = false;
-  layout.ColCentring = false;
-  const bool color = layout.IsColor;
+  // The header sits on the real screen's top rows.
+  const tui::ScopedCentring onTheScreen(tui::ScopedCentring::kBoth);
+  const bool color = tui::Layout().IsColor;
   DrawHeaderRows(color ? 0x71 : 0x70, color ? 0x01 : 0x07);
   tui::PutText(3, 2, 0x70, 0, std::string(kHeaderLine1) + std::string(kUpgradeVersion));
   tui::PutText(3, 3, 0x70, 0, kHeaderLine2);
-  layout.RowCentring = true;
-  layout.ColCentring = true;
 }
 
 void SetColourScheme() {

@@ -437,14 +437,13 @@ uint8_t Editor::Run() {
 
   // The field stays on the row of the centred layout, but only while that
   // row is on the screen; row centring is suspended for the edit and put
-  // back from this local copy, so nested dialogs cannot disturb it.
-  ScreenLayout& layout = Layout();
-  const bool rowCentring = layout.RowCentring;
-  if (rowCentring) {
+  // back by the guard as it was, so nested dialogs cannot disturb it.
+  const ScreenLayout& layout = Layout();
+  if (layout.RowCentring) {
     const auto moved = static_cast<uint8_t>(row_ + layout.RowOffset);
     if (moved >= 1 && moved <= con.Height()) row_ = moved;
   }
-  layout.RowCentring = false;
+  const ScopedCentring onTheScreen(ScopedCentring::kRows);
 
   con.SetTextAttr(Colors().Input);
 
@@ -497,7 +496,6 @@ uint8_t Editor::Run() {
     if (r.code == code) code = r.reported;
   SetCursorHalf(false);
   if (!CursorFollowOutput()) SetCursorBig(false);
-  layout.RowCentring = rowCentring;
   return code;
 }
 

@@ -51,6 +51,17 @@ uint8_t ScreenRow(uint8_t row) {
   return l.RowCentring ? static_cast<uint8_t>(row + l.RowOffset) : row;
 }
 
+ScopedCentring::ScopedCentring(Axes axes)
+    : axes_(axes), rows_(Layout().RowCentring), columns_(Layout().ColCentring) {
+  if (axes_ & kRows) Layout().RowCentring = false;
+  if (axes_ & kColumns) Layout().ColCentring = false;
+}
+
+ScopedCentring::~ScopedCentring() {
+  if (axes_ & kRows) Layout().RowCentring = rows_;
+  if (axes_ & kColumns) Layout().ColCentring = columns_;
+}
+
 void InitToolkit() {
   // Record files are opened for reading and writing without a sharing
   // restriction by the platform's file layer itself.

@@ -9,10 +9,7 @@
 namespace tui {
 
 void StatusLine(std::string_view text, uint8_t normal, uint8_t high) {
-  auto& l = Layout();
-  const bool rowCentring = l.RowCentring;
-  const bool colCentring = l.ColCentring;
-  l.RowCentring = l.ColCentring = false;
+  const ScopedCentring onTheScreen(ScopedCentring::kBoth);
 
   std::string line;
   bool inHigh = false;
@@ -29,9 +26,6 @@ void StatusLine(std::string_view text, uint8_t normal, uint8_t high) {
   const auto& con = platform::TheConsole();
   PutText(1, static_cast<uint8_t>(con.Height()), normal, static_cast<uint8_t>(con.Width()),
           platform::Cap255(line));
-
-  l.RowCentring = rowCentring;
-  l.ColCentring = colCentring;
 }
 
 }  // namespace tui

@@ -240,11 +240,10 @@ void Viewer::FindText(bool again) {
     tui::FieldInit(field, search_, kSearchCol, static_cast<uint8_t>(con.Height()), kSearchLen, "");
     // The status line is placed on the real screen, so the field after its
     // prompt is too.
-    auto& layout = tui::Layout();
-    const bool colCentring = layout.ColCentring;
-    layout.ColCentring = false;
-    tui::FieldRun(field);
-    layout.ColCentring = colCentring;
+    {
+      const tui::ScopedCentring onTheScreen(tui::ScopedCentring::kColumns);
+      tui::FieldRun(field);
+    }
     if (field.ExitKey != keys::kEsc) {
       search_ = platform::UpperText(field.Value.substr(0, kSearchLen));
       go = true;
@@ -452,9 +451,7 @@ void ViewText(TextFile& document, int32_t startPos, std::string_view title, bool
     Box("There is nothing to display", "Ok");
     return;
   }
-  auto& layout = tui::Layout();
-  const bool rowCentring = layout.RowCentring;
-  layout.RowCentring = false;
+  const tui::ScopedCentring onTheScreen(tui::ScopedCentring::kRows);
 
   // The document reads through the viewer's buffer for the call and gets
   // its own back afterwards, refilled from where the viewer left it.
@@ -474,7 +471,6 @@ void ViewText(TextFile& document, int32_t startPos, std::string_view title, bool
   document.bufEnd = 0;
   document.bufPos = 0;
   TextLoadAt(document, pos);
-  layout.RowCentring = rowCentring;
 }
 
 }  // namespace viewer
