@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "bbs/filehelp.h"
+#include "platform/checked_io.h"
 #include "platform/iores.h"
 #include "platform/strutil.h"
 
@@ -74,8 +75,7 @@ bool TBinaryAutoAdder::AreaPathExists() {
   const std::string dir = Directory();
   uint32_t n = 0;
   for (;;) {
-    const bool got = platform::RecRead(AreaFile, Record.data());
-    platform::IoCheck();
+    const bool got = platform::checked::RecRead(AreaFile, Record.data());
     if (!got) return false;
     ++n;
     if (IsTemplate(n, Record)) Template = Record;
@@ -154,19 +154,15 @@ void TBinaryAutoAdder::BuildRecord() {
 
 bool TBinaryAutoAdder::AppendArea() {
   BuildRecord();
-  const int64_t count = platform::RecCount(AreaFile);
-  platform::IoCheck();
+  const int64_t count = platform::checked::RecCount(AreaFile);
   AppendedAt = static_cast<uint32_t>(count);
-  platform::RecSeek(AreaFile, count);
-  platform::IoCheck();
-  platform::RecWrite(AreaFile, Template.data());
-  platform::IoCheck();
+  platform::checked::RecSeek(AreaFile, count);
+  platform::checked::RecWrite(AreaFile, Template.data());
   return true;
 }
 
 void TBinaryAutoAdder::CloseBBS() {
-  platform::RecClose(AreaFile);
-  platform::IoCheck();
+  platform::checked::RecClose(AreaFile);
 }
 
 std::string TBinaryAutoAdder::BBSFileName() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "bbs/filehelp.h"
+#include "platform/checked_io.h"
 #include "platform/iores.h"
 #include "platform/strutil.h"
 
@@ -34,14 +35,10 @@ bool TAutoAdder_ShotGun::AppendArea() {
   platform::RecordFile group;
   group.name = BBSFile("FA" + platform::PadLeft(std::to_string(groupNo), 6, '0') + ".DAT");
   if (OpenRecordFile(group, static_cast<uint16_t>(RecordSize()), true) == 0) {
-    const int64_t count = platform::RecCount(group);
-    platform::IoCheck();
-    platform::RecSeek(group, count);
-    platform::IoCheck();
-    platform::RecWrite(group, Template.data());
-    platform::IoCheck();
-    platform::RecClose(group);
-    platform::IoCheck();
+    const int64_t count = platform::checked::RecCount(group);
+    platform::checked::RecSeek(group, count);
+    platform::checked::RecWrite(group, Template.data());
+    platform::checked::RecClose(group);
     Pos2 = static_cast<uint32_t>(count);
   }
   return true;

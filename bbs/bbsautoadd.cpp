@@ -5,6 +5,7 @@
 
 #include "bbs/filehelp.h"
 #include "diag/log.h"
+#include "platform/checked_io.h"
 #include "platform/files.h"
 #include "platform/iores.h"
 #include "platform/paths.h"
@@ -31,8 +32,7 @@ std::string AreaListName() {
 
 // WriteBlock(): writes `size` bytes at the file's current position; tested.
 void WriteBlock(platform::RecordFile& f, const void* data, size_t size) {
-  platform::FileWrite(f.handle, data, static_cast<int64_t>(size));
-  platform::IoCheck();
+  platform::checked::FileWrite(f.handle, data, static_cast<int64_t>(size));
 }
 
 constexpr std::string_view kAddMessages[] = {
@@ -173,8 +173,7 @@ void RecordNewArea(const AreaRecord& area, std::string_view idText, uint16_t are
     platform::RecSeek(f, platform::RecCount(f));
     platform::IoCheck();
     WriteBlock(f, rec.data(), rec.size());
-    platform::RecClose(f);
-    platform::IoCheck();
+    platform::checked::RecClose(f);
     ++st.areasRecorded;
   }
 
@@ -185,11 +184,9 @@ void RecordNewArea(const AreaRecord& area, std::string_view idText, uint16_t are
   platform::RecordFile g;
   g.name = AreaListName();
   if (OpenRecordFile(g, 1, false) == 0) {
-    platform::RecSeek(g, 0);
-    platform::IoCheck();
+    platform::checked::RecSeek(g, 0);
     WriteBlock(g, st.settings.data(), st.settings.size());
-    platform::RecClose(g);
-    platform::IoCheck();
+    platform::checked::RecClose(g);
   }
 }
 

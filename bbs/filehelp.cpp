@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "platform/checked_io.h"
 #include "platform/files.h"
 #include "platform/iores.h"
 #include "platform/paths.h"
@@ -54,8 +55,7 @@ int OpenRecordFile(platform::RecordFile& f, uint16_t recSize, bool create) {
   if (r == platform::run_error::kPathNotFound) ForceDirectory(platform::DirectoryPart(name));
   r = CreateRecordFile(f, recSize);
   if (r != 0) return r;
-  platform::RecClose(f);
-  platform::IoCheck();
+  platform::checked::RecClose(f);
   platform::RecReset(f, name, recSize);
   return platform::IoResult();
 }
@@ -91,7 +91,7 @@ int EraseFileRetry(std::string_view name) {
   int r = platform::IoResult();
   if (r == platform::run_error::kAccessDenied) {
     platform::SetFileAttr(name, 0);
-    platform::IoResult();
+    platform::DropIoResult();
     platform::FileErase(name);
     r = platform::IoResult();
   }
@@ -109,14 +109,14 @@ bool ForceDirectory(std::string_view dir) {
     const std::string prefix = path.substr(0, i);
     if (prefix.empty() || prefix.back() == ':' || DirExists(prefix)) continue;
     platform::MakeDir(prefix);
-    platform::IoResult();
+    platform::DropIoResult();
   }
   return DirExists(path);
 }
 
 uint32_t FileSizeByName(std::string_view name) {
   const auto found = platform::FindFile(name, platform::attr::kReadOnly | platform::attr::kArchive);
-  platform::IoResult();
+  platform::DropIoResult();
   return found ? static_cast<uint32_t>(found->size) : 0;
 }
 

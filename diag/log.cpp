@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "platform/checked_io.h"
 #include "platform/console.h"
 #include "platform/iores.h"
 #include "platform/run_errors.h"
@@ -208,8 +209,7 @@ void OpenLog(Log& log, std::string_view name, std::string_view header) {
   const platform::DateTime now = platform::Now();
   for (const std::string& line : BannerLines(GetLogSettings().LogStyle, header, now))
     platform::TextWriteLn(log.file, line);
-  platform::TextFlush(log.file);
-  platform::IoCheck();
+  platform::checked::TextFlush(log.file);
 }
 
 void LogWrite(uint32_t mask, uint8_t channel, char mark, std::string_view text) {
@@ -232,8 +232,7 @@ void LogWrite(uint32_t mask, uint8_t channel, char mark, std::string_view text) 
   platform::TextWrite(log->file, LineStamp(st.settings.LogStyle, mark, now));
   platform::TextWriteLn(log->file, line);
   // Each message reaches the disk at once, so a later crash keeps it.
-  platform::TextFlush(log->file);
-  platform::IoCheck();
+  platform::checked::TextFlush(log->file);
 }
 
 void CloseLogFiles() {
@@ -241,9 +240,9 @@ void CloseLogFiles() {
     if (!log->open) continue;
     // A pending result would make the close do nothing; at this point it has
     // no reader left.
-    platform::IoResult();
+    platform::DropIoResult();
     platform::TextClose(log->file);
-    platform::IoResult();
+    platform::DropIoResult();
     log->open = false;
   }
 }

@@ -11,6 +11,7 @@
 #include "formats/hatch.h"
 #include "formats/mgicfile.h"
 #include "formats/node.h"
+#include "platform/checked_io.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/interrupt.h"
@@ -175,9 +176,9 @@ void CheckUntouched(const std::string& path) {
 // CloseQuietly(): closes a handle of the job, dropping any result.
 void CloseQuietly(platform::FileHandle& h) {
   if (h == platform::kNoFile) return;
-  platform::IoResult();
+  platform::DropIoResult();
   platform::FileClose(h);
-  platform::IoResult();
+  platform::DropIoResult();
   h = platform::kNoFile;
 }
 
@@ -185,7 +186,7 @@ void CloseQuietly(platform::FileHandle& h) {
 // names are never matched without regard to case).
 bool ExistsExactly(const std::string& path) {
   const auto found = platform::FindFile(path, platform::attr::kAnyFile);
-  platform::IoResult();
+  platform::DropIoResult();
   return found && found->name == platform::LastPart(path);
 }
 
@@ -288,8 +289,7 @@ void CopyRecords(Job& j) {
     std::fill_n(newBlock.begin(), records * newSize, uint8_t{0});
     for (size_t r = 0; r < records; ++r)
       j.conv.ConvertRecord(oldBlock.data() + r * oldSize, newBlock.data() + r * newSize);
-    platform::FileWrite(j.New, newBlock.data(), static_cast<int64_t>(records * newSize));
-    platform::IoCheck();
+    platform::checked::FileWrite(j.New, newBlock.data(), static_cast<int64_t>(records * newSize));
     written += static_cast<int64_t>(records * newSize);
     if (written - flushed >= kFlushEvery) {
       platform::FileStartFlush(j.New, flushed, written - flushed);
@@ -302,8 +302,7 @@ void CopyRecords(Job& j) {
 // SyncDir(): makes the directory's entries durable (unless switched off).
 void SyncDir(const Job& j) {
   if (!State().SyncToDisk) return;
-  platform::SyncDirectory(j.Dir);
-  platform::IoCheck();
+  platform::checked::SyncDirectory(j.Dir);
 }
 
 // WriteAndSwap(): writes the new file under the temporary name, flushes it
@@ -312,8 +311,7 @@ void SyncDir(const Job& j) {
 // old bytes always stand under the file's name or its backup name.
 void WriteAndSwap(Job& j) {
   CheckInterrupt();
-  j.New = platform::FileCreateNew(j.TempPath);
-  platform::IoCheck();
+  j.New = platform::checked::FileCreateNew(j.TempPath);
   j.Undo.push_back({UndoStep::Erase,
                     j.TempPath,
                     {},
@@ -321,11 +319,9 @@ void WriteAndSwap(Job& j) {
                     false,
                     "the unfinished " + j.TempPath + " is left (the next run removes it)"});
   CopyRecords(j);
-  platform::FileCopyPermissions(j.LivePath, j.New);
-  platform::IoCheck();
+  platform::checked::FileCopyPermissions(j.LivePath, j.New);
   if (State().SyncToDisk) {
-    platform::FileSync(j.New);
-    platform::IoCheck();
+    platform::checked::FileSync(j.New);
   }
   platform::FileClose(j.New);
   j.New = platform::kNoFile;
@@ -337,8 +333,7 @@ void WriteAndSwap(Job& j) {
   if (j.Linked && platform::LastPart(j.LivePath) == platform::LastPart(j.SearchPath)) {
     SyncDir(j);  // the backup name is on the disk before the swap
     CheckInterrupt();
-    platform::FileReplace(j.TempPath, j.SearchPath);
-    platform::IoCheck();
+    platform::checked::FileReplace(j.TempPath, j.SearchPath);
     j.Undo.back() = {UndoStep::RelinkOver,
                      j.BackupPath,
                      j.SearchPath,
@@ -351,8 +346,7 @@ void WriteAndSwap(Job& j) {
     // would have taken it): the complete new file waits under a name of its
     // own while the old name is taken away, so a run that is killed in
     // between leaves it for the next run to put in place.
-    platform::FileRename(j.TempPath, j.ReadyPath);
-    platform::IoCheck();
+    platform::checked::FileRename(j.TempPath, j.ReadyPath);
     j.Undo.back() = {UndoStep::Erase,
                      j.ReadyPath,
                      {},
@@ -362,8 +356,7 @@ void WriteAndSwap(Job& j) {
     SyncDir(j);
     CheckInterrupt();
     if (j.Linked) {
-      platform::FileErase(j.LivePath);
-      platform::IoCheck();
+      platform::checked::FileErase(j.LivePath);
       j.Undo.push_back({UndoStep::Link,
                         j.BackupPath,
                         j.LivePath,
@@ -371,8 +364,7 @@ void WriteAndSwap(Job& j) {
                         true,
                         "the original is in " + j.BackupPath});
     } else {
-      platform::FileRename(j.LivePath, j.BackupPath);
-      platform::IoCheck();
+      platform::checked::FileRename(j.LivePath, j.BackupPath);
       j.Undo.push_back({UndoStep::Rename,
                         j.BackupPath,
                         j.LivePath,
@@ -381,8 +373,7 @@ void WriteAndSwap(Job& j) {
                         "the original is in " + j.BackupPath});
     }
     SyncDir(j);
-    platform::FileRenameNew(j.ReadyPath, j.SearchPath);
-    platform::IoCheck();
+    platform::checked::FileRenameNew(j.ReadyPath, j.SearchPath);
     j.Undo.push_back({UndoStep::Rename,
                       j.SearchPath,
                       j.ReadyPath,
@@ -400,7 +391,7 @@ void WriteAndSwap(Job& j) {
 std::string Undo(Job& j) {
   CloseQuietly(j.New);
   CloseQuietly(j.Old);
-  platform::IoResult();
+  platform::DropIoResult();
   std::string left;
   auto note = [&left](const std::string& text) {
     if (!left.empty()) left += "; ";
@@ -434,7 +425,7 @@ std::string Undo(Job& j) {
     if (step.restoring) break;  // what is left still holds the original
   }
   platform::SyncDirectory(j.Dir);
-  platform::IoResult();
+  platform::DropIoResult();
   return left;
 }
 
@@ -452,7 +443,7 @@ std::span<const FileConversion* const> FileConversions() {
 void ConvertFile(const FileConversion& conversion) {
   DriverState& state = State();
   // A result left over from elsewhere would turn every operation into a no-op.
-  platform::IoResult();
+  platform::DropIoResult();
 
   Job j(conversion);
   j.SearchPath = state.ConfigDir + std::string(conversion.SearchName);
@@ -492,7 +483,7 @@ void ConvertFile(const FileConversion& conversion) {
   bool held = platform::IoResult() != 0 || opened != j.Found.id || openedSize != size;
   if (!held) {
     held = platform::FileHeldElsewhere(j.Old);
-    platform::IoResult();
+    platform::DropIoResult();
   }
   if (held) {
     CloseQuietly(j.Old);

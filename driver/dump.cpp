@@ -85,7 +85,7 @@ int DumpFile(std::string_view path, LayoutChoice choice,
             "layout is unknown";
     return 1;
   }
-  platform::IoResult();
+  platform::DropIoResult();
   const platform::FileHandle h = platform::FileOpen(path, platform::OpenMode::Read);
   if (const int r = platform::IoResult(); r != 0) {
     error =
@@ -96,9 +96,9 @@ int DumpFile(std::string_view path, LayoutChoice choice,
   struct Closer {
     platform::FileHandle h;
     ~Closer() {
-      platform::IoResult();
+      platform::DropIoResult();
       platform::FileClose(h);
-      platform::IoResult();
+      platform::DropIoResult();
     }
   } closer{h};
 

@@ -70,9 +70,9 @@ bool HasSetupFile(const std::string& dir) {
   constexpr uint8_t kOrdinary = platform::attr::kReadOnly | platform::attr::kHidden |
                                 platform::attr::kSysFile | platform::attr::kArchive;
   for (std::string_view name : kSetupNames) {
-    platform::IoResult();
+    platform::DropIoResult();
     const bool found = platform::FindFile(dir + std::string(name), kOrdinary).has_value();
-    platform::IoResult();
+    platform::DropIoResult();
     if (found) return true;
   }
   return false;

@@ -15,7 +15,7 @@ namespace {
 
 bool DirectoryExists(const std::string& name) {
   const auto found = platform::FindFile(name, platform::attr::kAnyFile);
-  platform::IoResult();  // a failed search only means "not there"
+  platform::DropIoResult();  // a failed search only means "not there"
   return found && (found->attr & platform::attr::kDirectory) != 0;
 }
 

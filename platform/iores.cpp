@@ -78,6 +78,10 @@ int IoResult() {
   return code;
 }
 
+void DropIoResult() {
+  State().code = 0;
+}
+
 bool IoPending() {
   return State().code != 0;
 }

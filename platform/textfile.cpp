@@ -114,7 +114,7 @@ void TextClose(TextFile& f) {
   f.bufEnd = 0;
   f.bufPos = 0;
   if (flushed != 0) {
-    IoResult();
+    DropIoResult();
     SetIoResult(flushed, file);
   }
 }

@@ -166,7 +166,7 @@ bool FileFound(std::string_view name) {
   const platform::FileHandle h = platform::FileOpen(name, platform::OpenMode::ReadWrite);
   if (platform::IoResult() != 0 || h == platform::kNoFile) return false;
   platform::FileClose(h);
-  platform::IoResult();
+  platform::DropIoResult();
   return true;
 }
 

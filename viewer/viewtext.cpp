@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/checked_io.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/iores.h"
@@ -325,11 +326,9 @@ void Viewer::PrintDocument() {
   while (!AtEnd()) {
     const std::string line = TextReadLine(doc_);
     platform::TextWrite(printer, line);
-    platform::TextWrite(printer, "\r\n");
-    platform::IoCheck();
+    platform::checked::TextWrite(printer, "\r\n");
   }
-  platform::TextClose(printer);
-  platform::IoCheck();
+  platform::checked::TextClose(printer);
   TextLoadAt(doc_, chunkStart_);
   LoadChunk();
 }
