@@ -10,6 +10,7 @@
 #include "platform/iores.h"
 #include "platform/paths.h"
 #include "platform/recfile.h"
+#include "platform/run_errors.h"
 
 namespace bbs {
 
@@ -169,6 +170,7 @@ void RecordNewArea(const AreaRecord& area, std::string_view idText, uint16_t are
 
   platform::RecordFile f;
   f.name = AreaListName();
+  const platform::RecordFileCloser closeF(f);
   if (OpenRecordFile(f, 1, false) == 0) {
     platform::RecSeek(f, platform::RecCount(f));
     platform::IoCheck();
@@ -183,6 +185,7 @@ void RecordNewArea(const AreaRecord& area, std::string_view idText, uint16_t are
 
   platform::RecordFile g;
   g.name = AreaListName();
+  const platform::RecordFileCloser closeG(g);
   if (OpenRecordFile(g, 1, false) == 0) {
     platform::checked::RecSeek(g, 0);
     WriteBlock(g, st.settings.data(), st.settings.size());
@@ -197,12 +200,12 @@ std::string_view AddMessageText(AddMessage m) {
 TBBSAutoAdder::~TBBSAutoAdder() = default;
 
 void TBBSAutoAdder::AutoAddArea(const AreaRecord&) {
-  throw platform::RunFailure(211, "Call to abstract method");
+  throw platform::RunFailure(platform::run_error::kAbstractCall, "Call to abstract method");
 }
 
 namespace {
 [[noreturn]] void Abstract() {
-  throw platform::RunFailure(211, "Call to abstract method");
+  throw platform::RunFailure(platform::run_error::kAbstractCall, "Call to abstract method");
 }
 }  // namespace
 

@@ -44,6 +44,12 @@ bool Usable(const RecordFile& f) {
 
 }  // namespace
 
+RecordFileCloser::~RecordFileCloser() {
+  if (!RecIsOpen(f_) || IoPending()) return;
+  RecClose(f_);
+  DropIoResult();
+}
+
 void RecReset(RecordFile& f, std::string_view name, uint32_t recSize) {
   Open(f, name, recSize, How::Open);
 }
