@@ -7,6 +7,7 @@
 #include "platform/strutil.h"
 #include "tui/frame.h"
 #include "tui/help.h"
+#include "tui/keyevent.h"
 #include "tui/screen.h"
 #include "tui/settings.h"
 #include "tui/shell.h"
@@ -148,14 +149,13 @@ uint8_t TMenu::Run(uint8_t& selection) {
   DrawSelection(selection);
   if (NonInteractive && FlushKeyboard()) return selection;
 
-  auto& con = platform::TheConsole();
   auto column = [&](int i) { return Items[static_cast<size_t>(i - 1)]->Column; };
   auto row = [&](int i) { return Items[static_cast<size_t>(i - 1)]->Row; };
   uint8_t ending = 0;  // kMenuF9 / kMenuF10 once marked
   for (;;) {
-    uint8_t key = con.ReadKey();
-    const bool extended = key == 0;
-    if (extended) key = con.ReadKey();
+    const KeyEvent event = ReadKeyEvent();
+    uint8_t key = event.code;
+    const bool extended = event.extended;
     if (extended || key == keys::kTab) {
       PreviousSelection = selection;
       int sel = selection;
@@ -198,14 +198,12 @@ uint8_t TMenu::Run(uint8_t& selection) {
         case keys::kPgDn:
           sel = n;
           break;
-        case keys::kF1: {
+        case keys::kF1:
+        case keys::kAltZ: {
           const uint8_t t = Items[selection - 1]->HelpTopic;
-          CallHelpHook(t != 0 ? t : DefaultHelpTopic);
+          HandleCommonKey(event, t != 0 ? t : DefaultHelpTopic);
           break;
         }
-        case keys::kAltZ:
-          if (ShellKeyEnabled()) RunShell();
-          break;
         case keys::kF9:
         case keys::kF10:
           if (FunctionKeyExit) ending = code == keys::kF9 ? kMenuF9 : kMenuF10;

@@ -7,6 +7,7 @@
 #include "platform/strutil.h"
 #include "tui/frame.h"
 #include "tui/help.h"
+#include "tui/keyevent.h"
 #include "tui/screen.h"
 #include "tui/settings.h"
 #include "tui/shell.h"
@@ -138,10 +139,10 @@ uint8_t BoxRun(MessageBox& box) {
   uint8_t result = 0;
   for (;;) {
     const int before = selection;
-    uint8_t key = platform::UpperByte(con.ReadKey());
+    const KeyEvent event = ReadKeyEvent();
+    uint8_t key = event.extended ? event.code : platform::UpperByte(event.code);
     int step = 0;
-    if (key == 0) {
-      key = con.ReadKey();
+    if (event.extended) {
       switch (key) {
         case keys::kShiftTab:
         case keys::kLeft:
@@ -151,10 +152,8 @@ uint8_t BoxRun(MessageBox& box) {
           step = 1;
           break;
         case keys::kF1:
-          CallHelpHook(HelpTopic());
-          break;
         case keys::kAltZ:
-          if (ShellKeyEnabled()) RunShell();
+          HandleCommonKey(event, HelpTopic());
           break;
         default:
           break;
@@ -177,6 +176,8 @@ uint8_t BoxRun(MessageBox& box) {
       result = (b && !b->empty()) ? static_cast<uint8_t>((*b)[0]) : keys::kEnter;
       break;
     }
+    // Plain characters and extended keys' scan codes are tested against the
+    // one key set on purpose: End (79) closes a box that takes "O", as it did.
     if (box.Keys.test(key)) {
       result = key;
       break;

@@ -13,6 +13,7 @@
 #include "platform/system.h"
 #include "tui/charset.h"
 #include "tui/inputfield.h"
+#include "tui/keyevent.h"
 #include "tui/menu.h"
 #include "tui/msgbox.h"
 #include "tui/screen.h"
@@ -50,12 +51,9 @@ void Box(std::string_view line, std::string_view button) {
 // EscWaiting(): reads a waiting key (with its second code when it is an
 // extended key); true when it is Esc.
 bool EscWaiting() {
-  auto& con = platform::TheConsole();
-  if (!con.KeyPressed()) return false;
-  uint8_t k = con.ReadKey();
-  const bool extended = k == 0;
-  if (extended) k = con.ReadKey();
-  return !extended && k == keys::kEsc;
+  if (!platform::TheConsole().KeyPressed()) return false;
+  const tui::KeyEvent key = tui::ReadKeyEvent();
+  return !key.extended && key.code == keys::kEsc;
 }
 
 void KeyHelp() {
@@ -369,9 +367,9 @@ void Viewer::Run(int32_t startPos, std::string_view title) {
   prevTop_ = 0;
   DrawPage();
   for (;;) {
-    uint8_t key = con.ReadKey();
-    const bool extended = key == 0;
-    if (extended) key = con.ReadKey();
+    const tui::KeyEvent event = tui::ReadKeyEvent();
+    const uint8_t key = event.code;
+    const bool extended = event.extended;
     if (key == keys::kEsc) break;  // Esc, or an extended key with that second code
     bool drawn = true;
     if (!extended) {
@@ -417,7 +415,7 @@ void Viewer::Run(int32_t startPos, std::string_view title) {
           FindText(true);
           break;
         case keys::kAltZ:
-          tui::RunShell();
+          tui::HandleShellKey(event);
           prevTop_ = 0;
           break;
         case keys::kF1:
