@@ -149,17 +149,17 @@ class Editor {
     return picture_[static_cast<size_t>(k - 1)];
   }
   bool Literal(int k) const { return !IsPicturePlaceholder(Pic(k)); }
-  int Len() const { return static_cast<int>(w_.size()); }
-  // Character of W at 1-based index i, 0 outside.
+  int Len() const { return static_cast<int>(text_.size()); }
+  // Character of the text at 1-based index i, 0 outside.
   uint8_t At(int i) const {
-    return (i >= 1 && i <= Len()) ? static_cast<uint8_t>(w_[static_cast<size_t>(i - 1)]) : 0;
+    return (i >= 1 && i <= Len()) ? static_cast<uint8_t>(text_[static_cast<size_t>(i - 1)]) : 0;
   }
-  // Puts ch at 1-based index i, appending when W is shorter.
+  // Puts ch at 1-based index i, appending when the text is shorter.
   void Store(int i, char ch) {
     if (i >= 1 && i <= Len())
-      w_[static_cast<size_t>(i - 1)] = ch;
+      text_[static_cast<size_t>(i - 1)] = ch;
     else
-      w_.push_back(ch);
+      text_.push_back(ch);
   }
 
   Key ReadKey();
@@ -180,7 +180,7 @@ class Editor {
   CharSet exitKeys_;
   std::string picture_;
   std::string template_;
-  std::string w_;
+  std::string text_;  // the text being edited; value_ gets it at the end
   int pos_ = 0;
   int scroll_ = 0;
   bool insertMode_ = true;
@@ -219,7 +219,7 @@ Key Editor::ReadKey() {
 }
 
 void Editor::Restart() {
-  w_ = value_.substr(0, static_cast<size_t>(maxLen_));
+  text_ = value_.substr(0, static_cast<size_t>(maxLen_));
   untouched_ = true;
   firstKeyDone_ = exitKeys_.test(0);
   exitKeys_.reset(0);
@@ -246,9 +246,9 @@ void Editor::SkipLiterals() {
 }
 
 void Editor::Draw() {
-  const size_t skip = std::min<size_t>(static_cast<size_t>(scroll_), w_.size());
-  std::string text = w_.substr(skip);
-  if (w_.size() < template_.size()) text += template_.substr(w_.size());
+  const size_t skip = std::min<size_t>(static_cast<size_t>(scroll_), text_.size());
+  std::string text = text_.substr(skip);
+  if (text_.size() < template_.size()) text += template_.substr(text_.size());
   text.resize(std::min<size_t>(text.size(), static_cast<size_t>(width_)));
   PutText(col_, row_, platform::TheConsole().TextAttr(), static_cast<uint8_t>(width_), text);
 }
@@ -270,8 +270,8 @@ void Editor::FirstKeyRule(const Key& key) {
   const bool entersCharacter =
       !HasAction(key.code) && key.code > 1 && key.code != keys::kEnter && key.code != keys::kEsc;
   char stored = 0;
-  if (entersCharacter && PictureAccepts(Pic(pos_ + 1), key.code, w_, false, stored)) {
-    w_.clear();
+  if (entersCharacter && PictureAccepts(Pic(pos_ + 1), key.code, text_, false, stored)) {
+    text_.clear();
     pos_ = 0;
     scroll_ = 0;
     SkipLiterals();
@@ -349,7 +349,7 @@ bool Editor::Action(uint8_t code) {
     }
     case kDelete:
       if (!hasLiterals_ && pos_ < Len()) {
-        w_.erase(static_cast<size_t>(pos_), 1);
+        text_.erase(static_cast<size_t>(pos_), 1);
         Draw();
       }
       break;
@@ -361,8 +361,8 @@ bool Editor::Action(uint8_t code) {
           return c == blank || (c != 0 && kDeleteWordSeparators.find(static_cast<char>(c)) !=
                                               std::string_view::npos);
         };
-        while (pos_ < Len() && !stop(At(pos_ + 1))) w_.erase(static_cast<size_t>(pos_), 1);
-        while (pos_ < Len() && stop(At(pos_ + 1))) w_.erase(static_cast<size_t>(pos_), 1);
+        while (pos_ < Len() && !stop(At(pos_ + 1))) text_.erase(static_cast<size_t>(pos_), 1);
+        while (pos_ < Len() && stop(At(pos_ + 1))) text_.erase(static_cast<size_t>(pos_), 1);
         Draw();
       }
       break;
@@ -370,7 +370,7 @@ bool Editor::Action(uint8_t code) {
     case kCtrlBackspace:
       if (pos_ > 0 && pos_ <= Len()) {
         if (!hasLiterals_) {
-          w_.erase(static_cast<size_t>(pos_ - 1), 1);
+          text_.erase(static_cast<size_t>(pos_ - 1), 1);
           --pos_;
           if (scroll_ > 0) --scroll_;
         } else {
@@ -379,7 +379,7 @@ bool Editor::Action(uint8_t code) {
           int lastPlaceholder = 0;
           for (int i = 1; i <= Len(); ++i)
             if (!Literal(i)) lastPlaceholder = i;
-          if (pos_ + 1 == lastPlaceholder) w_.resize(static_cast<size_t>(pos_));
+          if (pos_ + 1 == lastPlaceholder) text_.resize(static_cast<size_t>(pos_));
           if (pos_ < scroll_) scroll_ = pos_;
           SkipLiterals();
         }
@@ -392,7 +392,7 @@ bool Editor::Action(uint8_t code) {
       SetCursorHalf(insertMode_);
       break;
     case kClear:
-      w_.clear();
+      text_.clear();
       pos_ = 0;
       scroll_ = 0;
       SkipLiterals();
@@ -410,14 +410,14 @@ void Editor::CharacterEntry(const Key& key) {
       key.code == keys::kEsc || pos_ >= maxLen_ || key.code <= 1)
     return;
   char stored = 0;
-  if (!PictureAccepts(Pic(pos_ + 1), key.code, w_, true, stored)) return;
+  if (!PictureAccepts(Pic(pos_ + 1), key.code, text_, true, stored)) return;
   firstKeyDone_ = true;
   untouched_ = false;
   ++pos_;
   if ((pos_ == width_ || pos_ - scroll_ >= width_) && pos_ < maxLen_) ++scroll_;
   if (!hasLiterals_ && insertMode_ && pos_ < maxLen_) {
-    w_.insert(std::min<size_t>(static_cast<size_t>(pos_ - 1), w_.size()), 1, stored);
-    if (Len() > maxLen_) w_.resize(static_cast<size_t>(maxLen_));
+    text_.insert(std::min<size_t>(static_cast<size_t>(pos_ - 1), text_.size()), 1, stored);
+    if (Len() > maxLen_) text_.resize(static_cast<size_t>(maxLen_));
   } else {
     Store(pos_, stored);
   }
@@ -489,8 +489,8 @@ uint8_t Editor::Run() {
     if (Ends(key)) break;
   }
 
-  if (!KeepLook()) PutText(col_, row_, Colors().InputDone, static_cast<uint8_t>(width_), w_);
-  value_ = w_;
+  if (!KeepLook()) PutText(col_, row_, Colors().InputDone, static_cast<uint8_t>(width_), text_);
+  value_ = text_;
   uint8_t code = key.code;
   for (const auto& r : kExitRenames)
     if (r.code == code) code = r.reported;

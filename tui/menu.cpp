@@ -92,7 +92,9 @@ void TMenu::Init(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2, std::string_vie
   PreviousSelection = 0;
   UserPointer = nullptr;
   HotKeys.clear();
-  ExitSet = MakeCharSet({61});
+  // Plain keys and scan codes are tested against the one set on purpose,
+  // so "=" (61, the code of F3) ends the menu too.
+  ExitSet = MakeCharSet({keys::kF3});
 }
 
 void TMenu::AddHotKey(uint8_t key, uint8_t arg1, uint8_t arg2, HotKeyProc procedure,
