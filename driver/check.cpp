@@ -8,6 +8,7 @@
 #include "driver/mainseq.h"
 #include "driver/state.h"
 #include "driver/verdict.h"
+#include "platform/paths.h"
 #include "platform/strutil.h"
 #include "platform/system.h"
 
@@ -22,18 +23,13 @@ constexpr std::array<const FileConversion*, 5> kBatchOrder = {
 
 constexpr int kUsageError = 2;
 
-std::string DirPart(std::string_view name) {
-  const size_t cut = name.find_last_of("\\/:");
-  return cut == std::string_view::npos ? std::string() : std::string(name.substr(0, cut + 1));
-}
-
 // CheckLine(): the line of one file; sets `fault` for a verdict that would
 // keep the conversion from doing its work.
 std::string CheckLine(const FileConversion& c, std::string_view configDir, bool& fault) {
   const std::string path = std::string(configDir) + std::string(c.SearchName);
   const Verdict v = JudgeFile(c, configDir);
   if (v.Kind == VerdictKind::NotFound) return path + ": not found\n";
-  const std::string shown = DirPart(path) + v.OnDiskName + ": ";
+  const std::string shown = platform::DirectoryPart(path) + v.OnDiskName + ": ";
   const std::string size = std::to_string(v.Size) + " bytes";
   switch (v.Kind) {
     case VerdictKind::NotFound:
