@@ -16,11 +16,6 @@ namespace driver {
 
 namespace {
 
-// The batch order of the files.
-constexpr std::array<const FileConversion*, 5> kBatchOrder = {
-    &kHatchConversion, &kMagicFilesConversion, &kFileAreasConversion, &kGroupsConversion,
-    &kNodesConversion};
-
 constexpr int kUsageError = 2;
 
 // CheckLine(): the line of one file; sets `fault` for a verdict that would
@@ -67,7 +62,7 @@ int UsageError(std::string_view what) {
 
 int CheckDirectory(std::string_view configDir, std::string& out) {
   bool fault = false;
-  for (const FileConversion* c : kBatchOrder) out += CheckLine(*c, configDir, fault);
+  for (const FileConversion* c : BatchOrder()) out += CheckLine(*c, configDir, fault);
   return fault ? 1 : 0;
 }
 

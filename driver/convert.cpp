@@ -26,51 +26,41 @@
 
 namespace driver {
 
-const FileConversion kMagicFilesConversion = {"MGICFILE.TVN",
-                                              "MGICFILE.TVN",
-                                              "MGICFILE.BAK",
-                                              "MGICFILE.BA",
-                                              formats::kMgicFileOldSize,
-                                              formats::kMgicFileNewSize,
-                                              "Converting MGICFILE.TVN, please wait",
-                                              formats::ConvertMgicFileRecord};
-const FileConversion kHatchConversion = {"hatch.tvn",
-                                         "HATCH.TVN",
-                                         "hatch.bak",
-                                         "hatch.ba",
-                                         formats::kHatchOldSize,
-                                         formats::kHatchNewSize,
-                                         "Converting HATCH.TVN, please wait",
-                                         formats::ConvertHatchRecord};
-const FileConversion kFileAreasConversion = {"fareas.tvn",
-                                             "fareas.tvn",
-                                             "fareas.bak",
-                                             "fareas.ba",
-                                             formats::kFAreaOldSize,
-                                             formats::kFAreaNewSize,
-                                             "Converting fareas.tvn, please wait",
-                                             formats::ConvertFAreaRecord};
-const FileConversion kGroupsConversion = {"grpfile.tvn",
-                                          "grpfile.tvn",
-                                          "grpfile.bak",
-                                          "grpfile.ba",
-                                          formats::kGroupOldSize,
-                                          formats::kGroupNewSize,
-                                          "Converting grpfile.tvn, please wait",
-                                          formats::ConvertGroupRecord};
-const FileConversion kNodesConversion = {"nodefile.tvn",
-                                         "nodefile.tvn",
-                                         "nodefile.bak",
-                                         "nodefile.ba",
-                                         formats::kNodeOldSize,
-                                         formats::kNodeNewSize,
-                                         "Converting nodefile.tvn, please wait",
-                                         formats::ConvertNodeRecord};
+namespace {
+
+// Describe(): a descriptor from the catalog's entry of `kind` (the name
+// searched, the record sizes, the converter) and the names this program
+// shows and backs up under; the backup stem is the backup name without its
+// last letter.
+FileConversion Describe(formats::FileKind kind, std::string_view shownName,
+                        std::string_view backupName, std::string_view statusText) {
+  const formats::RecordFormat& format = formats::FormatOf(kind);
+  return {format.fileName, shownName,      backupName, backupName.substr(0, backupName.size() - 1),
+          format.oldSize,  format.newSize, statusText, format.convert};
+}
+
+}  // namespace
+
+const FileConversion kMagicFilesConversion =
+    Describe(formats::FileKind::MgicFile, "MGICFILE.TVN", "MGICFILE.BAK",
+             "Converting MGICFILE.TVN, please wait");
+const FileConversion kHatchConversion = Describe(formats::FileKind::Hatch, "HATCH.TVN", "hatch.bak",
+                                                 "Converting HATCH.TVN, please wait");
+const FileConversion kFileAreasConversion = Describe(
+    formats::FileKind::FArea, "fareas.tvn", "fareas.bak", "Converting fareas.tvn, please wait");
+const FileConversion kGroupsConversion = Describe(
+    formats::FileKind::Group, "grpfile.tvn", "grpfile.bak", "Converting grpfile.tvn, please wait");
+const FileConversion kNodesConversion =
+    Describe(formats::FileKind::Node, "nodefile.tvn", "nodefile.bak",
+             "Converting nodefile.tvn, please wait");
 
 namespace {
 
 constexpr std::array<const FileConversion*, 5> kConversions = {
     &kMagicFilesConversion, &kHatchConversion, &kFileAreasConversion, &kGroupsConversion,
+    &kNodesConversion};
+constexpr std::array<const FileConversion*, 5> kBatchOrder = {
+    &kHatchConversion, &kMagicFilesConversion, &kFileAreasConversion, &kGroupsConversion,
     &kNodesConversion};
 
 // The reports of ConvertFile. PathAt is the index of the line that shows
@@ -438,6 +428,10 @@ std::string Outcome(const Job& j, const std::string& left) {
 
 std::span<const FileConversion* const> FileConversions() {
   return kConversions;
+}
+
+std::span<const FileConversion* const> BatchOrder() {
+  return kBatchOrder;
 }
 
 void ConvertFile(const FileConversion& conversion) {
