@@ -15,8 +15,10 @@ ADVISORY=${ADVISORY:-}
 
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 
-srcs=$(ls platform/*.cpp platform/posix/*.cpp tui/*.cpp viewer/*.cpp diag/*.cpp \
-  formats/*.cpp bbs/*.cpp driver/*.cpp main.cpp tools/*.cpp)
+# The layers' folders (cmake/layers.txt), the POSIX backend, the program
+# and the tools.
+layers=$(sed -n 's/^\([a-z]*\):.*/\1/p' cmake/layers.txt)
+srcs=$(ls $(printf '%s/*.cpp ' $layers) platform/posix/*.cpp main.cpp tools/*.cpp)
 
 status=0
 out=$(mktemp)
