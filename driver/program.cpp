@@ -32,6 +32,7 @@ void Main(int argc, char** argv) {
   // kept for the whole run behind a C argument vector.
   static std::vector<std::string> args = platform::ProgramArguments(argc, argv);
   static std::vector<char*> pointers;
+  pointers.reserve(args.size() + 1);
   for (std::string& arg : args) pointers.push_back(arg.data());
   pointers.push_back(nullptr);
   platform::RunProgram(&ProgramBody, static_cast<int>(args.size()), pointers.data());

@@ -11,7 +11,7 @@ namespace platform {
 // they are compared with.
 namespace run_error {
 enum : int {
-#define RUN_ERROR(name, number, text) name = number,
+#define RUN_ERROR(name, number, text) name = (number),
 #include "platform/run_errors.def"
 #undef RUN_ERROR
 };
@@ -24,7 +24,7 @@ struct RunErrorEntry {
 
 // kRunErrors: every listed number with its text, by number.
 inline constexpr RunErrorEntry kRunErrors[] = {
-#define RUN_ERROR(name, number, text) {number, text},
+#define RUN_ERROR(name, number, text) {(number), (text)},
 #include "platform/run_errors.def"
 #undef RUN_ERROR
 };
