@@ -6,14 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-need=()
-for p in clang-tidy cppcheck cmake ninja-build g++ libgtest-dev; do
-  dpkg -s "$p" >/dev/null 2>&1 || need+=("$p")
-done
-if [ ${#need[@]} -gt 0 ]; then
-  apt-get update
-  apt-get install -y "${need[@]}"
-fi
+. .ci/install.sh
+ci_install clang-tidy cppcheck cmake ninja-build g++ libgtest-dev
 
 BUILD=${BUILD:-build-analysis}
 # Files still being worked on elsewhere: reported, not yet a failure.
@@ -21,8 +15,10 @@ ADVISORY=${ADVISORY:-}
 
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 
-srcs=$(ls platform/*.cpp platform/posix/*.cpp tui/*.cpp viewer/*.cpp diag/*.cpp \
-  formats/*.cpp bbs/*.cpp driver/*.cpp main.cpp tools/*.cpp)
+# The layers' folders (cmake/layers.txt), the POSIX backend, the program
+# and the tools.
+layers=$(sed -n 's/^\([a-z]*\):.*/\1/p' cmake/layers.txt)
+srcs=$(ls $(printf '%s/*.cpp ' $layers) platform/posix/*.cpp main.cpp tools/*.cpp)
 
 status=0
 out=$(mktemp)

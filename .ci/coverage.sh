@@ -6,13 +6,8 @@
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 0
 
-need=()
-for p in g++ cmake ninja-build libgtest-dev tmux; do
-  dpkg -s "$p" >/dev/null 2>&1 || need+=("$p")
-done
-if [ ${#need[@]} -gt 0 ]; then
-  { apt-get update && apt-get install -y "${need[@]}"; } || true
-fi
+. .ci/install.sh
+ci_install --optional g++ cmake ninja-build libgtest-dev tmux
 
 BUILD=${BUILD:-build-coverage}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug \

@@ -8,14 +8,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-need=()
-for p in clang libclang-rt-14-dev cmake ninja-build; do
-  dpkg -s "$p" >/dev/null 2>&1 || need+=("$p")
-done
-if [ ${#need[@]} -gt 0 ]; then
-  apt-get update
-  apt-get install -y "${need[@]}"
-fi
+. .ci/install.sh
+ci_install clang libclang-rt-14-dev cmake ninja-build
 
 SECONDS_EACH=${FUZZ_SECONDS:-60}
 BUILD=${BUILD:-build-fuzz}

@@ -19,16 +19,8 @@ fail() {
   exit 1
 }
 
-need=()
-command -v groff >/dev/null || need+=(groff-base)
-command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
-command -v file >/dev/null || need+=(file)
-command -v cmake >/dev/null || need+=(cmake)
-command -v ninja >/dev/null || need+=(ninja-build)
-if [ ${#need[@]} -gt 0 ]; then
-  apt-get update
-  apt-get install -y "${need[@]}"
-fi
+. .ci/install.sh
+ci_install groff=groff-base dpkg-shlibdeps=dpkg-dev file=file cmake=cmake ninja=ninja-build
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

@@ -3,8 +3,9 @@
 #include <algorithm>
 
 #include "bbs/filehelp.h"
+#include "platform/checked_io.h"
 #include "platform/iores.h"
-#include "tui/strutil.h"
+#include "platform/strutil.h"
 
 namespace bbs {
 
@@ -57,7 +58,7 @@ bool TBinaryAutoAdder::IsTemplate(uint32_t n, std::span<const uint8_t> rec) cons
     case TemplateRule::Counted:
       return n == wanted;
     case TemplateRule::NumberAt:
-      return GetU16(rec, Layout.numberOffset) == wanted;
+      return platform::GetU16(rec, Layout.numberOffset) == wanted;
     case TemplateRule::None:
       return false;
   }
@@ -74,8 +75,7 @@ bool TBinaryAutoAdder::AreaPathExists() {
   const std::string dir = Directory();
   uint32_t n = 0;
   for (;;) {
-    const bool got = platform::RecRead(AreaFile, Record.data());
-    platform::IoCheck();
+    const bool got = platform::checked::RecRead(AreaFile, Record.data());
     if (!got) return false;
     ++n;
     if (IsTemplate(n, Record)) Template = Record;
@@ -109,7 +109,7 @@ std::string TBinaryAutoAdder::FieldText(FieldValue v) const {
       return name;
     }
     case FieldValue::TagKey:
-      return tui::HexLong(~Crc32OfText(tui::UpperText(Tag())));
+      return platform::HexLong(~Crc32OfText(platform::UpperText(Tag())));
     case FieldValue::Files:
       return "FILES";
     case FieldValue::AreaNumber:
@@ -141,10 +141,12 @@ void TBinaryAutoAdder::BuildRecord() {
         PutChars(Template, f.offset, f.size, text);
         break;
       case FieldForm::U16:
-        PutU16(Template, f.offset, f.value == FieldValue::AreaNumber ? AreaNumberValue() : 0);
+        platform::PutU16(Template, f.offset,
+                         f.value == FieldValue::AreaNumber ? AreaNumberValue() : 0);
         break;
       case FieldForm::U32:
-        PutU32(Template, f.offset, f.value == FieldValue::AreaNumber ? AreaNumberValue() : 0);
+        platform::PutU32(Template, f.offset,
+                         f.value == FieldValue::AreaNumber ? AreaNumberValue() : 0);
         break;
     }
   }
@@ -152,19 +154,15 @@ void TBinaryAutoAdder::BuildRecord() {
 
 bool TBinaryAutoAdder::AppendArea() {
   BuildRecord();
-  const int64_t count = platform::RecCount(AreaFile);
-  platform::IoCheck();
+  const int64_t count = platform::checked::RecCount(AreaFile);
   AppendedAt = static_cast<uint32_t>(count);
-  platform::RecSeek(AreaFile, count);
-  platform::IoCheck();
-  platform::RecWrite(AreaFile, Template.data());
-  platform::IoCheck();
+  platform::checked::RecSeek(AreaFile, count);
+  platform::checked::RecWrite(AreaFile, Template.data());
   return true;
 }
 
 void TBinaryAutoAdder::CloseBBS() {
-  platform::RecClose(AreaFile);
-  platform::IoCheck();
+  platform::checked::RecClose(AreaFile);
 }
 
 std::string TBinaryAutoAdder::BBSFileName() {

@@ -1,8 +1,9 @@
 #include "bbs/bbs_concord.h"
 
 #include "bbs/filehelp.h"
+#include "platform/checked_io.h"
 #include "platform/iores.h"
-#include "tui/strutil.h"
+#include "platform/strutil.h"
 
 namespace bbs {
 
@@ -19,8 +20,8 @@ uint32_t TAutoAdder_Concord::RecordSize() const {
 }
 
 std::string TAutoAdder_Concord::AreaIdText() {
-  if (GetU32(Template, 4) & kNoIdFlag) return {};
-  return BBSPath2() + tui::HexLong(~Crc32OfText(tui::UpperText(Description())));
+  if (platform::GetU32(Template, 4) & kNoIdFlag) return {};
+  return BBSPath2() + platform::HexLong(~Crc32OfText(platform::UpperText(Description())));
 }
 
 void TAutoAdder_Concord::AfterAppend() {
@@ -28,21 +29,16 @@ void TAutoAdder_Concord::AfterAppend() {
   f.name = BBSFile("CONFIG.DAT");
   if (OpenRecordFile(f, 1, false) != 0) return;
   uint8_t b[4] = {};
-  platform::RecSeek(f, kChangeCounter);
-  platform::IoCheck();
-  const int64_t got = platform::FileRead(f.handle, b, 4);
-  platform::IoCheck();
+  platform::checked::RecSeek(f, kChangeCounter);
+  const int64_t got = platform::checked::FileRead(f.handle, b, 4);
   // A file too short to hold the counter is left as it is.
   if (got == 4) {
-    const uint32_t v = GetU32(b, 0) + 1;
-    PutU32(b, 0, v);
-    platform::RecSeek(f, kChangeCounter);
-    platform::IoCheck();
-    platform::FileWrite(f.handle, b, 4);
-    platform::IoCheck();
+    const uint32_t v = platform::GetU32(b, 0) + 1;
+    platform::PutU32(b, 0, v);
+    platform::checked::RecSeek(f, kChangeCounter);
+    platform::checked::FileWrite(f.handle, b, 4);
   }
-  platform::RecClose(f);
-  platform::IoCheck();
+  platform::checked::RecClose(f);
 }
 
 }  // namespace bbs

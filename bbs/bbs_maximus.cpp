@@ -1,9 +1,10 @@
 #include "bbs/bbs_maximus.h"
 
 #include "bbs/filehelp.h"
+#include "platform/checked_io.h"
 #include "platform/files.h"
 #include "platform/iores.h"
-#include "tui/strutil.h"
+#include "platform/strutil.h"
 
 namespace bbs {
 
@@ -22,13 +23,11 @@ constexpr size_t kScanWidth = 255;
 // bytes left, or a Ctrl-Z next). Read failures raise platform::IoFailure.
 bool ReadLine(platform::TextFile& f, std::string& line) {
   line.clear();
-  const bool eof = platform::TextEof(f);
-  platform::IoCheck();
+  const bool eof = platform::checked::TextEof(f);
   if (eof) return false;
   auto more = [&f] {
     if (f.bufPos < f.bufEnd) return true;
-    const bool filled = platform::TextFill(f);
-    platform::IoCheck();
+    const bool filled = platform::checked::TextFill(f);
     return filled && f.bufPos < f.bufEnd;
   };
   while (more()) {
@@ -56,14 +55,12 @@ void WriteLine(platform::TextFile& f, std::string_view line) {
 void CopyRest(platform::TextFile& from, platform::TextFile& to) {
   for (;;) {
     if (from.bufPos >= from.bufEnd) {
-      const bool filled = platform::TextFill(from);
-      platform::IoCheck();
+      const bool filled = platform::checked::TextFill(from);
       if (!filled || from.bufPos >= from.bufEnd) return;
     }
     const auto* bytes = reinterpret_cast<const char*>(from.buffer.data());
-    platform::TextWrite(
+    platform::checked::TextWrite(
         to, std::string_view(bytes + from.bufPos, static_cast<size_t>(from.bufEnd - from.bufPos)));
-    platform::IoCheck();
     from.bufPos = from.bufEnd;
   }
 }
@@ -71,7 +68,7 @@ void CopyRest(platform::TextFile& from, platform::TextFile& to) {
 // ScanText(): the part of a line the scan looks at, trimmed of blanks and NULs.
 std::string ScanText(const std::string& line) {
   std::string s = line.substr(0, kScanWidth);
-  tui::TrimText(s);
+  platform::TrimText(s);
   return s;
 }
 
@@ -85,7 +82,7 @@ std::string AfterFirstSpace(std::string_view s) {
   const size_t sp = s.find(' ');
   if (sp == std::string_view::npos) return {};
   std::string v(s.substr(sp + 1));
-  tui::TrimText(v);
+  platform::TrimText(v);
   return v;
 }
 
@@ -114,7 +111,7 @@ bool TAutoAdder_Maximus::AreaPathExists() {
   while (ReadLine(CtlFile, raw)) {
     const std::string text = ScanText(raw);
     ++lineNo;
-    const std::string upper = tui::UpperText(text);
+    const std::string upper = platform::UpperText(text);
     const bool areaLine = StartsWith(upper, "FILEAREA");
     if (areaLine) ++areaCount;
 
@@ -126,12 +123,12 @@ bool TAutoAdder_Maximus::AreaPathExists() {
         ++lineNo;
         const size_t sp = line.find(' ');
         const std::string keyword =
-            sp == std::string::npos ? std::string() : tui::UpperText(line.substr(0, sp));
+            sp == std::string::npos ? std::string() : platform::UpperText(line.substr(0, sp));
         const std::string value = AfterFirstSpace(line);
         if (keyword == "ACS") {
           TemplateRecord_.ACS = value;
         } else if (keyword == "DOWNLOAD") {
-          TemplateRecord_.Download = WithTrailingSlash(tui::UpperText(value));
+          TemplateRecord_.Download = WithTrailingSlash(platform::UpperText(value));
           if (TemplateRecord_.Download == dir) return true;
         } else if (keyword == "UPLOAD") {
           TemplateRecord_.Upload = value;
@@ -161,8 +158,7 @@ bool TAutoAdder_Maximus::AreaPathExists() {
 }
 
 bool TAutoAdder_Maximus::AppendArea() {
-  platform::TextClose(CtlFile);
-  platform::IoCheck();
+  platform::checked::TextClose(CtlFile);
   // A control file that cannot be read again must not be replaced by a copy
   // that lacks its lines.
   if (OpenTextForReading(CtlFile) != 0) {
@@ -186,7 +182,7 @@ bool TAutoAdder_Maximus::AppendArea() {
   // upload value is compared in the same form, so that "C:\FILES\A" and
   // "c:\files\a\" count as the template's shared directory.
   if (TemplateRecord_.Upload.empty() ||
-      WithTrailingSlash(tui::UpperText(TemplateRecord_.Upload)) == TemplateRecord_.Download)
+      WithTrailingSlash(platform::UpperText(TemplateRecord_.Upload)) == TemplateRecord_.Download)
     TemplateRecord_.Upload = dir;
   WriteLine(tmp, "FileArea " + Tag());
   WriteLine(tmp, "Desc " + Description());
@@ -203,28 +199,23 @@ bool TAutoAdder_Maximus::AppendArea() {
   // The copy is complete and on the disk before it takes the control
   // file's place, and it takes it in one step: at every moment the BBS
   // has either its old control file or the new one.
-  platform::TextFlush(tmp);
-  platform::IoCheck();
-  platform::FileSync(tmp.handle);
-  platform::IoCheck();
-  platform::TextClose(CtlFile);
-  platform::IoCheck();
-  platform::TextClose(tmp);
-  platform::IoCheck();
+  platform::checked::TextFlush(tmp);
+  platform::checked::FileSync(tmp.handle);
+  platform::checked::TextClose(CtlFile);
+  platform::checked::TextClose(tmp);
   CtlClosed = true;
 
   platform::FileReplace(tmp.name, CtlFile.name);
   if (platform::IoResult() != 0) return false;
   // The new entry is made durable too; the replace has happened either way.
   platform::SyncDirectory(CtlFile.name);
-  platform::IoResult();
+  platform::DropIoResult();
   return true;
 }
 
 void TAutoAdder_Maximus::CloseBBS() {
   if (CtlClosed) return;
-  platform::TextClose(CtlFile);
-  platform::IoCheck();
+  platform::checked::TextClose(CtlFile);
 }
 
 std::string TAutoAdder_Maximus::BBSFileName() {

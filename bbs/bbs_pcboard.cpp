@@ -3,8 +3,9 @@
 #include <algorithm>
 
 #include "bbs/filehelp.h"
+#include "platform/checked_io.h"
 #include "platform/iores.h"
-#include "tui/strutil.h"
+#include "platform/strutil.h"
 
 namespace bbs {
 
@@ -17,9 +18,9 @@ namespace {
 // a NUL left inside ends the name, so the name opened is the name checked.
 std::string NameField(std::span<const uint8_t> rec, size_t off) {
   std::string s(reinterpret_cast<const char*>(rec.data() + off), pcboard::kNameWidth);
-  tui::TrimText(s);
+  platform::TrimText(s);
   s.resize(std::min(s.size(), s.find('\0')));
-  tui::TrimText(s);
+  platform::TrimText(s);
   return s;
 }
 
@@ -29,20 +30,16 @@ bool TAutoAdder_PCBoard::OpenBBS() {
   AreaFile.name = BBSFile(Layout.areaFile);
   if (OpenRecordFile(AreaFile, 1, false) != 0) return false;
   uint8_t b[2] = {};
-  const int64_t got = platform::FileRead(AreaFile.handle, b, 2);
-  platform::IoCheck();
-  Size = GetU16(b, 0);
+  const int64_t got = platform::checked::FileRead(AreaFile.handle, b, 2);
+  Size = platform::GetU16(b, 0);
   if (got == 2 && Size != 0 && Size <= Layout.bufferSize) return true;
-  platform::RecClose(AreaFile);
-  platform::IoCheck();
+  platform::checked::RecClose(AreaFile);
   return false;
 }
 
 bool TAutoAdder_PCBoard::AreaPathExists() {
-  platform::RecSeek(AreaFile, 2 + static_cast<int64_t>(TemplateNumber()) * Size);
-  platform::IoCheck();
-  const int64_t got = platform::FileRead(AreaFile.handle, Record.data(), Size);
-  platform::IoCheck();
+  platform::checked::RecSeek(AreaFile, 2 + static_cast<int64_t>(TemplateNumber()) * Size);
+  const int64_t got = platform::checked::FileRead(AreaFile.handle, Record.data(), Size);
   if (got == static_cast<int64_t>(Size)) Template = Record;
   return false;
 }
@@ -61,22 +58,17 @@ bool TAutoAdder_PCBoard::AppendArea() {
                 rec.begin() + static_cast<std::ptrdiff_t>(i * pcboard::kDirFieldWidth));
   }
   rec[pcboard::kDirFlag] = AreaFlag() == 255 ? 0 : 1;
-  const int64_t count = platform::RecCount(list);
-  platform::IoCheck();
-  platform::RecSeek(list, count);
-  platform::IoCheck();
-  platform::RecWrite(list, rec.data());
-  platform::IoCheck();
-  platform::RecClose(list);
-  platform::IoCheck();
+  const int64_t count = platform::checked::RecCount(list);
+  platform::checked::RecSeek(list, count);
+  platform::checked::RecWrite(list, rec.data());
+  platform::checked::RecClose(list);
 
   platform::TextFile paths;
   paths.name = NameField(Template, pcboard::kPathListName);
   if (AppendTextFile(paths) == 0) {
     platform::TextWriteLn(paths, dir);
     platform::IoCheck();
-    platform::TextClose(paths);
-    platform::IoCheck();
+    platform::checked::TextClose(paths);
   }
   return true;
 }

@@ -1,6 +1,7 @@
 #include "bbs/bbs_ra.h"
 
 #include "bbs/filehelp.h"
+#include "platform/checked_io.h"
 #include "platform/iores.h"
 
 namespace bbs {
@@ -11,17 +12,14 @@ namespace {
 
 uint16_t ReadEntry(platform::RecordFile& f, bool& got) {
   uint8_t b[2] = {};
-  got = platform::RecRead(f, b);
-  platform::IoCheck();
+  got = platform::checked::RecRead(f, b);
   return static_cast<uint16_t>(b[0] | b[1] << 8);
 }
 
 void WriteEntry(platform::RecordFile& f, int64_t at, uint16_t v) {
   const uint8_t b[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
-  platform::RecSeek(f, at);
-  platform::IoCheck();
-  platform::RecWrite(f, b);
-  platform::IoCheck();
+  platform::checked::RecSeek(f, at);
+  platform::checked::RecWrite(f, b);
 }
 
 }  // namespace
@@ -37,16 +35,14 @@ bool TAutoAdder_RA::OpenBBS() {
 
 bool TAutoAdder_RA::IsTemplate(uint32_t n, std::span<const uint8_t> rec) const {
   if (IndexResult != 0) return TBinaryAutoAdder::IsTemplate(n, rec);
-  return TemplateNumber() != 0 && GetU16(rec, 0) == TemplateNumber();
+  return TemplateNumber() != 0 && platform::GetU16(rec, 0) == TemplateNumber();
 }
 
 bool TAutoAdder_RA::AppendArea() {
-  const int64_t records = platform::RecCount(AreaFile);
-  platform::IoCheck();
+  const int64_t records = platform::checked::RecCount(AreaFile);
   uint32_t number = 0;
   if (IndexResult == 0) {
-    platform::RecSeek(Index, 0);
-    platform::IoCheck();
+    platform::checked::RecSeek(Index, 0);
     uint32_t pos = 0;
     for (;;) {
       bool got = false;
@@ -71,8 +67,7 @@ bool TAutoAdder_RA::AppendArea() {
   TBinaryAutoAdder::AppendArea();
 
   if (IndexResult == 0) {
-    int64_t entries = platform::RecCount(Index);
-    platform::IoCheck();
+    int64_t entries = platform::checked::RecCount(Index);
     for (; entries < static_cast<int64_t>(number) - 1; ++entries) WriteEntry(Index, entries, 0);
     WriteEntry(Index, number - 1, static_cast<uint16_t>(AppendedAt + 1));
   }
@@ -82,8 +77,7 @@ bool TAutoAdder_RA::AppendArea() {
 void TAutoAdder_RA::CloseBBS() {
   TBinaryAutoAdder::CloseBBS();
   if (IndexResult == 0) {
-    platform::RecClose(Index);
-    platform::IoCheck();
+    platform::checked::RecClose(Index);
     IndexResult = 2;
   }
 }

@@ -3,8 +3,9 @@
 #include <algorithm>
 
 #include "bbs/filehelp.h"
+#include "platform/checked_io.h"
 #include "platform/iores.h"
-#include "tui/strutil.h"
+#include "platform/strutil.h"
 
 namespace bbs {
 
@@ -19,7 +20,7 @@ void TAutoAdder_ShotGun::ResetTemplate() {
 }
 
 void TAutoAdder_ShotGun::OnRecordRead(std::span<const uint8_t> rec) {
-  Highest = std::max(Highest, GetU16(rec, shotgun::kAreaNumber));
+  Highest = std::max(Highest, platform::GetU16(rec, shotgun::kAreaNumber));
 }
 
 bool TAutoAdder_ShotGun::AppendArea() {
@@ -29,19 +30,15 @@ bool TAutoAdder_ShotGun::AppendArea() {
   Pos1 = AppendedAt;
 
   // Group 0 names "FA000000.DAT" itself, which holds the record already.
-  const uint16_t groupNo = GetU16(Template, shotgun::kGroup);
+  const uint16_t groupNo = platform::GetU16(Template, shotgun::kGroup);
   if (groupNo == 0) return true;
   platform::RecordFile group;
-  group.name = BBSFile("FA" + tui::PadLeft(std::to_string(groupNo), 6, '0') + ".DAT");
+  group.name = BBSFile("FA" + platform::PadLeft(std::to_string(groupNo), 6, '0') + ".DAT");
   if (OpenRecordFile(group, static_cast<uint16_t>(RecordSize()), true) == 0) {
-    const int64_t count = platform::RecCount(group);
-    platform::IoCheck();
-    platform::RecSeek(group, count);
-    platform::IoCheck();
-    platform::RecWrite(group, Template.data());
-    platform::IoCheck();
-    platform::RecClose(group);
-    platform::IoCheck();
+    const int64_t count = platform::checked::RecCount(group);
+    platform::checked::RecSeek(group, count);
+    platform::checked::RecWrite(group, Template.data());
+    platform::checked::RecClose(group);
     Pos2 = static_cast<uint32_t>(count);
   }
   return true;
@@ -52,7 +49,7 @@ std::string TAutoAdder_ShotGun::AreaIdText() {
 }
 
 uint16_t TAutoAdder_ShotGun::NewAreaNumber() {
-  return GetU16(Template, shotgun::kAreaNumber);
+  return platform::GetU16(Template, shotgun::kAreaNumber);
 }
 
 }  // namespace bbs

@@ -4,6 +4,7 @@
 
 #include "bbs/filehelp.h"
 #include "diag/log.h"
+#include "platform/checked_io.h"
 #include "platform/files.h"
 #include "platform/iores.h"
 
@@ -19,11 +20,6 @@ void Warn(char mark, std::string_view text) {
   diag::LogWrite(4, 0, mark, text);
 }
 
-void CloseChecked(platform::RecordFile& f) {
-  platform::RecClose(f);
-  platform::IoCheck();
-}
-
 }  // namespace
 
 std::string TAutoAdder_TriBBS::AreaIdText() {
@@ -34,8 +30,7 @@ bool TAutoAdder_TriBBS::AppendArea() {
   // The user file's entries are one byte per area already there; without
   // areas, or with as many as the widening copy takes, a new area would
   // leave every user record after the first out of step.
-  const int64_t areas = platform::RecCount(AreaFile);
-  platform::IoCheck();
+  const int64_t areas = platform::checked::RecCount(AreaFile);
   if (areas < 1 || areas >= static_cast<int64_t>(kTriBBSMaxAreas)) return false;
   return TBinaryAutoAdder::AppendArea();
 }
@@ -44,8 +39,7 @@ void TAutoAdder_TriBBS::AfterAppend() {
   const std::string spf = BBSFile("USERS.SPF");
   const std::string af = BBSFile("USERS.AF");
 
-  const int64_t areas = platform::RecCount(AreaFile);
-  platform::IoCheck();
+  const int64_t areas = platform::checked::RecCount(AreaFile);
   // One user's old entry is one byte per area that was there before.
   const int64_t width = areas - 1;
   if (width < 1 || width > static_cast<int64_t>(kTriBBSMaxAreas)) {
@@ -59,7 +53,7 @@ void TAutoAdder_TriBBS::AfterAppend() {
   const uint8_t attributes = platform::GetFileAttr(spf);
   if (platform::IoResult() == 0 && (attributes & platform::attr::kReadOnly))
     platform::SetFileAttr(spf, 0);
-  platform::IoResult();
+  platform::DropIoResult();
 
   platform::FileRename(spf, af);
   if (const int r = platform::IoResult(); r != 0) {
@@ -80,30 +74,27 @@ void TAutoAdder_TriBBS::AfterAppend() {
     const int64_t w = width;
     try {
       for (;;) {
-        const int64_t got = platform::FileRead(oldFile.handle, buf.data(), w);
-        platform::IoCheck();
+        const int64_t got = platform::checked::FileRead(oldFile.handle, buf.data(), w);
         if (got <= 0) break;
         buf[static_cast<size_t>(got)] = 0;
-        platform::FileWrite(newFile.handle, buf.data(), got + 1);
-        platform::IoCheck();
+        platform::checked::FileWrite(newFile.handle, buf.data(), got + 1);
       }
-      CloseChecked(oldFile);
-      CloseChecked(newFile);
+      platform::checked::RecClose(oldFile);
+      platform::checked::RecClose(newFile);
     } catch (const platform::RunFailure&) {
       // A copy that broke off must not stand as the user file: the old
       // file goes back to its name before the failure goes on.
       platform::RecClose(oldFile);
-      platform::IoResult();
+      platform::DropIoResult();
       platform::RecClose(newFile);
-      platform::IoResult();
+      platform::DropIoResult();
       platform::FileErase(spf);
-      platform::IoResult();
+      platform::DropIoResult();
       platform::FileRename(af, spf);
-      platform::IoResult();
+      platform::DropIoResult();
       throw;
     }
-    platform::FileErase(af);
-    platform::IoCheck();
+    platform::checked::FileErase(af);
     return;
   }
 
@@ -112,14 +103,14 @@ void TAutoAdder_TriBBS::AfterAppend() {
   Warn('!', kNotUpdated);
 
   if (r2 == 0) {
-    CloseChecked(newFile);
+    platform::checked::RecClose(newFile);
     platform::FileErase(spf);
-    platform::IoResult();
+    platform::DropIoResult();
   }
-  if (r1 == 0) CloseChecked(oldFile);
+  if (r1 == 0) platform::checked::RecClose(oldFile);
   // The old file goes back to its name whether or not it could be opened.
   platform::FileRename(af, spf);
-  platform::IoResult();
+  platform::DropIoResult();
 }
 
 }  // namespace bbs

@@ -5,9 +5,12 @@
 
 #include "bbs/filehelp.h"
 #include "diag/log.h"
+#include "platform/checked_io.h"
 #include "platform/files.h"
 #include "platform/iores.h"
+#include "platform/paths.h"
 #include "platform/recfile.h"
+#include "platform/run_errors.h"
 
 namespace bbs {
 
@@ -30,8 +33,7 @@ std::string AreaListName() {
 
 // WriteBlock(): writes `size` bytes at the file's current position; tested.
 void WriteBlock(platform::RecordFile& f, const void* data, size_t size) {
-  platform::FileWrite(f.handle, data, static_cast<int64_t>(size));
-  platform::IoCheck();
+  platform::checked::FileWrite(f.handle, data, static_cast<int64_t>(size));
 }
 
 constexpr std::string_view kAddMessages[] = {
@@ -71,28 +73,8 @@ void PutChars(std::span<uint8_t> rec, size_t off, size_t width, std::string_view
   if (len) std::memcpy(rec.data() + off, text.data(), len);
 }
 
-uint16_t GetU16(std::span<const uint8_t> rec, size_t off) {
-  return static_cast<uint16_t>(rec[off] | rec[off + 1] << 8);
-}
-
-uint32_t GetU32(std::span<const uint8_t> rec, size_t off) {
-  return static_cast<uint32_t>(rec[off]) | static_cast<uint32_t>(rec[off + 1]) << 8 |
-         static_cast<uint32_t>(rec[off + 2]) << 16 | static_cast<uint32_t>(rec[off + 3]) << 24;
-}
-
-void PutU16(std::span<uint8_t> rec, size_t off, uint16_t v) {
-  rec[off] = static_cast<uint8_t>(v);
-  rec[off + 1] = static_cast<uint8_t>(v >> 8);
-}
-
-void PutU32(std::span<uint8_t> rec, size_t off, uint32_t v) {
-  for (size_t i = 0; i < 4; ++i) rec[off + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 std::string WithTrailingSlash(std::string_view dir) {
-  std::string out(dir);
-  if (out.empty() || (out.back() != '\\' && out.back() != '/')) out += '\\';
-  return out;
+  return platform::AppendSeparator(dir, '\\');
 }
 
 std::array<uint8_t, kSettingsSize>& AutoAddSettings() {
@@ -134,7 +116,7 @@ std::string BBSPath2() {
 }
 
 uint16_t ConcordRecordSize() {
-  return GetU16(State().settings, setting::kConcordRecordSize);
+  return platform::GetU16(State().settings, setting::kConcordRecordSize);
 }
 
 uint16_t AreasRecorded() {
@@ -161,16 +143,16 @@ AreaListRecord BuildAreaListRecord(const AreaRecord& area, std::string_view idTe
         PutLenStr(rec, f.offset, cap, idText);
         break;
       case ListSource::AreaNumber:
-        PutU16(rec, f.offset, areaNumber);
+        platform::PutU16(rec, f.offset, areaNumber);
         break;
       case ListSource::Crc:
-        PutU32(rec, f.offset, crc);
+        platform::PutU32(rec, f.offset, crc);
         break;
       case ListSource::Pos1:
-        PutU32(rec, f.offset, pos1);
+        platform::PutU32(rec, f.offset, pos1);
         break;
       case ListSource::Pos2:
-        PutU32(rec, f.offset, pos2);
+        platform::PutU32(rec, f.offset, pos2);
         break;
     }
   }
@@ -188,27 +170,26 @@ void RecordNewArea(const AreaRecord& area, std::string_view idText, uint16_t are
 
   platform::RecordFile f;
   f.name = AreaListName();
+  const platform::RecordFileCloser closeF(f);
   if (OpenRecordFile(f, 1, false) == 0) {
     platform::RecSeek(f, platform::RecCount(f));
     platform::IoCheck();
     WriteBlock(f, rec.data(), rec.size());
-    platform::RecClose(f);
-    platform::IoCheck();
+    platform::checked::RecClose(f);
     ++st.areasRecorded;
   }
 
   const std::string stamp =
       GetLenStr(st.settings, setting::kStampFileName, setting::kStampFileNameCap);
-  if (!stamp.empty()) PutU32(st.settings, setting::kStampFileSize, FileSizeByName(stamp));
+  if (!stamp.empty()) platform::PutU32(st.settings, setting::kStampFileSize, FileSizeByName(stamp));
 
   platform::RecordFile g;
   g.name = AreaListName();
+  const platform::RecordFileCloser closeG(g);
   if (OpenRecordFile(g, 1, false) == 0) {
-    platform::RecSeek(g, 0);
-    platform::IoCheck();
+    platform::checked::RecSeek(g, 0);
     WriteBlock(g, st.settings.data(), st.settings.size());
-    platform::RecClose(g);
-    platform::IoCheck();
+    platform::checked::RecClose(g);
   }
 }
 
@@ -219,12 +200,12 @@ std::string_view AddMessageText(AddMessage m) {
 TBBSAutoAdder::~TBBSAutoAdder() = default;
 
 void TBBSAutoAdder::AutoAddArea(const AreaRecord&) {
-  throw platform::RunFailure(211, "Call to abstract method");
+  throw platform::RunFailure(platform::run_error::kAbstractCall, "Call to abstract method");
 }
 
 namespace {
 [[noreturn]] void Abstract() {
-  throw platform::RunFailure(211, "Call to abstract method");
+  throw platform::RunFailure(platform::run_error::kAbstractCall, "Call to abstract method");
 }
 }  // namespace
 

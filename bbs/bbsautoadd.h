@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "formats/farea.h"
+#include "platform/bytes.h"
 
 namespace bbs {
 
@@ -34,10 +35,6 @@ std::string GetCharsToNul(std::span<const uint8_t> rec, size_t off, size_t width
 // PutChars(): fills the `width`-byte field at `off` with NULs and copies the
 // first `width` characters of `text` to its start, without a terminator.
 void PutChars(std::span<uint8_t> rec, size_t off, size_t width, std::string_view text);
-uint16_t GetU16(std::span<const uint8_t> rec, size_t off);
-uint32_t GetU32(std::span<const uint8_t> rec, size_t off);
-void PutU16(std::span<uint8_t> rec, size_t off, uint16_t v);
-void PutU32(std::span<uint8_t> rec, size_t off, uint32_t v);
 
 // WithTrailingSlash(): `dir` with a "\" added unless it ends with "\" or "/"
 // (an empty text becomes "\", so it never equals an empty directory).

@@ -3,16 +3,15 @@
 #include <array>
 #include <cstring>
 
+#include "platform/checked_io.h"
 #include "platform/files.h"
 #include "platform/iores.h"
+#include "platform/paths.h"
+#include "platform/run_errors.h"
 
 namespace bbs {
 
 namespace {
-
-bool IsSeparator(char c) {
-  return c == '\\' || c == '/';
-}
 
 // DirExists(): true when `name` is an existing directory; leaves no result.
 bool DirExists(const std::string& name) {
@@ -35,16 +34,11 @@ static_assert(kCrcTable[1] == 0x77073096u && kCrcTable[255] == 0x2D02EF8Du);
 
 }  // namespace
 
-std::string DirectoryPart(std::string_view name) {
-  const size_t cut = name.find_last_of("\\/:");
-  return cut == std::string_view::npos ? std::string() : std::string(name.substr(0, cut + 1));
-}
-
 int CreateRecordFile(platform::RecordFile& f, uint16_t recSize) {
   const std::string name = f.name;
   platform::RecRewrite(f, name, recSize);
   int r = platform::IoResult();
-  if (r == 3 && ForceDirectory(DirectoryPart(name))) {
+  if (r == platform::run_error::kPathNotFound && ForceDirectory(platform::DirectoryPart(name))) {
     platform::RecRewrite(f, name, recSize);
     r = platform::IoResult();
   }
@@ -55,12 +49,13 @@ int OpenRecordFile(platform::RecordFile& f, uint16_t recSize, bool create) {
   const std::string name = f.name;
   platform::RecReset(f, name, recSize);
   int r = platform::IoResult();
-  if (!create || (r != 2 && r != 3)) return r;
-  if (r == 3) ForceDirectory(DirectoryPart(name));
+  if (!create ||
+      (r != platform::run_error::kFileNotFound && r != platform::run_error::kPathNotFound))
+    return r;
+  if (r == platform::run_error::kPathNotFound) ForceDirectory(platform::DirectoryPart(name));
   r = CreateRecordFile(f, recSize);
   if (r != 0) return r;
-  platform::RecClose(f);
-  platform::IoCheck();
+  platform::checked::RecClose(f);
   platform::RecReset(f, name, recSize);
   return platform::IoResult();
 }
@@ -75,7 +70,7 @@ int CreateTextFile(platform::TextFile& f) {
   const std::string name = f.name;
   platform::TextRewrite(f, name);
   int r = platform::IoResult();
-  if (r == 3 && ForceDirectory(DirectoryPart(name))) {
+  if (r == platform::run_error::kPathNotFound && ForceDirectory(platform::DirectoryPart(name))) {
     platform::TextRewrite(f, name);
     r = platform::IoResult();
   }
@@ -86,16 +81,17 @@ int AppendTextFile(platform::TextFile& f) {
   const std::string name = f.name;
   platform::TextAppend(f, name);
   const int r = platform::IoResult();
-  if (r == 2 || r == 3) return CreateTextFile(f);
+  if (r == platform::run_error::kFileNotFound || r == platform::run_error::kPathNotFound)
+    return CreateTextFile(f);
   return r;
 }
 
 int EraseFileRetry(std::string_view name) {
   platform::FileErase(name);
   int r = platform::IoResult();
-  if (r == 5) {
+  if (r == platform::run_error::kAccessDenied) {
     platform::SetFileAttr(name, 0);
-    platform::IoResult();
+    platform::DropIoResult();
     platform::FileErase(name);
     r = platform::IoResult();
   }
@@ -105,22 +101,22 @@ int EraseFileRetry(std::string_view name) {
 bool ForceDirectory(std::string_view dir) {
   if (dir.empty()) return false;
   std::string path(dir);
-  if (path.size() > 1 && IsSeparator(path.back())) path.pop_back();
+  if (path.size() > 1 && platform::IsPathSeparator(path.back())) path.pop_back();
   // Every prefix that ends before a separator, then the whole path:
   // outermost first. A bare drive ("C:") and the root are not created.
   for (size_t i = 0; i <= path.size(); ++i) {
-    if (i < path.size() && !IsSeparator(path[i])) continue;
+    if (i < path.size() && !platform::IsPathSeparator(path[i])) continue;
     const std::string prefix = path.substr(0, i);
     if (prefix.empty() || prefix.back() == ':' || DirExists(prefix)) continue;
     platform::MakeDir(prefix);
-    platform::IoResult();
+    platform::DropIoResult();
   }
   return DirExists(path);
 }
 
 uint32_t FileSizeByName(std::string_view name) {
   const auto found = platform::FindFile(name, platform::attr::kReadOnly | platform::attr::kArchive);
-  platform::IoResult();
+  platform::DropIoResult();
   return found ? static_cast<uint32_t>(found->size) : 0;
 }
 

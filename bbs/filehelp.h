@@ -9,15 +9,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/lenstr.h"
 #include "platform/recfile.h"
 #include "platform/textfile.h"
-#include "tui/lenstr.h"
 
 namespace bbs {
-
-// DirectoryPart(): everything up to and including the last "\", "/" or
-// ":"; empty when the name holds none of them.
-std::string DirectoryPart(std::string_view name);
 
 // OpenRecordFile(): opens the existing file f.name for reading and writing
 // with `recSize`. With `create` set, a missing file (2) or directory (3) is

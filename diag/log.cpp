@@ -2,9 +2,11 @@
 
 #include <array>
 
+#include "platform/checked_io.h"
 #include "platform/console.h"
 #include "platform/iores.h"
-#include "tui/strutil.h"
+#include "platform/run_errors.h"
+#include "platform/strutil.h"
 #include "viewer/textpos.h"
 
 namespace diag {
@@ -38,7 +40,7 @@ LogState& State() {
 }
 
 std::string Two(int v) {
-  return tui::TwoDigits(static_cast<uint16_t>(v < 0 ? 0 : v));
+  return platform::TwoDigits(static_cast<uint16_t>(v < 0 ? 0 : v));
 }
 std::string Mon(const platform::DateTime& t) {
   return t.month >= 1 && t.month <= 12 ? kMonthNames[static_cast<size_t>(t.month - 1)] : "???";
@@ -94,7 +96,7 @@ const LogSettings& GetLogSettings() {
 }
 void SetLogSettings(const LogSettings& settings) {
   State().settings = settings;
-  State().settings.AreaMgrLogName = tui::Cap255(settings.AreaMgrLogName);
+  State().settings.AreaMgrLogName = platform::Cap255(settings.AreaMgrLogName);
 }
 
 Log& MainLog() {
@@ -171,17 +173,17 @@ std::vector<std::string> BannerLines(uint8_t style, std::string_view header,
 }
 
 std::string ExpandLogName(std::string_view name) {
-  std::string out = tui::Cap255(name);
+  std::string out = platform::Cap255(name);
   const size_t open = out.find('%');
   if (open != std::string::npos) {
     const size_t close = out.find('%', open + 1);
     if (close != std::string::npos) {
-      const std::string var = tui::UpperText(out.substr(open + 1, close - open - 1));
+      const std::string var = platform::UpperText(out.substr(open + 1, close - open - 1));
       const std::string value = platform::GetEnv(var).value_or("");
-      out = tui::Cap255(out.substr(0, open) + value + out.substr(close + 1));
+      out = platform::Cap255(out.substr(0, open) + value + out.substr(close + 1));
     }
   }
-  if (!HasDirectoryPart(out)) out = tui::Cap255(SetupDir() + out);
+  if (!HasDirectoryPart(out)) out = platform::Cap255(SetupDir() + out);
   return out;
 }
 
@@ -193,7 +195,7 @@ void OpenLog(Log& log, std::string_view name, std::string_view header) {
   int r = platform::IoResult();
   // Only a missing file (or directory) is created: an existing log that
   // cannot be opened is never emptied.
-  if (r == 2 || r == 3) {
+  if (r == platform::run_error::kFileNotFound || r == platform::run_error::kPathNotFound) {
     platform::TextRewrite(log.file, full);
     r = platform::IoResult();
   }
@@ -207,8 +209,7 @@ void OpenLog(Log& log, std::string_view name, std::string_view header) {
   const platform::DateTime now = platform::Now();
   for (const std::string& line : BannerLines(GetLogSettings().LogStyle, header, now))
     platform::TextWriteLn(log.file, line);
-  platform::TextFlush(log.file);
-  platform::IoCheck();
+  platform::checked::TextFlush(log.file);
 }
 
 void LogWrite(uint32_t mask, uint8_t channel, char mark, std::string_view text) {
@@ -221,7 +222,7 @@ void LogWrite(uint32_t mask, uint8_t channel, char mark, std::string_view text) 
       OpenLog(st.areaMgr, st.settings.AreaMgrLogName, AreaMgrBannerHeader());
     }
   }
-  const std::string line = tui::Cap255(text);
+  const std::string line = platform::Cap255(text);
   platform::TheConsole().WriteLn(line);
   if (!log->open) return;
   const uint32_t enabled = st.settings.LogMask;
@@ -231,8 +232,7 @@ void LogWrite(uint32_t mask, uint8_t channel, char mark, std::string_view text) 
   platform::TextWrite(log->file, LineStamp(st.settings.LogStyle, mark, now));
   platform::TextWriteLn(log->file, line);
   // Each message reaches the disk at once, so a later crash keeps it.
-  platform::TextFlush(log->file);
-  platform::IoCheck();
+  platform::checked::TextFlush(log->file);
 }
 
 void CloseLogFiles() {
@@ -240,9 +240,9 @@ void CloseLogFiles() {
     if (!log->open) continue;
     // A pending result would make the close do nothing; at this point it has
     // no reader left.
-    platform::IoResult();
+    platform::DropIoResult();
     platform::TextClose(log->file);
-    platform::IoResult();
+    platform::DropIoResult();
     log->open = false;
   }
 }

@@ -8,24 +8,15 @@
 #include "driver/mainseq.h"
 #include "driver/state.h"
 #include "driver/verdict.h"
+#include "platform/paths.h"
+#include "platform/strutil.h"
 #include "platform/system.h"
-#include "tui/strutil.h"
 
 namespace driver {
 
 namespace {
 
-// The batch order of the files.
-constexpr std::array<const FileConversion*, 5> kBatchOrder = {
-    &kHatchConversion, &kMagicFilesConversion, &kFileAreasConversion, &kGroupsConversion,
-    &kNodesConversion};
-
 constexpr int kUsageError = 2;
-
-std::string DirPart(std::string_view name) {
-  const size_t cut = name.find_last_of("\\/:");
-  return cut == std::string_view::npos ? std::string() : std::string(name.substr(0, cut + 1));
-}
 
 // CheckLine(): the line of one file; sets `fault` for a verdict that would
 // keep the conversion from doing its work.
@@ -33,7 +24,7 @@ std::string CheckLine(const FileConversion& c, std::string_view configDir, bool&
   const std::string path = std::string(configDir) + std::string(c.SearchName);
   const Verdict v = JudgeFile(c, configDir);
   if (v.Kind == VerdictKind::NotFound) return path + ": not found\n";
-  const std::string shown = DirPart(path) + v.OnDiskName + ": ";
+  const std::string shown = platform::DirectoryPart(path) + v.OnDiskName + ": ";
   const std::string size = std::to_string(v.Size) + " bytes";
   switch (v.Kind) {
     case VerdictKind::NotFound:
@@ -71,7 +62,7 @@ int UsageError(std::string_view what) {
 
 int CheckDirectory(std::string_view configDir, std::string& out) {
   bool fault = false;
-  for (const FileConversion* c : kBatchOrder) out += CheckLine(*c, configDir, fault);
+  for (const FileConversion* c : BatchOrder()) out += CheckLine(*c, configDir, fault);
   return fault ? 1 : 0;
 }
 

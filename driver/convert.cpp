@@ -11,11 +11,14 @@
 #include "formats/hatch.h"
 #include "formats/mgicfile.h"
 #include "formats/node.h"
+#include "platform/checked_io.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/interrupt.h"
 #include "platform/iores.h"
 #include "platform/keys.h"
+#include "platform/paths.h"
+#include "platform/run_errors.h"
 #include "tui/charset.h"
 #include "tui/msgbox.h"
 #include "tui/settings.h"
@@ -23,51 +26,41 @@
 
 namespace driver {
 
-const FileConversion kMagicFilesConversion = {"MGICFILE.TVN",
-                                              "MGICFILE.TVN",
-                                              "MGICFILE.BAK",
-                                              "MGICFILE.BA",
-                                              formats::kMgicFileOldSize,
-                                              formats::kMgicFileNewSize,
-                                              "Converting MGICFILE.TVN, please wait",
-                                              formats::ConvertMgicFileRecord};
-const FileConversion kHatchConversion = {"hatch.tvn",
-                                         "HATCH.TVN",
-                                         "hatch.bak",
-                                         "hatch.ba",
-                                         formats::kHatchOldSize,
-                                         formats::kHatchNewSize,
-                                         "Converting HATCH.TVN, please wait",
-                                         formats::ConvertHatchRecord};
-const FileConversion kFileAreasConversion = {"fareas.tvn",
-                                             "fareas.tvn",
-                                             "fareas.bak",
-                                             "fareas.ba",
-                                             formats::kFAreaOldSize,
-                                             formats::kFAreaNewSize,
-                                             "Converting fareas.tvn, please wait",
-                                             formats::ConvertFAreaRecord};
-const FileConversion kGroupsConversion = {"grpfile.tvn",
-                                          "grpfile.tvn",
-                                          "grpfile.bak",
-                                          "grpfile.ba",
-                                          formats::kGroupOldSize,
-                                          formats::kGroupNewSize,
-                                          "Converting grpfile.tvn, please wait",
-                                          formats::ConvertGroupRecord};
-const FileConversion kNodesConversion = {"nodefile.tvn",
-                                         "nodefile.tvn",
-                                         "nodefile.bak",
-                                         "nodefile.ba",
-                                         formats::kNodeOldSize,
-                                         formats::kNodeNewSize,
-                                         "Converting nodefile.tvn, please wait",
-                                         formats::ConvertNodeRecord};
+namespace {
+
+// Describe(): a descriptor from the catalog's entry of `kind` (the name
+// searched, the record sizes, the converter) and the names this program
+// shows and backs up under; the backup stem is the backup name without its
+// last letter.
+FileConversion Describe(formats::FileKind kind, std::string_view shownName,
+                        std::string_view backupName, std::string_view statusText) {
+  const formats::RecordFormat& format = formats::FormatOf(kind);
+  return {format.fileName, shownName,      backupName, backupName.substr(0, backupName.size() - 1),
+          format.oldSize,  format.newSize, statusText, format.convert};
+}
+
+}  // namespace
+
+const FileConversion kMagicFilesConversion =
+    Describe(formats::FileKind::MgicFile, "MGICFILE.TVN", "MGICFILE.BAK",
+             "Converting MGICFILE.TVN, please wait");
+const FileConversion kHatchConversion = Describe(formats::FileKind::Hatch, "HATCH.TVN", "hatch.bak",
+                                                 "Converting HATCH.TVN, please wait");
+const FileConversion kFileAreasConversion = Describe(
+    formats::FileKind::FArea, "fareas.tvn", "fareas.bak", "Converting fareas.tvn, please wait");
+const FileConversion kGroupsConversion = Describe(
+    formats::FileKind::Group, "grpfile.tvn", "grpfile.bak", "Converting grpfile.tvn, please wait");
+const FileConversion kNodesConversion =
+    Describe(formats::FileKind::Node, "nodefile.tvn", "nodefile.bak",
+             "Converting nodefile.tvn, please wait");
 
 namespace {
 
 constexpr std::array<const FileConversion*, 5> kConversions = {
     &kMagicFilesConversion, &kHatchConversion, &kFileAreasConversion, &kGroupsConversion,
+    &kNodesConversion};
+constexpr std::array<const FileConversion*, 5> kBatchOrder = {
+    &kHatchConversion, &kMagicFilesConversion, &kFileAreasConversion, &kGroupsConversion,
     &kNodesConversion};
 
 // The reports of ConvertFile. PathAt is the index of the line that shows
@@ -94,7 +87,7 @@ constexpr ReportBox kCompletionBox = {
     false};
 
 // The rename result that stands for a sharing violation.
-constexpr int kShareViolation = 162;
+constexpr int kShareViolation = platform::run_error::kHardwareFailure;
 
 // ShowReport(): runs one report box; its answer is not used.
 void ShowReport(const ReportBox& report, const FileConversion& conversion) {
@@ -109,25 +102,6 @@ void ShowReport(const ReportBox& report, const FileConversion& conversion) {
   tui::BoxAddButton(box, report.Button);
   tui::BoxRun(box);
   tui::BoxDone(box);
-}
-
-// The directory part of a name (up to and including its last separator or
-// drive colon), "" when it has none.
-std::string DirPart(std::string_view name) {
-  const size_t cut = name.find_last_of("\\/:");
-  return cut == std::string_view::npos ? std::string() : std::string(name.substr(0, cut + 1));
-}
-
-// The directory that holds a file ("." when the name has no directory part).
-std::string DirOf(std::string_view name) {
-  const std::string dir = DirPart(name);
-  return dir.empty() ? std::string(".") : dir;
-}
-
-// The last component of a name.
-std::string_view LastPart(std::string_view name) {
-  const size_t cut = name.find_last_of("\\/:");
-  return cut == std::string_view::npos ? name : name.substr(cut + 1);
 }
 
 // Our own names beside a file while it is converted: the new file while it
@@ -192,9 +166,9 @@ void CheckUntouched(const std::string& path) {
 // CloseQuietly(): closes a handle of the job, dropping any result.
 void CloseQuietly(platform::FileHandle& h) {
   if (h == platform::kNoFile) return;
-  platform::IoResult();
+  platform::DropIoResult();
   platform::FileClose(h);
-  platform::IoResult();
+  platform::DropIoResult();
   h = platform::kNoFile;
 }
 
@@ -202,8 +176,8 @@ void CloseQuietly(platform::FileHandle& h) {
 // names are never matched without regard to case).
 bool ExistsExactly(const std::string& path) {
   const auto found = platform::FindFile(path, platform::attr::kAnyFile);
-  platform::IoResult();
-  return found && found->name == LastPart(path);
+  platform::DropIoResult();
+  return found && found->name == platform::LastPart(path);
 }
 
 // Recover(): what an earlier run that was killed left of this file: a
@@ -305,8 +279,7 @@ void CopyRecords(Job& j) {
     std::fill_n(newBlock.begin(), records * newSize, uint8_t{0});
     for (size_t r = 0; r < records; ++r)
       j.conv.ConvertRecord(oldBlock.data() + r * oldSize, newBlock.data() + r * newSize);
-    platform::FileWrite(j.New, newBlock.data(), static_cast<int64_t>(records * newSize));
-    platform::IoCheck();
+    platform::checked::FileWrite(j.New, newBlock.data(), static_cast<int64_t>(records * newSize));
     written += static_cast<int64_t>(records * newSize);
     if (written - flushed >= kFlushEvery) {
       platform::FileStartFlush(j.New, flushed, written - flushed);
@@ -319,8 +292,7 @@ void CopyRecords(Job& j) {
 // SyncDir(): makes the directory's entries durable (unless switched off).
 void SyncDir(const Job& j) {
   if (!State().SyncToDisk) return;
-  platform::SyncDirectory(j.Dir);
-  platform::IoCheck();
+  platform::checked::SyncDirectory(j.Dir);
 }
 
 // WriteAndSwap(): writes the new file under the temporary name, flushes it
@@ -329,8 +301,7 @@ void SyncDir(const Job& j) {
 // old bytes always stand under the file's name or its backup name.
 void WriteAndSwap(Job& j) {
   CheckInterrupt();
-  j.New = platform::FileCreateNew(j.TempPath);
-  platform::IoCheck();
+  j.New = platform::checked::FileCreateNew(j.TempPath);
   j.Undo.push_back({UndoStep::Erase,
                     j.TempPath,
                     {},
@@ -338,11 +309,9 @@ void WriteAndSwap(Job& j) {
                     false,
                     "the unfinished " + j.TempPath + " is left (the next run removes it)"});
   CopyRecords(j);
-  platform::FileCopyPermissions(j.LivePath, j.New);
-  platform::IoCheck();
+  platform::checked::FileCopyPermissions(j.LivePath, j.New);
   if (State().SyncToDisk) {
-    platform::FileSync(j.New);
-    platform::IoCheck();
+    platform::checked::FileSync(j.New);
   }
   platform::FileClose(j.New);
   j.New = platform::kNoFile;
@@ -351,11 +320,10 @@ void WriteAndSwap(Job& j) {
   j.Old = platform::kNoFile;
   platform::IoCheck();
 
-  if (j.Linked && LastPart(j.LivePath) == LastPart(j.SearchPath)) {
+  if (j.Linked && platform::LastPart(j.LivePath) == platform::LastPart(j.SearchPath)) {
     SyncDir(j);  // the backup name is on the disk before the swap
     CheckInterrupt();
-    platform::FileReplace(j.TempPath, j.SearchPath);
-    platform::IoCheck();
+    platform::checked::FileReplace(j.TempPath, j.SearchPath);
     j.Undo.back() = {UndoStep::RelinkOver,
                      j.BackupPath,
                      j.SearchPath,
@@ -368,8 +336,7 @@ void WriteAndSwap(Job& j) {
     // would have taken it): the complete new file waits under a name of its
     // own while the old name is taken away, so a run that is killed in
     // between leaves it for the next run to put in place.
-    platform::FileRename(j.TempPath, j.ReadyPath);
-    platform::IoCheck();
+    platform::checked::FileRename(j.TempPath, j.ReadyPath);
     j.Undo.back() = {UndoStep::Erase,
                      j.ReadyPath,
                      {},
@@ -379,8 +346,7 @@ void WriteAndSwap(Job& j) {
     SyncDir(j);
     CheckInterrupt();
     if (j.Linked) {
-      platform::FileErase(j.LivePath);
-      platform::IoCheck();
+      platform::checked::FileErase(j.LivePath);
       j.Undo.push_back({UndoStep::Link,
                         j.BackupPath,
                         j.LivePath,
@@ -388,8 +354,7 @@ void WriteAndSwap(Job& j) {
                         true,
                         "the original is in " + j.BackupPath});
     } else {
-      platform::FileRename(j.LivePath, j.BackupPath);
-      platform::IoCheck();
+      platform::checked::FileRename(j.LivePath, j.BackupPath);
       j.Undo.push_back({UndoStep::Rename,
                         j.BackupPath,
                         j.LivePath,
@@ -398,8 +363,7 @@ void WriteAndSwap(Job& j) {
                         "the original is in " + j.BackupPath});
     }
     SyncDir(j);
-    platform::FileRenameNew(j.ReadyPath, j.SearchPath);
-    platform::IoCheck();
+    platform::checked::FileRenameNew(j.ReadyPath, j.SearchPath);
     j.Undo.push_back({UndoStep::Rename,
                       j.SearchPath,
                       j.ReadyPath,
@@ -417,7 +381,7 @@ void WriteAndSwap(Job& j) {
 std::string Undo(Job& j) {
   CloseQuietly(j.New);
   CloseQuietly(j.Old);
-  platform::IoResult();
+  platform::DropIoResult();
   std::string left;
   auto note = [&left](const std::string& text) {
     if (!left.empty()) left += "; ";
@@ -437,10 +401,12 @@ std::string Undo(Job& j) {
         platform::FileReplace(step.a, step.b);
         break;
       case UndoStep::Link:
-        if (!platform::FileLink(step.a, step.b)) platform::SetIoResult(5, step.b);
+        if (!platform::FileLink(step.a, step.b))
+          platform::SetIoResult(platform::run_error::kAccessDenied, step.b);
         break;
       case UndoStep::RelinkOver:
-        if (!platform::FileLink(step.a, step.c)) platform::SetIoResult(5, step.c);
+        if (!platform::FileLink(step.a, step.c))
+          platform::SetIoResult(platform::run_error::kAccessDenied, step.c);
         platform::FileReplace(step.c, step.b);
         break;
     }
@@ -449,7 +415,7 @@ std::string Undo(Job& j) {
     if (step.restoring) break;  // what is left still holds the original
   }
   platform::SyncDirectory(j.Dir);
-  platform::IoResult();
+  platform::DropIoResult();
   return left;
 }
 
@@ -464,16 +430,20 @@ std::span<const FileConversion* const> FileConversions() {
   return kConversions;
 }
 
+std::span<const FileConversion* const> BatchOrder() {
+  return kBatchOrder;
+}
+
 void ConvertFile(const FileConversion& conversion) {
   DriverState& state = State();
   // A result left over from elsewhere would turn every operation into a no-op.
-  platform::IoResult();
+  platform::DropIoResult();
 
   Job j(conversion);
   j.SearchPath = state.ConfigDir + std::string(conversion.SearchName);
   j.TempPath = j.SearchPath + std::string(kTempSuffix);
   j.ReadyPath = j.SearchPath + std::string(kReadySuffix);
-  j.Dir = DirOf(j.SearchPath);
+  j.Dir = platform::DirectoryOrDot(j.SearchPath);
 
   // One run at a time judges and converts the files of a directory; the
   // lock is given back before any box waits for a key.
@@ -496,7 +466,7 @@ void ConvertFile(const FileConversion& conversion) {
   }
   const int64_t size = verdict.Size;
   j.Found = platform::FoundFile{verdict.OnDiskName, verdict.Id, size, platform::attr::kArchive};
-  j.LivePath = DirPart(j.SearchPath) + verdict.OnDiskName;
+  j.LivePath = platform::DirectoryPart(j.SearchPath) + verdict.OnDiskName;
 
   // The old file is only read. It must be the file that was judged, and
   // no other process may have it open.
@@ -507,7 +477,7 @@ void ConvertFile(const FileConversion& conversion) {
   bool held = platform::IoResult() != 0 || opened != j.Found.id || openedSize != size;
   if (!held) {
     held = platform::FileHeldElsewhere(j.Old);
-    platform::IoResult();
+    platform::DropIoResult();
   }
   if (held) {
     CloseQuietly(j.Old);

@@ -33,6 +33,9 @@ extern const FileConversion kNodesConversion;
 
 // FileConversions(): the five descriptors, menu order.
 std::span<const FileConversion* const> FileConversions();
+// BatchOrder(): the five descriptors in the order of batch mode and of the
+// dry run: hatch first, then as the menu.
+std::span<const FileConversion* const> BatchOrder();
 
 // ConvertFile(): converts ConfigDir + the descriptor's search name, or
 // reports in a message box why it is left alone (not found, already

@@ -31,10 +31,6 @@ constexpr std::array<MenuEntry, 5> kMenuEntries = {{
     {"Convert Node entries", "Node Manager", ConvertNodes},
 }};
 
-// The order of batch mode.
-constexpr std::array<void (*)(), 5> kBatchOrder = {ConvertHatch, ConvertMagicFiles,
-                                                   ConvertFileAreas, ConvertGroups, ConvertNodes};
-
 // AskWelcome(): true when the operator answers yes (Y or Enter on "Yes").
 bool AskWelcome() {
   tui::MessageBox box;
@@ -95,7 +91,7 @@ void ShowClosingInstructions() {
 void RunUpgradeDialogue() {
   if (!AskWelcome()) return;
   if (State().BatchMode) {
-    for (auto convert : kBatchOrder) convert();
+    for (const FileConversion* c : BatchOrder()) ConvertFile(*c);
   } else {
     RunMenu();
   }

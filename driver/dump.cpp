@@ -7,6 +7,7 @@
 #include "driver/convert.h"
 #include "platform/files.h"
 #include "platform/iores.h"
+#include "platform/paths.h"
 #include "platform/system.h"
 
 namespace driver {
@@ -28,11 +29,6 @@ bool SameNameNoCase(std::string_view a, std::string_view b) {
                                             [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
-std::string_view LastComponent(std::string_view path) {
-  const size_t cut = path.find_last_of("\\/:");
-  return cut == std::string_view::npos ? path : path.substr(cut + 1);
-}
-
 bool MatchesConversion(const FileConversion& c, std::string_view name) {
   if (SameNameNoCase(name, c.SearchName) || SameNameNoCase(name, c.BackupName)) return true;
   const std::string_view stem = c.BackupStem;
@@ -47,7 +43,7 @@ std::string RecordsText(int64_t n) {
 }  // namespace
 
 const formats::RecordFormat* FormatFromName(std::string_view path) {
-  const std::string_view name = LastComponent(path);
+  const std::string_view name = platform::LastPart(path);
   for (const FileConversion* c : FileConversions()) {
     if (!MatchesConversion(*c, name)) continue;
     for (const formats::RecordFormat& f : formats::AllRecordFormats())
@@ -85,7 +81,7 @@ int DumpFile(std::string_view path, LayoutChoice choice,
             "layout is unknown";
     return 1;
   }
-  platform::IoResult();
+  platform::DropIoResult();
   const platform::FileHandle h = platform::FileOpen(path, platform::OpenMode::Read);
   if (const int r = platform::IoResult(); r != 0) {
     error =
@@ -96,9 +92,9 @@ int DumpFile(std::string_view path, LayoutChoice choice,
   struct Closer {
     platform::FileHandle h;
     ~Closer() {
-      platform::IoResult();
+      platform::DropIoResult();
       platform::FileClose(h);
-      platform::IoResult();
+      platform::DropIoResult();
     }
   } closer{h};
 

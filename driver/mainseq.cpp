@@ -8,10 +8,11 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/iores.h"
+#include "platform/paths.h"
+#include "platform/strutil.h"
 #include "platform/system.h"
 #include "tui/screen.h"
 #include "tui/settings.h"
-#include "tui/strutil.h"
 
 #ifndef TOLUPD_VERSION
 #define TOLUPD_VERSION "0"
@@ -69,9 +70,9 @@ bool HasSetupFile(const std::string& dir) {
   constexpr uint8_t kOrdinary = platform::attr::kReadOnly | platform::attr::kHidden |
                                 platform::attr::kSysFile | platform::attr::kArchive;
   for (std::string_view name : kSetupNames) {
-    platform::IoResult();
+    platform::DropIoResult();
     const bool found = platform::FindFile(dir + std::string(name), kOrdinary).has_value();
-    platform::IoResult();
+    platform::DropIoResult();
     if (found) return true;
   }
   return false;
@@ -83,14 +84,15 @@ void DrawHeaderRows(uint8_t frameAttr, uint8_t lineAttr) {
   const int w = con.Width();
   const int h = con.Height();
   const auto width = static_cast<uint8_t>(w);
-  const std::string rule = tui::Replicate(kDoubleHorizontal, w - 2);
-  const std::string blanks = tui::Replicate(' ', w - 2);
+  const std::string rule = platform::Replicate(kDoubleHorizontal, w - 2);
+  const std::string blanks = platform::Replicate(' ', w - 2);
   const auto c = [](uint8_t b) { return std::string(1, static_cast<char>(b)); };
   tui::PutText(1, 1, frameAttr, 0, c(0xD5) + rule + c(0xB8));
   tui::PutText(1, 2, frameAttr, 0, c(kVertical) + blanks + c(kVertical));
   tui::PutText(1, 3, frameAttr, 0, c(kVertical) + blanks + c(kVertical));
   tui::PutText(1, 4, frameAttr, 0, c(0xD4) + rule + c(0xBE));
-  tui::PutText(1, static_cast<uint8_t>(h - 1), lineAttr, 0, tui::Replicate(kDoubleHorizontal, w));
+  tui::PutText(1, static_cast<uint8_t>(h - 1), lineAttr, 0,
+               platform::Replicate(kDoubleHorizontal, w));
   tui::PutText(1, static_cast<uint8_t>(h), lineAttr, width, "");
 }
 
@@ -98,14 +100,13 @@ void DrawHeaderRows(uint8_t frameAttr, uint8_t lineAttr) {
 
 std::string FitDir(std::string_view dir, size_t capacity) {
   std::string out(dir.substr(0, capacity));
-  if (out.empty() || out.back() == '\\' || out.back() == '/') return out;
+  if (out.empty() || platform::EndsWithSeparator(out)) return out;
   if (out.size() >= capacity) out.pop_back();
-  return tui::AddTrailingChar(out, '\\');
+  return platform::AddTrailingChar(out, '\\');
 }
 
 std::string ProgramDir(std::string_view path) {
-  const size_t cut = path.find_last_of("\\/:");
-  return cut == std::string_view::npos ? std::string() : std::string(path.substr(0, cut + 1));
+  return platform::DirectoryPart(path);
 }
 
 std::string LocateSetupDir() {
@@ -121,7 +122,7 @@ std::string LocateSetupDir() {
 // WithSeparator(): a directory name with a separator at its end: a slash,
 // unless the name only uses backslashes.
 std::string WithSeparator(std::string dir) {
-  if (dir.empty() || dir.back() == '/' || dir.back() == '\\') return dir;
+  if (dir.empty() || platform::EndsWithSeparator(dir)) return dir;
   const bool backslashes =
       dir.find('\\') != std::string::npos && dir.find('/') == std::string::npos;
   dir += backslashes ? '\\' : '/';
@@ -139,8 +140,8 @@ bool IsDirectory(const std::string& name) {
 std::optional<std::string> InteractiveConfigDir() {
   const auto env = platform::GetEnv("TOLVEN");
   if (!env || env->empty()) return std::string();
-  std::string dir = platform::NamesIgnoreCase() ? tui::UpperText(*env) : *env;
-  if (dir.back() != '/' && dir.back() != '\\') dir += '\\';
+  std::string dir = platform::NamesIgnoreCase() ? platform::UpperText(*env) : *env;
+  dir = platform::AppendSeparator(dir, '\\');
   if (dir.size() > kConfigDirCapacity) return std::nullopt;
   return dir;
 }
@@ -156,15 +157,12 @@ std::optional<std::string> BatchConfigDir(std::span<const std::string> params) {
 }
 
 void DrawScreenHeader() {
-  tui::ScreenLayout& layout = tui::Layout();
-  layout.RowCentring = false;
-  layout.ColCentring = false;
-  const bool color = layout.IsColor;
+  // The header sits on the real screen's top rows.
+  const tui::ScopedCentring onTheScreen(tui::ScopedCentring::kBoth);
+  const bool color = tui::Layout().IsColor;
   DrawHeaderRows(color ? 0x71 : 0x70, color ? 0x01 : 0x07);
   tui::PutText(3, 2, 0x70, 0, std::string(kHeaderLine1) + std::string(kUpgradeVersion));
   tui::PutText(3, 3, 0x70, 0, kHeaderLine2);
-  layout.RowCentring = true;
-  layout.ColCentring = true;
 }
 
 void SetColourScheme() {
@@ -205,7 +203,7 @@ int MainSequence(std::span<const std::string> params, const MainOptions& options
   if (options.OwnConsole) platform::StartConsole();
   tui::InitToolkit();
   diag::SetSetupDir(LocateSetupDir());
-  if (tui::UpperText(param1) == "-SFI") tui::SetCursorFollowOutput(true);
+  if (platform::UpperText(param1) == "-SFI") tui::SetCursorFollowOutput(true);
 
   if (!state.BatchMode) {
     tui::CursorOff();

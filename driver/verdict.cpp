@@ -2,20 +2,21 @@
 
 #include "platform/files.h"
 #include "platform/iores.h"
+#include "platform/run_errors.h"
 
 namespace driver {
 
 namespace {
 
 // The results of a search that mean "no entry of that name".
-constexpr int kFileNotFound = 2;
-constexpr int kPathNotFound = 3;
+using platform::run_error::kFileNotFound;
+using platform::run_error::kPathNotFound;
 
 }  // namespace
 
 Verdict JudgeFile(const FileConversion& conversion, std::string_view configDir) {
   // A result left over from elsewhere would turn the search into a no-op.
-  platform::IoResult();
+  platform::DropIoResult();
   const std::string path = std::string(configDir) + std::string(conversion.SearchName);
   const auto found = platform::FindFile(path, platform::attr::kArchive);
   if (platform::IoResult() != 0 || !found) return Verdict{VerdictKind::NotFound, 0, {}, {}};
@@ -29,7 +30,7 @@ Verdict JudgeFile(const FileConversion& conversion, std::string_view configDir) 
 
 bool BackupNameTaken(std::string_view configDir, std::string_view name,
                      const platform::FileId& live) {
-  platform::IoResult();
+  platform::DropIoResult();
   const std::string path = std::string(configDir) + std::string(name);
   const auto found = platform::FindFile(path, platform::attr::kAnyFile);
   const int result = platform::IoResult();

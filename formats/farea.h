@@ -11,7 +11,8 @@
 #include <type_traits>
 
 #include "formats/layout.h"
-#include "tui/lenstr.h"
+#include "platform/bytes.h"
+#include "platform/lenstr.h"
 
 namespace formats {
 
@@ -124,20 +125,10 @@ static_assert(offsetof(FAreaNewRecord, field31) == 229);
 static_assert(offsetof(FAreaNewRecord, reserved) == 230);
 static_assert(offsetof(FAreaNewRecord, block) == 244);
 
-// GetU16(): the little-endian 16-bit number in two bytes.
-constexpr uint16_t GetU16(const uint8_t (&b)[2]) {
-  return static_cast<uint16_t>(b[0] | b[1] << 8);
-}
-// SetU16(): stores a 16-bit number little-endian in two bytes.
-constexpr void SetU16(uint8_t (&b)[2], uint16_t v) {
-  b[0] = static_cast<uint8_t>(v & 0xFF);
-  b[1] = static_cast<uint8_t>(v >> 8);
-}
-
 // TemplateNumber(): field 27, the BBS area whose settings a new BBS area
 // copies (0: none).
 constexpr uint16_t TemplateNumber(const FAreaNewRecord& r) {
-  return GetU16(r.templateArea);
+  return platform::GetU16(r.templateArea);
 }
 
 }  // namespace formats

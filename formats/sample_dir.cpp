@@ -7,27 +7,25 @@
 #include "formats/sample.h"
 #include "platform/files.h"
 #include "platform/iores.h"
+#include "platform/paths.h"
 
 namespace formats {
 
 namespace {
 
-bool IsSeparator(char c) {
-  return c == '/' || c == '\\';
-}
-
 bool DirectoryExists(const std::string& name) {
   const auto found = platform::FindFile(name, platform::attr::kAnyFile);
-  platform::IoResult();  // a failed search only means "not there"
+  platform::DropIoResult();  // a failed search only means "not there"
   return found && (found->attr & platform::attr::kDirectory) != 0;
 }
 
 // Creates every missing directory along `dir`, outermost first.
 int MakeDirs(const std::string& dir) {
   for (size_t i = 1; i <= dir.size(); ++i) {
-    if (i < dir.size() && !IsSeparator(dir[i])) continue;
+    if (i < dir.size() && !platform::IsPathSeparator(dir[i])) continue;
     const std::string prefix = dir.substr(0, i);
-    if (prefix.empty() || IsSeparator(prefix.back()) || prefix.back() == ':') continue;
+    if (prefix.empty() || platform::IsPathSeparator(prefix.back()) || prefix.back() == ':')
+      continue;
     if (DirectoryExists(prefix)) continue;
     platform::MakeDir(prefix);
     if (const int r = platform::IoResult()) return r;
@@ -41,7 +39,7 @@ int WriteSampleConfig(std::string_view dir, uint32_t seed, int records) {
   std::string base(dir);
   if (!base.empty()) {
     if (const int r = MakeDirs(base)) return r;
-    if (!IsSeparator(base.back())) base += '/';
+    base = platform::AppendSeparator(base, '/');
   }
   for (const RecordFormat& format : AllRecordFormats()) {
     const int count = records < 0 ? DefaultSampleRecords(format.kind) : records;

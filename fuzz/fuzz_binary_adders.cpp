@@ -508,7 +508,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   rec.areaTag.Set(kTag);
   rec.description.Set(kDesc);
   rec.directory.Set(kDir);
-  formats::SetU16(rec.templateArea, templateNo);
+  platform::SetU16(rec.templateArea, templateNo);
   auto adder = bbs::CreateAutoAdder(m.bbsType);
   FUZZ_CHECK(adder != nullptr);
   bool failed = false;

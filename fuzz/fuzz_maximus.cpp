@@ -211,7 +211,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   area.areaTag.Set("NEWAREA");
   area.description.Set("A new area");
   area.directory.Set(dir);
-  formats::SetU16(area.templateArea, templateNo);
+  platform::SetU16(area.templateArea, templateNo);
   bbs::TAutoAdder_Maximus adder;
   adder.AutoAddArea(area);
   FUZZ_CHECK(platform::IoResult() == 0);

@@ -2,6 +2,7 @@
 // every operation, the fault injection, the operation count and the table of
 // open handles. The operating system is reached through fs_backend.h.
 #include "platform/files.h"
+#include "platform/run_errors.h"
 
 #include <algorithm>
 #include <string>
@@ -87,7 +88,7 @@ const std::string* NameOf(FileHandle h) {
 const std::string* StartOnHandle(FileHandle h, const char* op = __builtin_FUNCTION()) {
   const std::string* name = NameOf(h);
   if (Begin(name ? *name : std::string_view(), op) != Start::Go) return nullptr;
-  if (!name) SetIoResult(6);
+  if (!name) SetIoResult(run_error::kInvalidHandle);
   return name;
 }
 
@@ -138,7 +139,7 @@ int64_t FileRead(FileHandle h, void* buf, int64_t size) {
   const std::string* name = StartOnHandle(h);
   if (!name) return 0;
   if (size < 0 || (size > 0 && buf == nullptr)) {
-    SetIoResult(12, *name);
+    SetIoResult(run_error::kInvalidAccessCode, *name);
     return 0;
   }
   int64_t got = 0;
@@ -150,7 +151,7 @@ void FileWrite(FileHandle h, const void* buf, int64_t size) {
   const std::string* name = StartOnHandle(h);
   if (!name) return;
   if (size < 0 || (size > 0 && buf == nullptr)) {
-    SetIoResult(12, *name);
+    SetIoResult(run_error::kInvalidAccessCode, *name);
     return;
   }
   Finish(backend::Write(h, buf, size), *name);
@@ -187,7 +188,7 @@ void FileClose(FileHandle h) {
   const Start start = Begin(name ? *name : std::string_view());
   if (start == Start::Skip) return;
   if (!name) {
-    if (start == Start::Go) SetIoResult(6);
+    if (start == Start::Go) SetIoResult(run_error::kInvalidHandle);
     return;
   }
   // The handle is released in every case, also when the close (or an
@@ -234,9 +235,10 @@ std::optional<FoundFile> FindFile(std::string_view name, uint8_t mask) {
     // No entry has an empty name: 18 when the directory exists, else 3.
     const int code = backend::Stat(native.empty() ? std::string(".") : native, info);
     if (code == 0 && (info.attr & attr::kDirectory))
-      SetIoResult(18, name);
+      SetIoResult(run_error::kNoMoreFiles, name);
     else
-      SetIoResult(code == 0 || code == 2 ? 3 : code, name);
+      SetIoResult(code == 0 || code == run_error::kFileNotFound ? run_error::kPathNotFound : code,
+                  name);
     return std::nullopt;
   }
   if (!Finish(backend::Stat(native, info), name)) return std::nullopt;
@@ -244,7 +246,7 @@ std::optional<FoundFile> FindFile(std::string_view name, uint8_t mask) {
   // found only when the mask asks for each of those marks.
   constexpr uint8_t kSpecial = attr::kHidden | attr::kSysFile | attr::kVolumeId | attr::kDirectory;
   if ((info.attr & kSpecial & ~mask) != 0) {
-    SetIoResult(2, name);
+    SetIoResult(run_error::kFileNotFound, name);
     return std::nullopt;
   }
   return FoundFile{info.name, info.id, info.size, info.attr};

@@ -1,6 +1,7 @@
 // The I/O result convention and the two tables that turn operating-system
 // error codes into run-time error numbers.
 #include "platform/iores.h"
+#include "platform/run_errors.h"
 
 #include <cerrno>
 #include <string>
@@ -33,24 +34,24 @@ struct ErrnoRow {
 // ESPIPE is a seek on a pipe or terminal.
 constexpr ErrnoRow kErrnoTable[] = {
     // clang-format off
-    {ENOENT, 2},
-    {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {ELOOP, 3},
-    {EMFILE, 4}, {ENFILE, 4},
-    {EACCES, 5}, {EPERM, 5}, {EEXIST, 5}, {EBUSY, 5}, {EISDIR, 5}, {ETXTBSY, 5},
-    {ENOTEMPTY, 5}, {EMLINK, 5}, {EAGAIN, 5},
-    {EBADF, 6},
-    {ENOMEM, 8},
-    {EINVAL, 12},
-    {EXDEV, 17},
-    {ENOSPC, 101}, {EFBIG, 101},
+    {ENOENT, run_error::kFileNotFound},
+    {ENOTDIR, run_error::kPathNotFound}, {ENAMETOOLONG, run_error::kPathNotFound}, {ELOOP, run_error::kPathNotFound},
+    {EMFILE, run_error::kTooManyOpenFiles}, {ENFILE, run_error::kTooManyOpenFiles},
+    {EACCES, run_error::kAccessDenied}, {EPERM, run_error::kAccessDenied}, {EEXIST, run_error::kAccessDenied}, {EBUSY, run_error::kAccessDenied}, {EISDIR, run_error::kAccessDenied}, {ETXTBSY, run_error::kAccessDenied},
+    {ENOTEMPTY, run_error::kAccessDenied}, {EMLINK, run_error::kAccessDenied}, {EAGAIN, run_error::kAccessDenied},
+    {EBADF, run_error::kInvalidHandle},
+    {ENOMEM, run_error::kNotEnoughMemory},
+    {EINVAL, run_error::kInvalidAccessCode},
+    {EXDEV, run_error::kNotSameDrive},
+    {ENOSPC, run_error::kDiskWrite}, {EFBIG, run_error::kDiskWrite},
 #ifdef EDQUOT
-    {EDQUOT, 101},
+    {EDQUOT, run_error::kDiskWrite},
 #endif
-    {EROFS, 150},
-    {ENXIO, 152}, {ENODEV, 152},
-    {ESPIPE, 156},
-    {EPIPE, 160},
-    {EIO, 162},
+    {EROFS, run_error::kWriteProtected},
+    {ENXIO, run_error::kDriveNotReady}, {ENODEV, run_error::kDriveNotReady},
+    {ESPIPE, run_error::kSeekError},
+    {EPIPE, run_error::kWriteFault},
+    {EIO, run_error::kHardwareFailure},
     // clang-format on
 };
 
@@ -61,11 +62,11 @@ struct Win32Row {
   int code;
 };
 constexpr Win32Row kWin32Table[] = {
-    {32, 5},     // sharing violation
-    {145, 5},    // directory not empty
-    {183, 5},    // already exists
-    {112, 101},  // disk full
-    {206, 3},    // file name too long
+    {32, run_error::kAccessDenied},   // sharing violation
+    {145, run_error::kAccessDenied},  // directory not empty
+    {183, run_error::kAccessDenied},  // already exists
+    {112, run_error::kDiskWrite},     // disk full
+    {206, run_error::kPathNotFound},  // file name too long
 };
 
 }  // namespace
@@ -75,6 +76,10 @@ int IoResult() {
   const int code = s.code;
   s.code = 0;
   return code;
+}
+
+void DropIoResult() {
+  State().code = 0;
 }
 
 bool IoPending() {
@@ -116,7 +121,7 @@ int MapErrno(int err) {
   if (err == 0) return 0;
   for (const ErrnoRow& row : kErrnoTable)
     if (row.err == err) return row.code;
-  return 162;
+  return run_error::kHardwareFailure;
 }
 
 int MapWin32Error(unsigned long err) {

@@ -10,6 +10,10 @@ namespace platform {
 
 // IoResult(): returns the pending result and clears it.
 int IoResult();
+// DropIoResult(): takes the pending result and drops it, on purpose: after
+// a best-effort step whose failure changes nothing, or before operations
+// that must not find a result left over from elsewhere.
+void DropIoResult();
 // True while a non-zero result waits to be read.
 bool IoPending();
 // Leaves a result (used by the file layer; a later one never hides an

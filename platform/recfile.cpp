@@ -1,6 +1,7 @@
 // Record files on top of the file layer: whole records only, the record
 // size fixed when the file is opened.
 #include "platform/recfile.h"
+#include "platform/run_errors.h"
 
 #include "platform/iores.h"
 
@@ -14,11 +15,11 @@ enum class How { Open, Create, CreateNew };
 void Open(RecordFile& f, std::string_view name, uint32_t recSize, How how) {
   if (IoPending()) return;
   if (RecIsOpen(f)) {
-    SetIoResult(102, f.name);
+    SetIoResult(run_error::kFileNotAssigned, f.name);
     return;
   }
   if (recSize == 0) {
-    SetIoResult(12, name);
+    SetIoResult(run_error::kInvalidAccessCode, name);
     return;
   }
   const FileHandle h = how == How::Create      ? FileCreate(name)
@@ -35,13 +36,19 @@ void Open(RecordFile& f, std::string_view name, uint32_t recSize, How how) {
 bool Usable(const RecordFile& f) {
   if (IoPending()) return false;
   if (!RecIsOpen(f)) {
-    SetIoResult(103, f.name);
+    SetIoResult(run_error::kFileNotOpen, f.name);
     return false;
   }
   return true;
 }
 
 }  // namespace
+
+RecordFileCloser::~RecordFileCloser() {
+  if (!RecIsOpen(f_) || IoPending()) return;
+  RecClose(f_);
+  DropIoResult();
+}
 
 void RecReset(RecordFile& f, std::string_view name, uint32_t recSize) {
   Open(f, name, recSize, How::Open);
@@ -76,7 +83,7 @@ void RecWrite(RecordFile& f, const void* buf) {
 void RecSeek(RecordFile& f, int64_t record) {
   if (!Usable(f)) return;
   if (record < 0 || record > INT64_MAX / f.recSize) {
-    SetIoResult(12, f.name);
+    SetIoResult(run_error::kInvalidAccessCode, f.name);
     return;
   }
   FileSeek(f.handle, record * f.recSize);

@@ -42,4 +42,19 @@ int64_t RecCount(RecordFile& f);
 void RecClose(RecordFile& f);
 bool RecIsOpen(const RecordFile& f);
 
+// RecordFileCloser: closes the file when the scope is left with the file
+// still open, as when a failure is raised between its open and its close.
+// The close's own result is dropped there (the failure on its way says
+// more); with another result pending it leaves everything as it is.
+class RecordFileCloser {
+ public:
+  explicit RecordFileCloser(RecordFile& f) : f_(f) {}
+  ~RecordFileCloser();
+  RecordFileCloser(const RecordFileCloser&) = delete;
+  RecordFileCloser& operator=(const RecordFileCloser&) = delete;
+
+ private:
+  RecordFile& f_;
+};
+
 }  // namespace platform

@@ -2,6 +2,7 @@
 // slot, the exit code, the error address of a fatal run-time error and the
 // report of a failure that no caller caught.
 #include "platform/runtime.h"
+#include "platform/run_errors.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -132,9 +133,9 @@ void RunProgram(int (*body)(int, char**), int argc, char** argv) {
   } catch (const RunFailure& e) {
     report = DescribeFailure(e.Code(), "Run-time error", {}, e.what());
   } catch (const std::bad_alloc&) {
-    report = DescribeFailure(203, "Run-time error", {});
+    report = DescribeFailure(run_error::kHeapOverflow, "Run-time error", {});
   } catch (const std::out_of_range& e) {
-    report = DescribeFailure(201, "Run-time error", {}, e.what());
+    report = DescribeFailure(run_error::kRangeCheck, "Run-time error", {}, e.what());
   } catch (const std::exception& e) {
     report = DescribeFailure(217, "Unhandled exception", {}, e.what());
   } catch (...) {

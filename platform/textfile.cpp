@@ -3,6 +3,7 @@
 // collects bytes in the buffer (bufPos of them) until it is full, flushed or
 // closed.
 #include "platform/textfile.h"
+#include "platform/run_errors.h"
 
 #include <algorithm>
 #include <cstring>
@@ -36,7 +37,7 @@ void Open(TextFile& f, std::string_view name, FileHandle (*opener)(std::string_v
           TextMode mode) {
   if (IoPending()) return;
   if (f.mode != TextMode::Closed) {
-    SetIoResult(102, f.name);
+    SetIoResult(run_error::kFileNotAssigned, f.name);
     return;
   }
   const FileHandle h = opener(name);
@@ -53,7 +54,7 @@ void Open(TextFile& f, std::string_view name, FileHandle (*opener)(std::string_v
 bool Check(TextFile& f, bool wantRead, int wrongMode) {
   if (IoPending()) return false;
   if (f.mode == TextMode::Closed) {
-    SetIoResult(103, f.name);
+    SetIoResult(run_error::kFileNotOpen, f.name);
     return false;
   }
   if (wantRead ? !Reading(f) : !Writing(f)) {
@@ -98,7 +99,7 @@ void TextOpenDevice(TextFile& f, std::string_view devicePath) {
 void TextClose(TextFile& f) {
   if (IoPending()) return;
   if (f.mode == TextMode::Closed) {
-    SetIoResult(103, f.name);
+    SetIoResult(run_error::kFileNotOpen, f.name);
     return;
   }
   if (Writing(f)) TextFlush(f);
@@ -113,7 +114,7 @@ void TextClose(TextFile& f) {
   f.bufEnd = 0;
   f.bufPos = 0;
   if (flushed != 0) {
-    IoResult();
+    DropIoResult();
     SetIoResult(flushed, file);
   }
 }
@@ -162,7 +163,7 @@ void TextWriteLn(TextFile& f, std::string_view text) {
 void TextFlush(TextFile& f) {
   if (IoPending()) return;
   if (f.mode == TextMode::Closed) {
-    SetIoResult(103, f.name);
+    SetIoResult(run_error::kFileNotOpen, f.name);
     return;
   }
   if (!Writing(f) || f.bufPos <= 0) return;

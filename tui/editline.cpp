@@ -5,6 +5,7 @@
 #include "platform/console.h"
 #include "platform/keys.h"
 #include "platform/runtime.h"
+#include "platform/strutil.h"
 #include "platform/system.h"
 #include "tui/help.h"
 #include "tui/screen.h"
@@ -14,6 +15,8 @@
 namespace tui {
 
 namespace {
+
+using namespace edit_key;
 
 // What each placeholder takes: the typed character (turned to upper case
 // first where `upper` is set) must fall in one of the inclusive byte ranges,
@@ -49,10 +52,6 @@ const PictureRule* FindRule(char p) {
   return nullptr;
 }
 
-uint8_t Upper(uint8_t c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c;
-}
-
 // How an extended key (its second code) becomes an internal code: `code`
 // when that code ends the input or the key has no other meaning
 // (`otherwise` equal to `code`), else `otherwise`. F2 to F8 are function
@@ -65,32 +64,32 @@ struct KeyTranslation {
 };
 
 constexpr KeyTranslation kKeyTranslations[] = {
-    {keys::kCtrlLeft, 1, 1},
-    {keys::kRight, 4, 4},
-    {keys::kCtrlRight, 6, 6},
-    {keys::kDel, 7, 7},
-    {keys::kHome, 14, 11},
-    {keys::kEnd, 18, 12},
-    {keys::kLeft, 19, 19},
-    {keys::kIns, 22, 22},
-    {keys::kCtrlHome, 23, 23},
-    {keys::kCtrlEnd, 26, 26},
-    {keys::kF2, 202, 202, true},
-    {keys::kF3, 203, 203, true},
-    {keys::kF4, 204, 204, true},
-    {keys::kF5, 205, 205, true},
-    {keys::kF6, 206, 206, true},
-    {keys::kF7, 207, 207, true},
-    {keys::kF8, 208, 208, true},
-    {keys::kPgUp, 2, keys::kPgUp},
-    {keys::kPgDn, 3, keys::kPgDn},
-    {keys::kUp, 5, keys::kUp},
-    {keys::kDown, 24, keys::kDown},
-    {keys::kCtrlPgDn, 15, keys::kCtrlPgDn},
-    {keys::kCtrlPgUp, 21, keys::kCtrlPgUp},
-    {keys::kF10, 16, keys::kF10},
-    {keys::kF9, 17, keys::kF9},
-    {keys::kShiftTab, 15, 15},
+    {keys::kCtrlLeft, kWordLeft, kWordLeft},
+    {keys::kRight, kRight, kRight},
+    {keys::kCtrlRight, kWordRight, kWordRight},
+    {keys::kDel, kDelete, kDelete},
+    {keys::kHome, kHomeExit, kHome},
+    {keys::kEnd, kEndExit, kEnd},
+    {keys::kLeft, kLeft, kLeft},
+    {keys::kIns, kInsert, kInsert},
+    {keys::kCtrlHome, kCtrlHome, kCtrlHome},
+    {keys::kCtrlEnd, kCtrlEnd, kCtrlEnd},
+    {keys::kF2, kF2, kF2, true},
+    {keys::kF3, kF3, kF3, true},
+    {keys::kF4, kF4, kF4, true},
+    {keys::kF5, kF5, kF5, true},
+    {keys::kF6, kF6, kF6, true},
+    {keys::kF7, kF7, kF7, true},
+    {keys::kF8, kF8, kF8, true},
+    {keys::kPgUp, kPgUp, keys::kPgUp},
+    {keys::kPgDn, kPgDn, keys::kPgDn},
+    {keys::kUp, kUp, keys::kUp},
+    {keys::kDown, kDown, keys::kDown},
+    {keys::kCtrlPgDn, kCtrlPgDn, keys::kCtrlPgDn},
+    {keys::kCtrlPgUp, kCtrlPgUp, keys::kCtrlPgUp},
+    {keys::kF10, kF10, keys::kF10},
+    {keys::kF9, kF9, keys::kF9},
+    {keys::kShiftTab, kCtrlPgDn, kCtrlPgDn},
     {keys::kF1, keys::kF1, keys::kF1},
     {keys::kAltZ, keys::kAltZ, keys::kAltZ},
     {keys::kEnter, keys::kEnter, keys::kEnter},  // any other second code gives 0
@@ -101,24 +100,9 @@ struct ExitRename {
   uint8_t code, reported;
 };
 constexpr ExitRename kExitRenames[] = {
-    {2, keys::kPgUp},      {3, keys::kPgDn}, {5, keys::kUp},        {14, keys::kHome},
-    {15, keys::kCtrlPgDn}, {18, keys::kEnd}, {21, keys::kCtrlPgUp}, {24, keys::kDown}};
-
-// Internal codes of the editing actions.
-enum : uint8_t {
-  kWordLeft = 1,
-  kRight = 4,
-  kWordRight = 6,
-  kDelete = 7,
-  kBackspace = 8,
-  kHome = 11,
-  kEnd = 12,
-  kLeft = 19,
-  kDeleteWord = 20,
-  kInsert = 22,
-  kClear = 25,
-  kCtrlBackspace = 127,
-};
+    {kPgUp, keys::kPgUp},         {kPgDn, keys::kPgDn},         {kUp, keys::kUp},
+    {kHomeExit, keys::kHome},     {kCtrlPgDn, keys::kCtrlPgDn}, {kEndExit, keys::kEnd},
+    {kCtrlPgUp, keys::kCtrlPgUp}, {kDown, keys::kDown}};
 
 // Every code that has an editing action (Action() below); such a key never
 // enters a character, so it never replaces the value as the first key.
@@ -165,17 +149,17 @@ class Editor {
     return picture_[static_cast<size_t>(k - 1)];
   }
   bool Literal(int k) const { return !IsPicturePlaceholder(Pic(k)); }
-  int Len() const { return static_cast<int>(w_.size()); }
-  // Character of W at 1-based index i, 0 outside.
+  int Len() const { return static_cast<int>(text_.size()); }
+  // Character of the text at 1-based index i, 0 outside.
   uint8_t At(int i) const {
-    return (i >= 1 && i <= Len()) ? static_cast<uint8_t>(w_[static_cast<size_t>(i - 1)]) : 0;
+    return (i >= 1 && i <= Len()) ? static_cast<uint8_t>(text_[static_cast<size_t>(i - 1)]) : 0;
   }
-  // Puts ch at 1-based index i, appending when W is shorter.
+  // Puts ch at 1-based index i, appending when the text is shorter.
   void Store(int i, char ch) {
     if (i >= 1 && i <= Len())
-      w_[static_cast<size_t>(i - 1)] = ch;
+      text_[static_cast<size_t>(i - 1)] = ch;
     else
-      w_.push_back(ch);
+      text_.push_back(ch);
   }
 
   Key ReadKey();
@@ -196,7 +180,7 @@ class Editor {
   CharSet exitKeys_;
   std::string picture_;
   std::string template_;
-  std::string w_;
+  std::string text_;  // the text being edited; value_ gets it at the end
   int pos_ = 0;
   int scroll_ = 0;
   bool insertMode_ = true;
@@ -235,7 +219,7 @@ Key Editor::ReadKey() {
 }
 
 void Editor::Restart() {
-  w_ = value_.substr(0, static_cast<size_t>(maxLen_));
+  text_ = value_.substr(0, static_cast<size_t>(maxLen_));
   untouched_ = true;
   firstKeyDone_ = exitKeys_.test(0);
   exitKeys_.reset(0);
@@ -262,9 +246,9 @@ void Editor::SkipLiterals() {
 }
 
 void Editor::Draw() {
-  const size_t skip = std::min<size_t>(static_cast<size_t>(scroll_), w_.size());
-  std::string text = w_.substr(skip);
-  if (w_.size() < template_.size()) text += template_.substr(w_.size());
+  const size_t skip = std::min<size_t>(static_cast<size_t>(scroll_), text_.size());
+  std::string text = text_.substr(skip);
+  if (text_.size() < template_.size()) text += template_.substr(text_.size());
   text.resize(std::min<size_t>(text.size(), static_cast<size_t>(width_)));
   PutText(col_, row_, platform::TheConsole().TextAttr(), static_cast<uint8_t>(width_), text);
 }
@@ -286,8 +270,8 @@ void Editor::FirstKeyRule(const Key& key) {
   const bool entersCharacter =
       !HasAction(key.code) && key.code > 1 && key.code != keys::kEnter && key.code != keys::kEsc;
   char stored = 0;
-  if (entersCharacter && PictureAccepts(Pic(pos_ + 1), key.code, w_, false, stored)) {
-    w_.clear();
+  if (entersCharacter && PictureAccepts(Pic(pos_ + 1), key.code, text_, false, stored)) {
+    text_.clear();
     pos_ = 0;
     scroll_ = 0;
     SkipLiterals();
@@ -365,7 +349,7 @@ bool Editor::Action(uint8_t code) {
     }
     case kDelete:
       if (!hasLiterals_ && pos_ < Len()) {
-        w_.erase(static_cast<size_t>(pos_), 1);
+        text_.erase(static_cast<size_t>(pos_), 1);
         Draw();
       }
       break;
@@ -377,8 +361,8 @@ bool Editor::Action(uint8_t code) {
           return c == blank || (c != 0 && kDeleteWordSeparators.find(static_cast<char>(c)) !=
                                               std::string_view::npos);
         };
-        while (pos_ < Len() && !stop(At(pos_ + 1))) w_.erase(static_cast<size_t>(pos_), 1);
-        while (pos_ < Len() && stop(At(pos_ + 1))) w_.erase(static_cast<size_t>(pos_), 1);
+        while (pos_ < Len() && !stop(At(pos_ + 1))) text_.erase(static_cast<size_t>(pos_), 1);
+        while (pos_ < Len() && stop(At(pos_ + 1))) text_.erase(static_cast<size_t>(pos_), 1);
         Draw();
       }
       break;
@@ -386,7 +370,7 @@ bool Editor::Action(uint8_t code) {
     case kCtrlBackspace:
       if (pos_ > 0 && pos_ <= Len()) {
         if (!hasLiterals_) {
-          w_.erase(static_cast<size_t>(pos_ - 1), 1);
+          text_.erase(static_cast<size_t>(pos_ - 1), 1);
           --pos_;
           if (scroll_ > 0) --scroll_;
         } else {
@@ -395,7 +379,7 @@ bool Editor::Action(uint8_t code) {
           int lastPlaceholder = 0;
           for (int i = 1; i <= Len(); ++i)
             if (!Literal(i)) lastPlaceholder = i;
-          if (pos_ + 1 == lastPlaceholder) w_.resize(static_cast<size_t>(pos_));
+          if (pos_ + 1 == lastPlaceholder) text_.resize(static_cast<size_t>(pos_));
           if (pos_ < scroll_) scroll_ = pos_;
           SkipLiterals();
         }
@@ -408,7 +392,7 @@ bool Editor::Action(uint8_t code) {
       SetCursorHalf(insertMode_);
       break;
     case kClear:
-      w_.clear();
+      text_.clear();
       pos_ = 0;
       scroll_ = 0;
       SkipLiterals();
@@ -426,14 +410,14 @@ void Editor::CharacterEntry(const Key& key) {
       key.code == keys::kEsc || pos_ >= maxLen_ || key.code <= 1)
     return;
   char stored = 0;
-  if (!PictureAccepts(Pic(pos_ + 1), key.code, w_, true, stored)) return;
+  if (!PictureAccepts(Pic(pos_ + 1), key.code, text_, true, stored)) return;
   firstKeyDone_ = true;
   untouched_ = false;
   ++pos_;
   if ((pos_ == width_ || pos_ - scroll_ >= width_) && pos_ < maxLen_) ++scroll_;
   if (!hasLiterals_ && insertMode_ && pos_ < maxLen_) {
-    w_.insert(std::min<size_t>(static_cast<size_t>(pos_ - 1), w_.size()), 1, stored);
-    if (Len() > maxLen_) w_.resize(static_cast<size_t>(maxLen_));
+    text_.insert(std::min<size_t>(static_cast<size_t>(pos_ - 1), text_.size()), 1, stored);
+    if (Len() > maxLen_) text_.resize(static_cast<size_t>(maxLen_));
   } else {
     Store(pos_, stored);
   }
@@ -453,14 +437,13 @@ uint8_t Editor::Run() {
 
   // The field stays on the row of the centred layout, but only while that
   // row is on the screen; row centring is suspended for the edit and put
-  // back from this local copy, so nested dialogs cannot disturb it.
-  ScreenLayout& layout = Layout();
-  const bool rowCentring = layout.RowCentring;
-  if (rowCentring) {
+  // back by the guard as it was, so nested dialogs cannot disturb it.
+  const ScreenLayout& layout = Layout();
+  if (layout.RowCentring) {
     const auto moved = static_cast<uint8_t>(row_ + layout.RowOffset);
     if (moved >= 1 && moved <= con.Height()) row_ = moved;
   }
-  layout.RowCentring = false;
+  const ScopedCentring onTheScreen(ScopedCentring::kRows);
 
   con.SetTextAttr(Colors().Input);
 
@@ -506,14 +489,13 @@ uint8_t Editor::Run() {
     if (Ends(key)) break;
   }
 
-  if (!KeepLook()) PutText(col_, row_, Colors().InputDone, static_cast<uint8_t>(width_), w_);
-  value_ = w_;
+  if (!KeepLook()) PutText(col_, row_, Colors().InputDone, static_cast<uint8_t>(width_), text_);
+  value_ = text_;
   uint8_t code = key.code;
   for (const auto& r : kExitRenames)
     if (r.code == code) code = r.reported;
   SetCursorHalf(false);
   if (!CursorFollowOutput()) SetCursorBig(false);
-  layout.RowCentring = rowCentring;
   return code;
 }
 
@@ -526,7 +508,7 @@ bool IsPicturePlaceholder(char p) {
 bool PictureAccepts(char p, uint8_t ch, std::string_view value, bool checkUnique, char& stored) {
   const PictureRule* rule = FindRule(p);
   if (!rule) return false;
-  const uint8_t c = rule->upper ? Upper(ch) : ch;
+  const uint8_t c = rule->upper ? platform::UpperByte(ch) : ch;
   bool inSet = false;
   for (size_t i = 0; i + 1 < rule->ranges.size(); i += 2) {
     const auto lo = static_cast<uint8_t>(rule->ranges[i]);

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/lenstr.h"
 #include "tui/charset.h"
-#include "tui/lenstr.h"
 
 namespace tui {
 
@@ -33,6 +33,48 @@ bool PictureAccepts(char p, uint8_t ch, std::string_view value, bool checkUnique
 // PictureTemplate(): the picture with every placeholder replaced by
 // BlankChar; literals stay.
 std::string PictureTemplate(std::string_view picture);
+
+// The input line's own key codes: what a key becomes inside EditLine, what
+// an exit set holds and what exitKey reports. Plain keys keep their
+// character (Backspace, Enter, Esc); the navigation keys that end the input
+// are reported as their scan code instead (see kExitRenames).
+namespace edit_key {
+enum : uint8_t {
+  kWordLeft = 1,  // Ctrl-Left
+  kPgUp = 2,
+  kPgDn = 3,
+  kRight = 4,
+  kUp = 5,
+  kWordRight = 6,  // Ctrl-Right
+  kDelete = 7,     // Del
+  kBackspace = 8,
+  kHome = 11,  // Home and End where they move the cursor
+  kEnd = 12,
+  kEnter = 13,
+  kHomeExit = 14,  // Home and End where they end the input
+  kCtrlPgDn = 15,  // also Shift-Tab
+  kF10 = 16,
+  kF9 = 17,
+  kEndExit = 18,
+  kLeft = 19,
+  kDeleteWord = 20,
+  kCtrlPgUp = 21,
+  kInsert = 22,
+  kCtrlHome = 23,
+  kDown = 24,
+  kClear = 25,
+  kCtrlEnd = 26,
+  kEsc = 27,
+  kCtrlBackspace = 127,
+  kF2 = 202,  // F2 to F8: function keys that end the input or do nothing
+  kF3 = 203,
+  kF4 = 204,
+  kF5 = 205,
+  kF6 = 206,
+  kF7 = 207,
+  kF8 = 208,
+};
+}  // namespace edit_key
 
 // EditLine(): edits `value` (at most maxLen characters) in a field of
 // `width` columns whose first column is at the toolkit position (col, row).

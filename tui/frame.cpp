@@ -4,9 +4,9 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/strutil.h"
 #include "platform/system.h"
 #include "tui/screen.h"
-#include "tui/strutil.h"
 
 namespace tui {
 
@@ -49,7 +49,7 @@ const BoxCharSet& BoxChars() {
 void DrawFrame(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2, uint8_t attr) {
   const BoxCharSet& bc = BoxChars();
   const int inner = static_cast<int>(x2) - static_cast<int>(x1) - 1;
-  const std::string h = Replicate(bc.Horizontal, inner);
+  const std::string h = platform::Replicate(bc.Horizontal, inner);
   PutText(x1, y1, attr, 0,
           std::string(1, static_cast<char>(bc.TopLeft)) + h + static_cast<char>(bc.TopRight));
   PutText(x1, y2, attr, 0,

@@ -3,11 +3,14 @@
 #include <algorithm>
 
 #include "platform/iores.h"
+#include "platform/keys.h"
+#include "platform/paths.h"
+#include "platform/run_errors.h"
+#include "platform/strutil.h"
 #include "tui/editline.h"
 #include "tui/msgbox.h"
 #include "tui/screen.h"
 #include "tui/settings.h"
-#include "tui/strutil.h"
 
 namespace tui {
 
@@ -15,13 +18,6 @@ namespace {
 
 // A directory value of this length or more gets no trailing backslash.
 constexpr size_t kDirectorySlashLimit = 60;
-
-// The search-first error of a name that no entry has ("No more files").
-constexpr int kNoMoreFiles = 18;
-
-bool IsSeparator(char c) {
-  return c == '\\' || c == '/';
-}
 
 // A drive root: a letter A to Z, a colon and a backslash.
 bool IsDriveRoot(std::string_view v) {
@@ -45,16 +41,17 @@ bool DriveValid(char first) {
 // Creates `path` and every missing parent; false when a level could not be
 // made.
 bool MakeDirectories(std::string path) {
-  while (!path.empty() && IsSeparator(path.back()) && !IsDriveRoot(path) && path.size() > 1)
+  while (!path.empty() && platform::IsPathSeparator(path.back()) && !IsDriveRoot(path) &&
+         path.size() > 1)
     path.pop_back();
   if (path.empty()) return false;
   // Levels end before each separator and at the end of the path; a leading
   // separator and a drive prefix are not levels of their own.
   for (size_t i = 1; i <= path.size(); ++i) {
-    if (i < path.size() && !IsSeparator(path[i])) continue;
+    if (i < path.size() && !platform::IsPathSeparator(path[i])) continue;
     const std::string level = path.substr(0, i);
     if (level.size() == 2 && level[1] == ':') continue;
-    if (IsSeparator(level.back())) continue;  // a doubled separator
+    if (platform::IsPathSeparator(level.back())) continue;  // a doubled separator
     DirectorySearch s = SearchFirst(level, platform::attr::kDirectory);
     const bool exists = s.found;
     CloseSearch(s);
@@ -68,10 +65,10 @@ bool MakeDirectories(std::string path) {
   return made;
 }
 
-// Runs a box with key set {13, 27}, the given lines and one button.
+// Runs a box with key set {Enter, Esc}, the given lines and one button.
 void RunLinesBox(const std::vector<std::string>& lines, std::string_view button) {
   MessageBox box;
-  BoxInit(box, MakeCharSet({13, 27}));
+  BoxInit(box, MakeCharSet({keys::kEnter, keys::kEsc}));
   for (const auto& l : lines) BoxAddLine(box, l);
   BoxAddButton(box, button);
   BoxRun(box);
@@ -93,10 +90,10 @@ DirectorySearch SearchFirst(std::string_view name, uint8_t mask) {
         platform::attr::kHidden | platform::attr::kSysFile | platform::attr::kVolumeId;
     if (s.entry.attr & hiddenKinds & ~mask) {
       s.found = false;
-      s.error = kNoMoreFiles;
+      s.error = platform::run_error::kNoMoreFiles;
     }
   } else if (s.error == 0) {
-    s.error = kNoMoreFiles;
+    s.error = platform::run_error::kNoMoreFiles;
   }
   return s;
 }
@@ -110,13 +107,16 @@ void FieldInit(InputField& field, std::string_view value, uint8_t col, uint8_t r
   field = InputField{};
   field.Col = col;
   field.Row = row;
-  field.ExitKeys = FlushKeyboard() ? MakeCharSet({13, 16, 17, 27}) : MakeCharSet({13, 27});
-  field.Value = Cap255(value);
+  field.ExitKeys =
+      FlushKeyboard()
+          ? MakeCharSet({edit_key::kEnter, edit_key::kF10, edit_key::kF9, edit_key::kEsc})
+          : MakeCharSet({edit_key::kEnter, edit_key::kEsc});
+  field.Value = platform::Cap255(value);
   field.MaxLen = maxLen;
   // One column more than the value can fill; a maximum of 255 keeps 255
   // rather than wrapping to 0 (which would mean no field at all).
   field.Width = maxLen < 255 ? static_cast<uint8_t>(maxLen + 1) : 255;
-  field.Picture = Cap255(picture);
+  field.Picture = platform::Cap255(picture);
 }
 
 void FieldRun(InputField& field) {
@@ -125,7 +125,7 @@ void FieldRun(InputField& field) {
   if (field.Picture.empty()) field.Picture.assign(field.MaxLen, field.IsDirectory ? 'A' : 'X');
   EditLine(v, field.MaxLen, field.Width, field.Col, field.Row, field.ExitKeys, field.ExitKey,
            field.Picture);
-  if (field.ExitKey != 27 && field.ExitKey != 17) field.Value = v;
+  if (field.ExitKey != edit_key::kEsc && field.ExitKey != edit_key::kF9) field.Value = v;
 
   std::string& value = field.Value;
   if (field.IsDirectory && !value.empty()) {
@@ -137,17 +137,19 @@ void FieldRun(InputField& field) {
       exists = s.found;
       const int error = s.error;
       CloseSearch(s);
-      if (!exists && value.back() == '\\' && error == kNoMoreFiles) exists = true;
+      if (!exists && value.back() == '\\' && error == platform::run_error::kNoMoreFiles)
+        exists = true;
     }
     if (!exists) {
       // A name from the root of the current drive ("/" counts like "\") has
       // no drive to check.
-      if (!IsSeparator(value[0]) && !DriveValid(value[0]))
+      if (!platform::IsPathSeparator(value[0]) && !DriveValid(value[0]))
         ShowOkBox("Invalid drive");
       else
         AskCreateDir(field);
     }
-    if (value.size() < kDirectorySlashLimit && !IsSeparator(value.back())) value += '\\';
+    if (value.size() < kDirectorySlashLimit && !platform::IsPathSeparator(value.back()))
+      value += '\\';
   } else if (field.SortChars) {
     bool present[256] = {};
     for (char c : value) present[static_cast<uint8_t>(c)] = true;
@@ -164,7 +166,7 @@ bool FileFound(std::string_view name) {
   const platform::FileHandle h = platform::FileOpen(name, platform::OpenMode::ReadWrite);
   if (platform::IoResult() != 0 || h == platform::kNoFile) return false;
   platform::FileClose(h);
-  platform::IoResult();
+  platform::DropIoResult();
   return true;
 }
 
@@ -178,7 +180,7 @@ void AskCreateDir(InputField& field) {
   BoxDone(box);
   if (answer != 'Y') return;
   if (MakeDirectories(field.Value)) return;
-  BoxInit(box, MakeCharSet({13, 27}));
+  BoxInit(box, MakeCharSet({keys::kEnter, keys::kEsc}));
   BoxAddLine(box, "Error creating directory");
   BoxAddButton(box, "Ok");
   BoxRun(box);

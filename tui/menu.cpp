@@ -4,13 +4,14 @@
 
 #include "platform/console.h"
 #include "platform/keys.h"
+#include "platform/strutil.h"
 #include "tui/frame.h"
 #include "tui/help.h"
+#include "tui/keyevent.h"
 #include "tui/screen.h"
 #include "tui/settings.h"
 #include "tui/shell.h"
 #include "tui/statusline.h"
-#include "tui/strutil.h"
 
 namespace tui {
 
@@ -43,7 +44,8 @@ void TWindow::AddItem(uint8_t dx, uint8_t dy, std::string_view text, std::string
   item->Text = std::string(text.substr(0, kItemCapacity));
   item->HelpLine = std::string(help.substr(0, kHelpLineCapacity));
   Items.push_back(std::move(item));
-  WidestItem = std::max<uint8_t>(WidestItem, static_cast<uint8_t>(std::min(text.size(), kMaxText)));
+  WidestItem = std::max<uint8_t>(WidestItem,
+                                 static_cast<uint8_t>(std::min(text.size(), platform::kMaxText)));
 }
 
 void TWindow::Clear() {
@@ -90,7 +92,9 @@ void TMenu::Init(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2, std::string_vie
   PreviousSelection = 0;
   UserPointer = nullptr;
   HotKeys.clear();
-  ExitSet = MakeCharSet({61});
+  // Plain keys and scan codes are tested against the one set on purpose,
+  // so "=" (61, the code of F3) ends the menu too.
+  ExitSet = MakeCharSet({keys::kF3});
 }
 
 void TMenu::AddHotKey(uint8_t key, uint8_t arg1, uint8_t arg2, HotKeyProc procedure,
@@ -147,14 +151,13 @@ uint8_t TMenu::Run(uint8_t& selection) {
   DrawSelection(selection);
   if (NonInteractive && FlushKeyboard()) return selection;
 
-  auto& con = platform::TheConsole();
   auto column = [&](int i) { return Items[static_cast<size_t>(i - 1)]->Column; };
   auto row = [&](int i) { return Items[static_cast<size_t>(i - 1)]->Row; };
   uint8_t ending = 0;  // kMenuF9 / kMenuF10 once marked
   for (;;) {
-    uint8_t key = con.ReadKey();
-    const bool extended = key == 0;
-    if (extended) key = con.ReadKey();
+    const KeyEvent event = ReadKeyEvent();
+    uint8_t key = event.code;
+    const bool extended = event.extended;
     if (extended || key == keys::kTab) {
       PreviousSelection = selection;
       int sel = selection;
@@ -197,14 +200,12 @@ uint8_t TMenu::Run(uint8_t& selection) {
         case keys::kPgDn:
           sel = n;
           break;
-        case keys::kF1: {
+        case keys::kF1:
+        case keys::kAltZ: {
           const uint8_t t = Items[selection - 1]->HelpTopic;
-          CallHelpHook(t != 0 ? t : DefaultHelpTopic);
+          HandleCommonKey(event, t != 0 ? t : DefaultHelpTopic);
           break;
         }
-        case keys::kAltZ:
-          if (ShellKeyEnabled()) RunShell();
-          break;
         case keys::kF9:
         case keys::kF10:
           if (FunctionKeyExit) ending = code == keys::kF9 ? kMenuF9 : kMenuF10;

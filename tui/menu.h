@@ -93,7 +93,7 @@ class TKeyWindow : public TWindow {
 class TMenu : public TKeyWindow {
  public:
   // Init(): as TWindow::Init, then default help topic 255, function-key
-  // exit, hot keys and the non-interactive request off, exit set {61},
+  // exit, hot keys and the non-interactive request off, exit set {F3 (61)},
   // highlight on.
   void Init(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2, std::string_view title);
   void AddHotKey(uint8_t key, uint8_t arg1, uint8_t arg2, HotKeyProc procedure,

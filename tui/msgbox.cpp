@@ -4,12 +4,13 @@
 
 #include "platform/console.h"
 #include "platform/keys.h"
+#include "platform/strutil.h"
 #include "tui/frame.h"
 #include "tui/help.h"
+#include "tui/keyevent.h"
 #include "tui/screen.h"
 #include "tui/settings.h"
 #include "tui/shell.h"
-#include "tui/strutil.h"
 
 namespace tui {
 
@@ -18,10 +19,6 @@ namespace {
 // The widest line length that keeps an 11-column-wider box inside the
 // 80-column layout (x1 = 1, x2 = 79).
 constexpr int kWidestFittingLine = 68;
-
-uint8_t Upper(uint8_t c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c;
-}
 
 // The button's face: centred text in exactly `width` cells.
 std::string Face(const std::string& text, int width) {
@@ -54,45 +51,47 @@ void BoxInit(MessageBox& box, const CharSet& keys) {
 
 void BoxAddLine(MessageBox& box, std::string_view text) {
   if (box.Lines.size() >= kBoxMaxLines) return;
-  text = text.substr(0, kMaxText);
+  text = text.substr(0, platform::kMaxText);
   box.Lines.emplace_back(text.substr(0, kBoxLineCapacity));
   box.LongestLine = std::max<uint8_t>(box.LongestLine, static_cast<uint8_t>(text.size()));
 }
 
 void BoxAddButton(MessageBox& box, std::string_view text) {
   if (box.Buttons.size() >= kBoxMaxButtons) return;
-  text = text.substr(0, kMaxText);
+  text = text.substr(0, platform::kMaxText);
   box.Buttons.emplace_back(text.substr(0, kBoxButtonCapacity));
   box.LongestButton = std::max<uint8_t>(box.LongestButton, static_cast<uint8_t>(text.size()));
   if (!text.empty()) box.Keys.set(static_cast<uint8_t>(text[0]));
 }
 
 BoxGeometry BoxLayout(const MessageBox& box, int rows) {
-  const int n = static_cast<int>(box.Lines.size());
-  const int k = static_cast<int>(box.Buttons.size());
-  const int extra = k > 0 ? 6 : 4;
-  int u = box.LongestButton + 4;
+  const int lines = static_cast<int>(box.Lines.size());
+  const int buttons = static_cast<int>(box.Buttons.size());
+  const int extra = buttons > 0 ? 6 : 4;
+  int buttonWidth = box.LongestButton + 4;
   // The buttons and the shadow of the last one must lie inside the frame
   // (x1 + 1 to x2 - 1); the layout of the longest line alone guarantees that
   // only when the lines are wide enough.
-  auto gap = [&](int l, int w) { return (l + 10 - w * k) / (k + 1); };
-  auto fits = [&](int l, int w) {
-    const int g = gap(l, w);
-    return k == 0 || (g >= 0 && w * k + g * k <= l + 8);
+  auto gap = [&](int lineWidth, int width) {
+    return (lineWidth + 10 - width * buttons) / (buttons + 1);
+  };
+  auto fits = [&](int lineWidth, int width) {
+    const int spacing = gap(lineWidth, width);
+    return buttons == 0 || (spacing >= 0 && width * buttons + spacing * buttons <= lineWidth + 8);
   };
   // The box is as wide as the longest line asks, widened just enough for the
   // buttons, and never wider than the 80-column layout; buttons that still
   // do not fit are narrowed.
-  int l = std::min<int>(box.LongestLine, kWidestFittingLine);
-  while (l < kWidestFittingLine && !fits(l, u)) ++l;
-  while (u > 1 && !fits(l, u)) --u;
+  int lineWidth = std::min<int>(box.LongestLine, kWidestFittingLine);
+  while (lineWidth < kWidestFittingLine && !fits(lineWidth, buttonWidth)) ++lineWidth;
+  while (buttonWidth > 1 && !fits(lineWidth, buttonWidth)) --buttonWidth;
   BoxGeometry g{};
-  g.X1 = (80 - (l + 10)) / 2;
-  g.X2 = g.X1 + l + 10;
-  g.Y1 = std::max(1, (rows - (n + extra)) / 2);
-  g.Y2 = g.Y1 + n + extra - 1;
-  g.ButtonWidth = u;
-  g.Gap = k > 0 ? gap(l, u) : 0;
+  g.X1 = (80 - (lineWidth + 10)) / 2;
+  g.X2 = g.X1 + lineWidth + 10;
+  g.Y1 = std::max(1, (rows - (lines + extra)) / 2);
+  g.Y2 = g.Y1 + lines + extra - 1;
+  g.ButtonWidth = buttonWidth;
+  g.Gap = buttons > 0 ? gap(lineWidth, buttonWidth) : 0;
   return g;
 }
 
@@ -103,8 +102,8 @@ uint8_t BoxRun(MessageBox& box) {
 
   auto& con = platform::TheConsole();
   const BoxGeometry g = BoxLayout(box, con.Height());
-  const int n = static_cast<int>(box.Lines.size());
-  const int k = static_cast<int>(box.Buttons.size());
+  const int lines = static_cast<int>(box.Lines.size());
+  const int buttons = static_cast<int>(box.Buttons.size());
   const int inner = g.X2 - g.X1 - 10;  // the line width the layout is made for
   const bool follow = CursorFollowOutput();
   auto u8 = [](int v) { return static_cast<uint8_t>(v); };
@@ -113,7 +112,7 @@ uint8_t BoxRun(MessageBox& box) {
     PutText(u8(g.X1), u8(row), box.BoxColor, u8(g.X2 - g.X1 + 1), "");
   DrawFrame(u8(g.X1), u8(g.Y1), u8(g.X2), u8(g.Y2), box.BoxColor);
 
-  for (int i = 1; i <= n; ++i) {
+  for (int i = 1; i <= lines; ++i) {
     const std::string& line = box.Lines[static_cast<size_t>(i - 1)];
     const int len = static_cast<int>(line.size());
     int col = g.X1 + 5;
@@ -129,7 +128,7 @@ uint8_t BoxRun(MessageBox& box) {
         Face(box.Buttons[static_cast<size_t>(i - 1)], g.ButtonWidth), atCursor);
   };
   const uint8_t shadow = box.BoxColor & 0xF0;
-  for (int i = 1; i <= k; ++i) {
+  for (int i = 1; i <= buttons; ++i) {
     drawFace(i, box.ButtonColor, false);
     PutText(u8(start(i) + g.ButtonWidth), u8(buttonRow), shadow, 0, "\xDC");
     PutText(u8(start(i) + 1), u8(buttonRow + 1), shadow, 0,
@@ -137,15 +136,15 @@ uint8_t BoxRun(MessageBox& box) {
   }
 
   int selection = 1;
-  if (k > 0) drawFace(selection, box.SelectedColor, follow);
+  if (buttons > 0) drawFace(selection, box.SelectedColor, follow);
 
   uint8_t result = 0;
   for (;;) {
     const int before = selection;
-    uint8_t key = Upper(con.ReadKey());
+    const KeyEvent event = ReadKeyEvent();
+    uint8_t key = event.extended ? event.code : platform::UpperByte(event.code);
     int step = 0;
-    if (key == 0) {
-      key = con.ReadKey();
+    if (event.extended) {
       switch (key) {
         case keys::kShiftTab:
         case keys::kLeft:
@@ -155,10 +154,8 @@ uint8_t BoxRun(MessageBox& box) {
           step = 1;
           break;
         case keys::kF1:
-          CallHelpHook(HelpTopic());
-          break;
         case keys::kAltZ:
-          if (ShellKeyEnabled()) RunShell();
+          HandleCommonKey(event, HelpTopic());
           break;
         default:
           break;
@@ -166,10 +163,10 @@ uint8_t BoxRun(MessageBox& box) {
     } else if (key == keys::kTab) {
       step = 1;
     }
-    if (step != 0 && k > 0) {
+    if (step != 0 && buttons > 0) {
       selection += step;
-      if (selection < 1) selection = k;
-      if (selection > k) selection = 1;
+      if (selection < 1) selection = buttons;
+      if (selection > buttons) selection = 1;
       if (selection != before) {
         drawFace(before, box.ButtonColor, false);
         drawFace(selection, box.SelectedColor, follow);
@@ -177,10 +174,13 @@ uint8_t BoxRun(MessageBox& box) {
     }
     if (key == keys::kEnter) {
       // A box without buttons, or an empty button text, answers Enter itself.
-      const std::string* b = k > 0 ? &box.Buttons[static_cast<size_t>(selection - 1)] : nullptr;
+      const std::string* b =
+          buttons > 0 ? &box.Buttons[static_cast<size_t>(selection - 1)] : nullptr;
       result = (b && !b->empty()) ? static_cast<uint8_t>((*b)[0]) : keys::kEnter;
       break;
     }
+    // Plain characters and extended keys' scan codes are tested against the
+    // one key set on purpose: End (79) closes a box that takes "O", as it did.
     if (box.Keys.test(key)) {
       result = key;
       break;

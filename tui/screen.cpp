@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "tui/strutil.h"
+#include "platform/strutil.h"
 
 namespace tui {
 
@@ -49,6 +49,17 @@ uint8_t ScreenCol(uint8_t col) {
 uint8_t ScreenRow(uint8_t row) {
   const auto& l = Layout();
   return l.RowCentring ? static_cast<uint8_t>(row + l.RowOffset) : row;
+}
+
+ScopedCentring::ScopedCentring(Axes axes)
+    : axes_(axes), rows_(Layout().RowCentring), columns_(Layout().ColCentring) {
+  if (axes_ & kRows) Layout().RowCentring = false;
+  if (axes_ & kColumns) Layout().ColCentring = false;
+}
+
+ScopedCentring::~ScopedCentring() {
+  if (axes_ & kRows) Layout().RowCentring = rows_;
+  if (axes_ & kColumns) Layout().ColCentring = columns_;
 }
 
 void InitToolkit() {
@@ -116,7 +127,7 @@ void SetCentring(bool rows, bool columns) {
 
 void PutText(uint8_t col, uint8_t row, uint8_t attr, uint8_t width, std::string_view text) {
   auto& con = TheConsole();
-  text = text.substr(0, kMaxText);
+  text = text.substr(0, platform::kMaxText);
   const int columns = con.Width();
   const int limit = std::min<int>(width, columns);
   const uint8_t c = ScreenCol(col);
@@ -148,7 +159,7 @@ void PutText(uint8_t col, uint8_t row, uint8_t attr, uint8_t width, std::string_
 
 void WriteText(uint8_t col, uint8_t row, uint8_t attr, uint8_t width, std::string_view text) {
   auto& con = TheConsole();
-  text = text.substr(0, kMaxText);
+  text = text.substr(0, platform::kMaxText);
   const uint8_t c = ScreenCol(col);
   const uint8_t r = ScreenRow(row);
   con.GotoXY(c, r);

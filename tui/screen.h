@@ -35,6 +35,24 @@ struct ScreenLayout {
 // turned off and on directly, as the screen header does).
 ScreenLayout& Layout();
 
+// ScopedCentring: turns centring off on the chosen axes for its lifetime
+// and puts back the switches as they were when it was made, on every way
+// out (a failure raised inside included). Axes it was not given are left
+// alone, also when they change meanwhile.
+class ScopedCentring {
+ public:
+  enum Axes : uint8_t { kRows = 1, kColumns = 2, kBoth = kRows | kColumns };
+  explicit ScopedCentring(Axes axes);
+  ~ScopedCentring();
+  ScopedCentring(const ScopedCentring&) = delete;
+  ScopedCentring& operator=(const ScopedCentring&) = delete;
+
+ private:
+  Axes axes_;
+  bool rows_;
+  bool columns_;
+};
+
 // InitToolkit(): start-up. Sets the input colours 0x0F/0x1F, empties the
 // screen stack and detects the screen: rows and columns from the console;
 // any height other than 25 turns row centring on with (rows - 25) div 2;

@@ -3,16 +3,13 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/strutil.h"
 #include "tui/screen.h"
-#include "tui/strutil.h"
 
 namespace tui {
 
 void StatusLine(std::string_view text, uint8_t normal, uint8_t high) {
-  auto& l = Layout();
-  const bool rowCentring = l.RowCentring;
-  const bool colCentring = l.ColCentring;
-  l.RowCentring = l.ColCentring = false;
+  const ScopedCentring onTheScreen(ScopedCentring::kBoth);
 
   std::string line;
   bool inHigh = false;
@@ -24,14 +21,11 @@ void StatusLine(std::string_view text, uint8_t normal, uint8_t high) {
     } else {
       line += ch;
     }
-    if (line.size() >= kMaxText) break;
+    if (line.size() >= platform::kMaxText) break;
   }
   const auto& con = platform::TheConsole();
   PutText(1, static_cast<uint8_t>(con.Height()), normal, static_cast<uint8_t>(con.Width()),
-          Cap255(line));
-
-  l.RowCentring = rowCentring;
-  l.ColCentring = colCentring;
+          platform::Cap255(line));
 }
 
 }  // namespace tui

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "platform/checked_io.h"
 #include "platform/iores.h"
 #include "viewer/textchars.h"
 
@@ -144,8 +145,7 @@ ChunkScan::ChunkScan(platform::FileHandle handle, int32_t from, int chunkLines,
       base_(from),
       lineStart_(from),
       chunkStart_(from) {
-  platform::FileSeek(handle_, from);
-  platform::IoCheck();
+  platform::checked::FileSeek(handle_, from);
 }
 
 bool ChunkScan::Refill() {
@@ -154,8 +154,8 @@ bool ChunkScan::Refill() {
   n_ = 0;
   i_ = 0;
   if (eof_) return false;
-  const int64_t got = platform::FileRead(handle_, buf_.data(), static_cast<int64_t>(kBlock));
-  platform::IoCheck();
+  const int64_t got =
+      platform::checked::FileRead(handle_, buf_.data(), static_cast<int64_t>(kBlock));
   n_ = static_cast<size_t>(std::clamp<int64_t>(got, 0, static_cast<int64_t>(kBlock)));
   if (n_ == 0) {
     eof_ = true;

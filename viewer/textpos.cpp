@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/checked_io.h"
 #include "platform/files.h"
 #include "platform/iores.h"
 #include "viewer/textchars.h"
@@ -29,15 +30,13 @@ uint8_t ByteAt(const platform::TextFile& f, int32_t i) {
 }
 
 int32_t FileSizeChecked(platform::TextFile& f) {
-  const int64_t size = platform::FileSize(f.handle);
-  platform::IoCheck();
+  const int64_t size = platform::checked::FileSize(f.handle);
   return ClampPos(size);
 }
 
 // SetRawPos(): moves the handle's file pointer; a failure raises.
 void SetRawPos(platform::TextFile& f, int32_t p) {
-  platform::FileSeek(f.handle, p);
-  platform::IoCheck();
+  platform::checked::FileSeek(f.handle, p);
 }
 
 // InStep(): makes sure the buffer fields describe bytes of the buffer; fields
@@ -57,8 +56,7 @@ bool LoadAt(platform::TextFile& f, int32_t p) {
   if (p < 0) return false;
   platform::FileSeek(f.handle, p);
   if (platform::IoResult() != 0) return false;
-  const int64_t n = platform::FileRead(f.handle, f.buffer.data(), Capacity(f));
-  platform::IoCheck();
+  const int64_t n = platform::checked::FileRead(f.handle, f.buffer.data(), Capacity(f));
   f.bufEnd = static_cast<int32_t>(std::clamp<int64_t>(n, 0, Capacity(f)));
   f.bufPos = 0;
   return true;
@@ -130,8 +128,7 @@ class BackWalk {
   bool Load(int32_t from, int32_t count) {
     platform::FileSeek(f_.handle, from);
     if (platform::IoResult() != 0) return false;
-    const int64_t got = platform::FileRead(f_.handle, f_.buffer.data(), count);
-    platform::IoCheck();
+    const int64_t got = platform::checked::FileRead(f_.handle, f_.buffer.data(), count);
     f_.bufEnd = static_cast<int32_t>(std::clamp<int64_t>(got, 0, count));
     f_.bufPos = 0;
     raw_ = from + f_.bufEnd;
@@ -162,8 +159,7 @@ int32_t RunLineStart(int32_t end, int32_t len, int32_t k) {
 }  // namespace
 
 int32_t TextRawPos(platform::TextFile& f) {
-  const int64_t p = platform::FilePos(f.handle);
-  platform::IoCheck();
+  const int64_t p = platform::checked::FilePos(f.handle);
   return ClampPos(p);
 }
 

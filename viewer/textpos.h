@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/lenstr.h"
 #include "platform/textfile.h"
-#include "tui/lenstr.h"
 
 namespace viewer {
 

@@ -4,20 +4,22 @@
 #include <string>
 #include <vector>
 
+#include "platform/checked_io.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/iores.h"
 #include "platform/keys.h"
+#include "platform/strutil.h"
 #include "platform/system.h"
 #include "tui/charset.h"
 #include "tui/inputfield.h"
+#include "tui/keyevent.h"
 #include "tui/menu.h"
 #include "tui/msgbox.h"
 #include "tui/screen.h"
 #include "tui/settings.h"
 #include "tui/shell.h"
 #include "tui/statusline.h"
-#include "tui/strutil.h"
 #include "viewer/docscan.h"
 #include "viewer/textpos.h"
 
@@ -39,7 +41,7 @@ constexpr uint8_t kSearchLen = 30;
 
 void Box(std::string_view line, std::string_view button) {
   tui::MessageBox box;
-  tui::BoxInit(box, tui::MakeCharSet({13, 27}));
+  tui::BoxInit(box, tui::MakeCharSet({keys::kEnter, keys::kEsc}));
   tui::BoxAddLine(box, line);
   tui::BoxAddButton(box, button);
   tui::BoxRun(box);
@@ -49,12 +51,9 @@ void Box(std::string_view line, std::string_view button) {
 // EscWaiting(): reads a waiting key (with its second code when it is an
 // extended key); true when it is Esc.
 bool EscWaiting() {
-  auto& con = platform::TheConsole();
-  if (!con.KeyPressed()) return false;
-  uint8_t k = con.ReadKey();
-  const bool extended = k == 0;
-  if (extended) k = con.ReadKey();
-  return !extended && k == keys::kEsc;
+  if (!platform::TheConsole().KeyPressed()) return false;
+  const tui::KeyEvent key = tui::ReadKeyEvent();
+  return !key.extended && key.code == keys::kEsc;
 }
 
 void KeyHelp() {
@@ -240,13 +239,12 @@ void Viewer::FindText(bool again) {
     tui::FieldInit(field, search_, kSearchCol, static_cast<uint8_t>(con.Height()), kSearchLen, "");
     // The status line is placed on the real screen, so the field after its
     // prompt is too.
-    auto& layout = tui::Layout();
-    const bool colCentring = layout.ColCentring;
-    layout.ColCentring = false;
-    tui::FieldRun(field);
-    layout.ColCentring = colCentring;
+    {
+      const tui::ScopedCentring onTheScreen(tui::ScopedCentring::kColumns);
+      tui::FieldRun(field);
+    }
     if (field.ExitKey != keys::kEsc) {
-      search_ = tui::UpperText(field.Value.substr(0, kSearchLen));
+      search_ = platform::UpperText(field.Value.substr(0, kSearchLen));
       go = true;
     }
   }
@@ -326,11 +324,9 @@ void Viewer::PrintDocument() {
   while (!AtEnd()) {
     const std::string line = TextReadLine(doc_);
     platform::TextWrite(printer, line);
-    platform::TextWrite(printer, "\r\n");
-    platform::IoCheck();
+    platform::checked::TextWrite(printer, "\r\n");
   }
-  platform::TextClose(printer);
-  platform::IoCheck();
+  platform::checked::TextClose(printer);
   TextLoadAt(doc_, chunkStart_);
   LoadChunk();
 }
@@ -371,9 +367,9 @@ void Viewer::Run(int32_t startPos, std::string_view title) {
   prevTop_ = 0;
   DrawPage();
   for (;;) {
-    uint8_t key = con.ReadKey();
-    const bool extended = key == 0;
-    if (extended) key = con.ReadKey();
+    const tui::KeyEvent event = tui::ReadKeyEvent();
+    const uint8_t key = event.code;
+    const bool extended = event.extended;
     if (key == keys::kEsc) break;  // Esc, or an extended key with that second code
     bool drawn = true;
     if (!extended) {
@@ -419,7 +415,7 @@ void Viewer::Run(int32_t startPos, std::string_view title) {
           FindText(true);
           break;
         case keys::kAltZ:
-          tui::RunShell();
+          tui::HandleShellKey(event);
           prevTop_ = 0;
           break;
         case keys::kF1:
@@ -452,9 +448,7 @@ void ViewText(TextFile& document, int32_t startPos, std::string_view title, bool
     Box("There is nothing to display", "Ok");
     return;
   }
-  auto& layout = tui::Layout();
-  const bool rowCentring = layout.RowCentring;
-  layout.RowCentring = false;
+  const tui::ScopedCentring onTheScreen(tui::ScopedCentring::kRows);
 
   // The document reads through the viewer's buffer for the call and gets
   // its own back afterwards, refilled from where the viewer left it.
@@ -474,7 +468,6 @@ void ViewText(TextFile& document, int32_t startPos, std::string_view title, bool
   document.bufEnd = 0;
   document.bufPos = 0;
   TextLoadAt(document, pos);
-  layout.RowCentring = rowCentring;
 }
 
 }  // namespace viewer

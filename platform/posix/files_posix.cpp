@@ -22,6 +22,7 @@
 #include "platform/fs_backend.h"
 #include "platform/iores.h"
 #include "platform/posix/files_posix.h"
+#include "platform/run_errors.h"
 
 namespace platform::backend {
 
@@ -175,7 +176,8 @@ bool IsDirectory(const std::string& native) {
 // The run-time error of a failed call on `native`: a missing entry is 2
 // when its directory exists and 3 ("Path not found") when it does not.
 int Failure(int err, const std::string& native) {
-  if (err == ENOENT) return IsDirectory(Parent(native)) ? 2 : 3;
+  if (err == ENOENT)
+    return IsDirectory(Parent(native)) ? run_error::kFileNotFound : run_error::kPathNotFound;
   return MapErrno(err);
 }
 
@@ -265,7 +267,7 @@ void Init() {
 
 int Open(const std::string& native, const OpenFlags& flags, FileHandle& out) {
   out = kNoFile;
-  if (!Usable(native)) return 3;
+  if (!Usable(native)) return run_error::kPathNotFound;
   int mode = flags.read && flags.write ? O_RDWR : flags.write ? O_WRONLY : O_RDONLY;
   // O_NONBLOCK only for the open itself: a FIFO without a writer must not
   // hold the program up.
@@ -287,7 +289,7 @@ int Open(const std::string& native, const OpenFlags& flags, FileHandle& out) {
   struct stat st;
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     ::close(fd);
-    return 5;  // a directory is not a file
+    return run_error::kAccessDenied;  // a directory is not a file
   }
   const int fl = ::fcntl(fd, F_GETFL);
   if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
@@ -321,7 +323,7 @@ int Write(FileHandle h, const void* buf, int64_t size) {
       if (errno == EINTR) continue;
       return MapErrno(errno);
     }
-    if (n == 0) return 101;
+    if (n == 0) return run_error::kDiskWrite;
     done += n;
   }
   return 0;
@@ -360,7 +362,7 @@ int Close(FileHandle h) {
 }
 
 int Erase(const std::string& native) {
-  if (!Usable(native)) return 3;
+  if (!Usable(native)) return run_error::kPathNotFound;
   const DirState dir = Before(native);
   if (::unlink(native.c_str()) != 0) return Errno(native);
   After(dir, false);
@@ -380,7 +382,7 @@ int RenameFailure(int err, const std::string& from, const std::string& to) {
 }  // namespace
 
 int Rename(const std::string& from, const std::string& to) {
-  if (!Usable(from) || !Usable(to)) return 3;
+  if (!Usable(from) || !Usable(to)) return run_error::kPathNotFound;
 #if defined(__linux__) && defined(SYS_renameat2)
   constexpr unsigned kNoReplace = 1;  // RENAME_NOREPLACE
   const DirState fromDir = Before(from);
@@ -396,7 +398,7 @@ int Rename(const std::string& from, const std::string& to) {
 }
 
 int RenameByLink(const std::string& from, const std::string& to) {
-  if (!Usable(from) || !Usable(to)) return 3;
+  if (!Usable(from) || !Usable(to)) return run_error::kPathNotFound;
   // The listings of both directories are read afresh after this.
   Cache().dirs.erase(Split(from).first);
   Cache().dirs.erase(Split(to).first);
@@ -411,7 +413,7 @@ int RenameByLink(const std::string& from, const std::string& to) {
 
 int Stat(const std::string& native, EntryInfo& out) {
   out = EntryInfo{};
-  if (!Usable(native)) return 3;
+  if (!Usable(native)) return run_error::kPathNotFound;
   struct stat st;
   if (::stat(native.c_str(), &st) != 0) return Errno(native);
   size_t end = native.size();
@@ -434,7 +436,7 @@ int Stat(const std::string& native, EntryInfo& out) {
 }
 
 int SetAttr(const std::string& native, uint8_t attributes) {
-  if (!Usable(native)) return 3;
+  if (!Usable(native)) return run_error::kPathNotFound;
   struct stat st;
   if (::stat(native.c_str(), &st) != 0) return Errno(native);
   mode_t mode = st.st_mode & 07777;
@@ -446,7 +448,7 @@ int SetAttr(const std::string& native, uint8_t attributes) {
 }
 
 int MakeDir(const std::string& native) {
-  if (!Usable(native)) return 3;
+  if (!Usable(native)) return run_error::kPathNotFound;
   const DirState dir = Before(native);
   if (::mkdir(native.c_str(), 0777) == 0) {
     After(dir, true);
@@ -456,7 +458,7 @@ int MakeDir(const std::string& native) {
 }
 
 int ChangeDir(const std::string& native) {
-  if (!Usable(native)) return 3;
+  if (!Usable(native)) return run_error::kPathNotFound;
   if (::chdir(native.c_str()) == 0) return 0;
   return errno == ENOENT ? 3 : MapErrno(errno);
 }
@@ -473,7 +475,7 @@ int CurrentDir(std::string& out) {
 }
 
 int DiskFree(const std::string& native, int64_t& bytes) {
-  if (!Usable(native)) return 3;
+  if (!Usable(native)) return run_error::kPathNotFound;
   struct statvfs vfs;
   if (::statvfs(native.c_str(), &vfs) != 0) return Errno(native);
   const unsigned long long unit = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
@@ -485,7 +487,7 @@ int DiskFree(const std::string& native, int64_t& bytes) {
 }
 
 int SyncDir(const std::string& native) {
-  if (!Usable(native)) return 3;
+  if (!Usable(native)) return run_error::kPathNotFound;
   int fd;
   do {
     fd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -498,7 +500,7 @@ int SyncDir(const std::string& native) {
 }
 
 int Link(const std::string& from, const std::string& to) {
-  if (!Usable(from) || !Usable(to)) return 3;
+  if (!Usable(from) || !Usable(to)) return run_error::kPathNotFound;
   // The link is made to the name itself: a symbolic link gets a second
   // name as a symbolic link, as a rename would have moved it.
   const DirState dir = Before(to);
@@ -519,11 +521,11 @@ int Link(const std::string& from, const std::string& to) {
 }
 
 int Replace(const std::string& from, const std::string& to) {
-  if (!Usable(from) || !Usable(to)) return 3;
+  if (!Usable(from) || !Usable(to)) return run_error::kPathNotFound;
   struct stat st;
   if ((::stat(from.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) ||
       (::stat(to.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
-    return 5;
+    return run_error::kAccessDenied;
   // rename() takes the place of an existing target in one step.
   const DirState fromDir = Before(from);
   const DirState toDir = Before(to);
@@ -562,7 +564,7 @@ int HeldElsewhere(FileHandle h, bool& held) {
 }
 
 int CopyPermissions(const std::string& from, const std::string&, FileHandle to) {
-  if (!Usable(from)) return 3;
+  if (!Usable(from)) return run_error::kPathNotFound;
   struct stat st;
   if (::stat(from.c_str(), &st) != 0) return Errno(from);
   const int fd = static_cast<int>(to);
@@ -590,7 +592,7 @@ void StartFlush(FileHandle h, int64_t offset, int64_t length) {
 
 int LockDir(const std::string& native, bool wait, FileHandle& out) {
   out = kNoFile;
-  if (!Usable(native)) return 3;
+  if (!Usable(native)) return run_error::kPathNotFound;
   int fd;
   do {
     fd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/strutil.h"
 #include "platform/system.h"
 
 extern char** environ;
@@ -18,10 +19,6 @@ extern char** environ;
 namespace platform {
 
 namespace {
-
-char Upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 std::optional<DateTime>& FixedClock() {
   static std::optional<DateTime> fixed;
@@ -157,7 +154,7 @@ int AnsiCodePage() {
   }
   std::string norm;
   for (const char c : codeset)
-    if (c != '-' && c != '_') norm += Upper(c);
+    if (c != '-' && c != '_') norm += UpperChar(c);
   return norm == "CP850" || norm == "IBM850" ? 850 : 1252;
 }
 

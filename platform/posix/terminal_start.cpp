@@ -22,6 +22,7 @@
 
 #include "platform/console.h"
 #include "platform/posix/terminal_device.h"
+#include "platform/run_errors.h"
 #include "platform/runtime.h"
 #include "platform/system.h"
 
@@ -72,7 +73,7 @@ CursorDialect DialectFromTerm() {
 void StartConsole() {
   const bool inOpen = IsOpen(STDIN_FILENO);
   const bool outOpen = IsOpen(STDOUT_FILENO);
-  if (!inOpen && !outOpen) RunError(103);  // nobody to talk to
+  if (!inOpen && !outOpen) RunError(run_error::kFileNotOpen);  // nobody to talk to
 
   TerminalConfig config;
   config.inFd = inOpen ? STDIN_FILENO : -1;

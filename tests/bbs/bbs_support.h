@@ -91,7 +91,7 @@ inline bbs::AreaRecord MakeArea(const std::string& tag, const std::string& desc,
   a.description.Set(desc);
   a.directory.Set(dir);
   a.flags = flag;
-  formats::SetU16(a.templateArea, templateNo);
+  platform::SetU16(a.templateArea, templateNo);
   return a;
 }
 

@@ -236,23 +236,6 @@ TEST_F(FileHelp, FileSizeByName) {
 // ---------------------------------------------------------------------------
 // Text conversions.
 
-TEST(DirectoryPart, Cases) {
-  struct Case {
-    const char* name;
-    const char* dir;
-  };
-  const Case cases[] = {
-      {"area.dat", ""},
-      {"C:area.dat", "C:"},
-      {"C:\\BBS\\area.dat", "C:\\BBS\\"},
-      {"bbs/cfg/a.dat", "bbs/cfg/"},
-      {"\\a.dat", "\\"},
-      {"dir\\", "dir\\"},
-      {"", ""},
-  };
-  for (const Case& c : cases) EXPECT_EQ(bbs::DirectoryPart(c.name), c.dir) << c.name;
-}
-
 TEST(ReplaceCharsInSet, Cases) {
   struct Case {
     const char* text;

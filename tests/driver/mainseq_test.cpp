@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/strutil.h"
 #include "platform/system.h"
-#include "tui/strutil.h"
 
 #include "diag/log.h"
 #include "driver/mainseq.h"
@@ -132,7 +132,7 @@ TEST(MainSequence, ConfigDirFromTolven) {
       continue;
     }
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(driver::State().ConfigDir, caseless ? tui::UpperText(c.ConfigDir) : c.ConfigDir);
+    EXPECT_EQ(driver::State().ConfigDir, caseless ? platform::UpperText(c.ConfigDir) : c.ConfigDir);
   }
 }
 

@@ -60,10 +60,10 @@ TEST(FAreaNewRecord, ReadsTheConvertedBytes) {
   EXPECT_EQ(r.flags, 0xFF);
   EXPECT_EQ(r.directory.View(), "C:\\FILES\\UTILS\\");
   EXPECT_EQ(formats::TemplateNumber(r), 3);
-  EXPECT_EQ(formats::GetU16(r.field5), 0x1505);
+  EXPECT_EQ(platform::GetU16(r.field5), 0x1505);
   EXPECT_EQ(r.field31, 0x1F);
   EXPECT_EQ(r.block[0], 0x40);
-  formats::SetU16(r.templateArea, 0x1234);
+  platform::SetU16(r.templateArea, 0x1234);
   Bytes back(sizeof r);
   std::memcpy(back.data(), &r, sizeof r);
   EXPECT_EQ(back[223], 0x34);

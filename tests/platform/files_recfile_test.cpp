@@ -142,3 +142,42 @@ TEST_F(RecFileTest, FailedCloseStillCloses) {
 }
 
 }  // namespace
+
+namespace {
+
+// The closer closes a file left open when a failure leaves its scope, and
+// does nothing to a file already closed or while another result waits.
+TEST_F(RecFileTest, CloserClosesWhatAFailureLeftOpen) {
+  tmp.Write("r.dat", "AAAA");
+  platform::RecordFile f;
+  try {
+    const platform::RecordFileCloser closer(f);
+    platform::RecReset(f, tmp.Path("r.dat"), 4);
+    ASSERT_EQ(platform::IoResult(), 0);
+    throw platform::RunFailure(101, "failure");
+  } catch (const platform::RunFailure&) {
+  }
+  EXPECT_FALSE(platform::RecIsOpen(f));
+  EXPECT_EQ(platform::IoResult(), 0);
+
+  {
+    const platform::RecordFileCloser closer(f);
+    platform::RecReset(f, tmp.Path("r.dat"), 4);
+    platform::RecClose(f);
+    ASSERT_EQ(platform::IoResult(), 0);
+  }
+  EXPECT_FALSE(platform::RecIsOpen(f));
+  EXPECT_EQ(platform::IoResult(), 0);  // no second close, no 103
+
+  {
+    const platform::RecordFileCloser closer(f);
+    platform::RecReset(f, tmp.Path("r.dat"), 4);
+    ASSERT_EQ(platform::IoResult(), 0);
+    platform::SetIoResult(5, "other");
+  }
+  EXPECT_EQ(platform::IoResult(), 5);  // the pending result is kept
+  platform::RecClose(f);
+  EXPECT_EQ(platform::IoResult(), 0);
+}
+
+}  // namespace

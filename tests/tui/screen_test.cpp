@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 
 #include "platform/console.h"
@@ -98,6 +99,39 @@ TEST(SetCentringTest, SaveAndRestore) {
   SetCentring(true, true);
   EXPECT_TRUE(Layout().RowCentring);
   EXPECT_TRUE(Layout().ColCentring);
+}
+
+// The guard puts back the switches it found, not "on", also when a failure
+// leaves its scope, and leaves the axes it was not given alone.
+TEST(ScopedCentringTest, RestoresWhatItFound) {
+  Screen(120, 30);  // both switches on
+  {
+    const ScopedCentring both(ScopedCentring::kBoth);
+    EXPECT_FALSE(Layout().RowCentring);
+    EXPECT_FALSE(Layout().ColCentring);
+    {
+      const ScopedCentring rows(ScopedCentring::kRows);  // nested: finds them off
+    }
+    EXPECT_FALSE(Layout().RowCentring);
+  }
+  EXPECT_TRUE(Layout().RowCentring);
+  EXPECT_TRUE(Layout().ColCentring);
+
+  try {
+    const ScopedCentring rows(ScopedCentring::kRows);
+    EXPECT_FALSE(Layout().RowCentring);
+    EXPECT_TRUE(Layout().ColCentring);
+    Layout().ColCentring = false;  // not its axis: stays as set
+    throw std::runtime_error("failure");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_TRUE(Layout().RowCentring);
+  EXPECT_FALSE(Layout().ColCentring);
+
+  Screen(80, 25);  // both switches off: they stay off
+  { const ScopedCentring both(ScopedCentring::kBoth); }
+  EXPECT_FALSE(Layout().RowCentring);
+  EXPECT_FALSE(Layout().ColCentring);
 }
 
 TEST(PutTextTest, CasesAt80x25) {

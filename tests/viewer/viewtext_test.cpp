@@ -490,6 +490,14 @@ TEST_F(ViewTextTest, KeysThatAreIgnored) {
   EXPECT_EQ(Page(3, 2, 22), Expected(lines, 1, 22));
 }
 
+// Alt-Z leaves for the shell only where the shell key is enabled.
+TEST_F(ViewTextTest, AltZNeedsTheShellKey) {
+  OpenLines(NumberedLines(50));
+  tui::SetShellKeyEnabled(false);
+  View("{AltZ}");
+  EXPECT_EQ(dev_->suspends, 0);
+}
+
 TEST_F(ViewTextTest, ExtendedEscLeaves) {
   OpenLines(NumberedLines(50));
   keyscript::Push(*dev_, "{Ext27}");

@@ -1,10 +1,10 @@
-#include "tui/strutil.h"
+#include "platform/strutil.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace tui {
+namespace platform {
 namespace {
 
 struct ReplicateCase {
@@ -110,4 +110,4 @@ TEST(StrUtil, Cap255) {
 }
 
 }  // namespace
-}  // namespace tui
+}  // namespace platform

@@ -1,4 +1,4 @@
-// String helpers of the toolkit. Texts are byte strings of at most 255
+// String helpers used by every layer. Texts are byte strings of at most 255
 // characters (the capacity of the system's counted strings); upper case
 // means the ASCII letters a to z only.
 #pragma once
@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace tui {
+namespace platform {
 
 inline constexpr size_t kMaxText = 255;
 
@@ -26,6 +26,14 @@ std::string TwoDigits(uint16_t n);
 int32_t Smaller(int32_t a, int32_t b);
 int32_t Larger(int32_t a, int32_t b);
 
+// UpperByte(): the capital of a..z; every other byte as it is.
+constexpr uint8_t UpperByte(uint8_t c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 'a' + 'A') : c;
+}
+constexpr char UpperChar(char c) {
+  return static_cast<char>(UpperByte(static_cast<uint8_t>(c)));
+}
+
 // UpperText(): a copy with a..z turned into capitals.
 std::string UpperText(std::string_view s);
 // PadLeft(): exactly n characters, padded on the left with ch or cut to the
@@ -39,4 +47,4 @@ std::string HexByte(uint8_t v);
 std::string HexWord(uint16_t v);
 std::string HexLong(uint32_t v);
 
-}  // namespace tui
+}  // namespace platform

@@ -1,8 +1,8 @@
-#include "tui/strutil.h"
+#include "platform/strutil.h"
 
 #include <algorithm>
 
-namespace tui {
+namespace platform {
 
 std::string Cap255(std::string_view s) {
   return std::string(s.substr(0, kMaxText));
@@ -41,8 +41,7 @@ int32_t Larger(int32_t a, int32_t b) {
 
 std::string UpperText(std::string_view s) {
   std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (char& c : out) c = UpperChar(c);
   return out;
 }
 
@@ -78,4 +77,4 @@ std::string HexLong(uint32_t v) {
   return HexWord(static_cast<uint16_t>(v >> 16)) + HexWord(static_cast<uint16_t>(v));
 }
 
-}  // namespace tui
+}  // namespace platform
