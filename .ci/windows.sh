@@ -22,16 +22,10 @@ fail() {
   exit 1
 }
 
-need=()
-command -v x86_64-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-x86-64)
-command -v wine >/dev/null || need+=(wine wine64)
-for p in cmake ninja tmux; do command -v "$p" >/dev/null || need+=("$p"); done
-[ -d /usr/src/googletest ] || need+=(libgtest-dev)
-if [ ${#need[@]} -gt 0 ]; then
-  say "installing ${need[*]}"
-  apt-get update
-  apt-get install -y "${need[@]/ninja/ninja-build}"
-fi
+# shellcheck source=install.sh
+. "$ROOT/.ci/install.sh"
+ci_install x86_64-w64-mingw32-g++-posix=g++-mingw-w64-x86-64 wine=wine wine=wine64 cmake=cmake \
+  ninja=ninja-build tmux=tmux libgtest-dev
 
 say "Linux build (the reference): $LINUX_BUILD"
 cmake -S . -B "$LINUX_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

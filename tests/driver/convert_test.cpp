@@ -21,19 +21,6 @@ constexpr uint32_t kSeed = 4711;
 const std::string kNotFound = "not found";
 const std::string kAlready = "has already been updated or does not need to be updated.";
 
-struct ConversionKind {
-  FileKind Kind;
-  const FileConversion* Conversion;
-};
-
-const ConversionKind kKinds[] = {
-    {FileKind::MgicFile, &driver::kMagicFilesConversion},
-    {FileKind::Hatch, &driver::kHatchConversion},
-    {FileKind::FArea, &driver::kFileAreasConversion},
-    {FileKind::Group, &driver::kGroupsConversion},
-    {FileKind::Node, &driver::kNodesConversion},
-};
-
 // The descriptors match the record formats they convert.
 TEST(ConvertFileTable, DescriptorsAgreeWithTheRecordFormats) {
   ASSERT_EQ(driver::FileConversions().size(), 5u);

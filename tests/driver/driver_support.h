@@ -217,6 +217,20 @@ inline platform::MemoryDevice& FreshConsole(int width = 80, int height = 25) {
   return dev;
 }
 
+// The five conversions with the kind of record file each converts, in the
+// order of the interactive menu.
+struct ConversionKind {
+  formats::FileKind Kind;
+  const driver::FileConversion* Conversion;
+};
+inline const ConversionKind kKinds[] = {
+    {formats::FileKind::MgicFile, &driver::kMagicFilesConversion},
+    {formats::FileKind::Hatch, &driver::kHatchConversion},
+    {formats::FileKind::FArea, &driver::kFileAreasConversion},
+    {formats::FileKind::Group, &driver::kGroupsConversion},
+    {formats::FileKind::Node, &driver::kNodesConversion},
+};
+
 // OperationsOf(): the file operations that `body` performs, recorded.
 inline std::vector<platform::FileOperation> OperationsOf(const std::function<void()>& body) {
   platform::RecordFileOperations(true);

@@ -23,19 +23,6 @@ using Snap = std::map<std::string, Bytes>;
 
 constexpr uint32_t kSeed = 77;
 
-// The five files, and the conversion a correct run writes for each.
-struct Kind {
-  formats::FileKind kind;
-  const driver::FileConversion* conv;
-};
-const Kind kKinds[] = {
-    {formats::FileKind::MgicFile, &driver::kMagicFilesConversion},
-    {formats::FileKind::Hatch, &driver::kHatchConversion},
-    {formats::FileKind::FArea, &driver::kFileAreasConversion},
-    {formats::FileKind::Group, &driver::kGroupsConversion},
-    {formats::FileKind::Node, &driver::kNodesConversion},
-};
-
 // A batch run of the program on `dir` with enough keys for every box.
 std::string BatchCommand(const std::string& dir, const std::string& log) {
   return "printf 'y\\n\\n\\n\\n\\n\\n\\n\\n\\n' | " + Quote(TOLUPD_BINARY) + " /FORCE " +
@@ -54,10 +41,10 @@ TEST(ProgramSafety, TwoRunsAtOnceConvertEachFileOnce) {
     SCOPED_TRACE("round " + std::to_string(round));
     TempDir dir;
     std::map<std::string, Bytes> olds;
-    for (const Kind& k : kKinds) {
-      const Bytes old = formats::SampleOldFile(k.kind, kSeed + round, 20 + round);
-      WriteBytes(dir / std::string(k.conv->SearchName), old);
-      olds[std::string(k.conv->SearchName)] = old;
+    for (const ConversionKind& k : kKinds) {
+      const Bytes old = formats::SampleOldFile(k.Kind, kSeed + round, 20 + round);
+      WriteBytes(dir / std::string(k.Conversion->SearchName), old);
+      olds[std::string(k.Conversion->SearchName)] = old;
     }
     TempDir logs;
     const std::string both = "(" + BatchCommand(dir.ConfigDir(), (logs / "a").string()) +
@@ -69,10 +56,10 @@ TEST(ProgramSafety, TwoRunsAtOnceConvertEachFileOnce) {
     EXPECT_EQ(ReadBytes(logs / "rb"), (Bytes{'0', '\n'}));
     const Snap after = Snapshot(dir.Path());
     EXPECT_EQ(after.size(), 10u);
-    for (const Kind& k : kKinds) {
-      const std::string name(k.conv->SearchName);
-      EXPECT_EQ(after.at(name), ExpectedNewFile(*k.conv, olds[name])) << name;
-      EXPECT_EQ(after.at(std::string(k.conv->BackupName)), olds[name]) << name;
+    for (const ConversionKind& k : kKinds) {
+      const std::string name(k.Conversion->SearchName);
+      EXPECT_EQ(after.at(name), ExpectedNewFile(*k.Conversion, olds[name])) << name;
+      EXPECT_EQ(after.at(std::string(k.Conversion->BackupName)), olds[name]) << name;
     }
   }
 }

@@ -29,14 +29,6 @@ using Snap = std::map<std::string, Bytes>;
 constexpr uint32_t kSeed = 1234;
 constexpr int kRecords = 3;
 
-const std::pair<FileKind, const FileConversion*> kKinds[] = {
-    {FileKind::MgicFile, &driver::kMagicFilesConversion},
-    {FileKind::Hatch, &driver::kHatchConversion},
-    {FileKind::FArea, &driver::kFileAreasConversion},
-    {FileKind::Group, &driver::kGroupsConversion},
-    {FileKind::Node, &driver::kNodesConversion},
-};
-
 // Both ways of making the backup: a second name of the old file, and (a
 // file system without links) a move after the new file is complete.
 // The file may also bear a case variant of its name (copied from a DOS

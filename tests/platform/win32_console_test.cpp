@@ -17,6 +17,7 @@
 #include "platform/win32/console_keys.h"
 #include "platform/win32/console_render.h"
 #include "platform/win32/console_win32.h"
+#include "win32_input.h"
 
 namespace {
 
@@ -241,17 +242,7 @@ class ConsoleFixture : public testing::Test {
   }
 
   void Press(WORD vk, wchar_t ch, DWORD state = 0) {
-    INPUT_RECORD rec[2]{};
-    for (int i = 0; i < 2; ++i) {
-      rec[i].EventType = KEY_EVENT;
-      rec[i].Event.KeyEvent.bKeyDown = i == 0;
-      rec[i].Event.KeyEvent.wRepeatCount = 1;
-      rec[i].Event.KeyEvent.wVirtualKeyCode = vk;
-      rec[i].Event.KeyEvent.uChar.UnicodeChar = ch;
-      rec[i].Event.KeyEvent.dwControlKeyState = state;
-    }
-    DWORD written = 0;
-    ASSERT_TRUE(::WriteConsoleInputW(in_, rec, 2, &written));
+    ASSERT_TRUE(win32test::PressKey(in_, vk, ch, state));
   }
 
   HANDLE in_ = INVALID_HANDLE_VALUE;

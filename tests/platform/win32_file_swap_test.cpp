@@ -20,6 +20,7 @@
 #include "platform/files.h"
 #include "platform/iores.h"
 #include "platform/win32/wide.h"
+#include "win32_scratch.h"
 
 namespace {
 
@@ -29,34 +30,8 @@ std::wstring W(const std::string& s) {
   return *platform::win32::ToWide(s);
 }
 
-class Win32FileSwap : public testing::Test {
+class Win32FileSwap : public win32test::ScratchTest {
  protected:
-  void SetUp() override {
-    platform::IoResult();
-    std::string pattern = (std::filesystem::temp_directory_path() / "tolupd-swap-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern + "\\";
-  }
-  void TearDown() override {
-    platform::IoResult();
-    for (const auto& e : std::filesystem::directory_iterator(root_))
-      ::SetFileAttributesW(e.path().c_str(), FILE_ATTRIBUTE_NORMAL);
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
-  }
-  void MakeFile(const std::string& name, const std::string& bytes) {
-    const platform::FileHandle h = platform::FileCreate(root_ + name);
-    platform::FileWrite(h, bytes.data(), static_cast<int64_t>(bytes.size()));
-    platform::FileClose(h);
-    ASSERT_EQ(platform::IoResult(), 0) << name;
-  }
-  std::string Contents(const std::string& name) {
-    const platform::FileHandle h = platform::FileOpen(root_ + name, platform::OpenMode::Read);
-    std::string out(256, '\0');
-    out.resize(static_cast<size_t>(platform::FileRead(h, out.data(), 256)));
-    platform::FileClose(h);
-    return platform::IoResult() == 0 ? out : "<unreadable>";
-  }
   platform::FileId IdOf(const std::string& name) {
     const platform::FileHandle h = platform::FileOpen(root_ + name, platform::OpenMode::Read);
     int64_t size = 0;
@@ -72,7 +47,6 @@ class Win32FileSwap : public testing::Test {
     const DWORD a = Attributes(name);
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_READONLY);
   }
-  std::string root_;
 };
 
 // The swap as the conversion makes it, for a writable and a read-only old

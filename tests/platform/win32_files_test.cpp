@@ -16,42 +16,13 @@
 #include "platform/iores.h"
 #include "platform/system.h"
 #include "platform/win32/wide.h"
+#include "win32_scratch.h"
 
 namespace {
 
 namespace attr = platform::attr;
 
-class Win32FilesTest : public testing::Test {
- protected:
-  void SetUp() override {
-    platform::IoResult();
-    std::string pattern = (std::filesystem::temp_directory_path() / "tolupd-w32-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern + "\\";
-  }
-  void TearDown() override {
-    platform::IoResult();
-    // Read-only and hidden files would stop the clean-up.
-    for (const auto& e : std::filesystem::directory_iterator(root_))
-      ::SetFileAttributesW(e.path().c_str(), FILE_ATTRIBUTE_NORMAL);
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
-  }
-  void MakeFile(const std::string& name, const std::string& bytes) {
-    const platform::FileHandle h = platform::FileCreate(root_ + name);
-    platform::FileWrite(h, bytes.data(), static_cast<int64_t>(bytes.size()));
-    platform::FileClose(h);
-    ASSERT_EQ(platform::IoResult(), 0) << name;
-  }
-  std::string Contents(const std::string& name) {
-    const platform::FileHandle h = platform::FileOpen(root_ + name, platform::OpenMode::Read);
-    std::string out(256, '\0');
-    out.resize(static_cast<size_t>(platform::FileRead(h, out.data(), 256)));
-    platform::FileClose(h);
-    return platform::IoResult() == 0 ? out : "<unreadable>";
-  }
-  std::string root_;
-};
+using Win32FilesTest = win32test::ScratchTest;
 
 TEST_F(Win32FilesTest, HiddenAndSystemFilesAreFoundOnlyWhenAskedFor) {
   const struct {
