@@ -4,6 +4,7 @@
 
 #include "platform/cp437.h"
 #include "platform/keys.h"
+#include "platform/pc_keys.h"
 
 namespace platform {
 
@@ -18,26 +19,29 @@ struct KeyInfo {
 constexpr KeyInfo Ext4(uint8_t plain, uint8_t shift, uint8_t ctrl, uint8_t alt) {
   return {keys::Ext(plain), keys::Ext(shift), keys::Ext(ctrl), keys::Ext(alt)};
 }
+constexpr KeyInfo Pc(keys::PcKey k) {
+  const keys::ScanCodes c = keys::ScanOf(k);
+  return Ext4(c.plain, c.shift, c.ctrl, c.alt);
+}
 constexpr KeyInfo Char(char c) {
   return {static_cast<uint8_t>(c), 0, 0, 0};
 }
 constexpr KeyInfo Fn(int n) {  // F1..F10
-  return Ext4(static_cast<uint8_t>(58 + n), static_cast<uint8_t>(83 + n),
-              static_cast<uint8_t>(93 + n), static_cast<uint8_t>(103 + n));
+  return Pc(keys::FunctionKey(n));
 }
 
-constexpr KeyInfo kUp = Ext4(72, 72, 141, 152);
-constexpr KeyInfo kDown = Ext4(80, 80, 145, 160);
-constexpr KeyInfo kLeft = Ext4(75, 75, 115, 155);
-constexpr KeyInfo kRight = Ext4(77, 77, 116, 157);
-constexpr KeyInfo kHome = Ext4(71, 71, 119, 151);
-constexpr KeyInfo kEnd = Ext4(79, 79, 117, 159);
-constexpr KeyInfo kPgUp = Ext4(73, 73, 132, 153);
-constexpr KeyInfo kPgDn = Ext4(81, 81, 118, 161);
-constexpr KeyInfo kIns = Ext4(82, 82, 146, 162);
-constexpr KeyInfo kDel = Ext4(83, 83, 147, 163);
-constexpr KeyInfo kF11 = Ext4(133, 135, 137, 139);
-constexpr KeyInfo kF12 = Ext4(134, 136, 138, 140);
+constexpr KeyInfo kUp = Pc(keys::PcKey::Up);
+constexpr KeyInfo kDown = Pc(keys::PcKey::Down);
+constexpr KeyInfo kLeft = Pc(keys::PcKey::Left);
+constexpr KeyInfo kRight = Pc(keys::PcKey::Right);
+constexpr KeyInfo kHome = Pc(keys::PcKey::Home);
+constexpr KeyInfo kEnd = Pc(keys::PcKey::End);
+constexpr KeyInfo kPgUp = Pc(keys::PcKey::PgUp);
+constexpr KeyInfo kPgDn = Pc(keys::PcKey::PgDn);
+constexpr KeyInfo kIns = Pc(keys::PcKey::Ins);
+constexpr KeyInfo kDel = Pc(keys::PcKey::Del);
+constexpr KeyInfo kF11 = Pc(keys::PcKey::F11);
+constexpr KeyInfo kF12 = Pc(keys::PcKey::F12);
 constexpr KeyInfo kBackTab = Ext4(15, 15, 15, 15);
 
 // Modifier bits as the xterm modifier parameter carries them (value - 1).

@@ -4,6 +4,7 @@
 
 #include "platform/keydecode.h"
 #include "platform/keys.h"
+#include "platform/pc_keys.h"
 
 namespace platform::win32 {
 
@@ -13,21 +14,18 @@ namespace {
 // the PC keyboard reports them.
 struct VirtualKeyRow {
   WORD vk;
-  uint8_t plain, shift, ctrl, alt;
+  keys::PcKey key;
 };
 
 constexpr VirtualKeyRow kVirtualKeys[] = {
-    // clang-format off
-    {VK_F1, 59, 84, 94, 104},   {VK_F2, 60, 85, 95, 105},   {VK_F3, 61, 86, 96, 106},
-    {VK_F4, 62, 87, 97, 107},   {VK_F5, 63, 88, 98, 108},   {VK_F6, 64, 89, 99, 109},
-    {VK_F7, 65, 90, 100, 110},  {VK_F8, 66, 91, 101, 111},  {VK_F9, 67, 92, 102, 112},
-    {VK_F10, 68, 93, 103, 113}, {VK_F11, 133, 135, 137, 139}, {VK_F12, 134, 136, 138, 140},
-    {VK_UP, 72, 72, 141, 152},     {VK_DOWN, 80, 80, 145, 160},
-    {VK_LEFT, 75, 75, 115, 155},   {VK_RIGHT, 77, 77, 116, 157},
-    {VK_HOME, 71, 71, 119, 151},   {VK_END, 79, 79, 117, 159},
-    {VK_PRIOR, 73, 73, 132, 153},  {VK_NEXT, 81, 81, 118, 161},
-    {VK_INSERT, 82, 82, 146, 162}, {VK_DELETE, 83, 83, 147, 163},
-    // clang-format on
+    {VK_F1, keys::PcKey::F1},       {VK_F2, keys::PcKey::F2},     {VK_F3, keys::PcKey::F3},
+    {VK_F4, keys::PcKey::F4},       {VK_F5, keys::PcKey::F5},     {VK_F6, keys::PcKey::F6},
+    {VK_F7, keys::PcKey::F7},       {VK_F8, keys::PcKey::F8},     {VK_F9, keys::PcKey::F9},
+    {VK_F10, keys::PcKey::F10},     {VK_F11, keys::PcKey::F11},   {VK_F12, keys::PcKey::F12},
+    {VK_UP, keys::PcKey::Up},       {VK_DOWN, keys::PcKey::Down}, {VK_LEFT, keys::PcKey::Left},
+    {VK_RIGHT, keys::PcKey::Right}, {VK_HOME, keys::PcKey::Home}, {VK_END, keys::PcKey::End},
+    {VK_PRIOR, keys::PcKey::PgUp},  {VK_NEXT, keys::PcKey::PgDn}, {VK_INSERT, keys::PcKey::Ins},
+    {VK_DELETE, keys::PcKey::Del},
 };
 
 constexpr DWORD kCtrl = LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED;
@@ -110,7 +108,8 @@ int TranslateKeyEvent(const KEY_EVENT_RECORD& event) {
 
   for (const VirtualKeyRow& row : kVirtualKeys) {
     if (row.vk != vk) continue;
-    const uint8_t scan = ctrl ? row.ctrl : alt ? row.alt : shift ? row.shift : row.plain;
+    const keys::ScanCodes codes = keys::ScanOf(row.key);
+    const uint8_t scan = ctrl ? codes.ctrl : alt ? codes.alt : shift ? codes.shift : codes.plain;
     return keys::Ext(scan);
   }
   if (vk == VK_TAB && shift && !ctrl && !alt) return keys::Ext(keys::kShiftTab);
