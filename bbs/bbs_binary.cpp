@@ -4,7 +4,7 @@
 
 #include "bbs/filehelp.h"
 #include "platform/checked_io.h"
-#include "platform/iores.h"
+#include "platform/io_result.h"
 #include "platform/strutil.h"
 
 namespace bbs {

@@ -6,7 +6,7 @@
 #include "diag/log.h"
 #include "platform/checked_io.h"
 #include "platform/files.h"
-#include "platform/iores.h"
+#include "platform/io_result.h"
 
 namespace bbs {
 

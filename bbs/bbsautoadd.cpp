@@ -7,7 +7,7 @@
 #include "diag/log.h"
 #include "platform/checked_io.h"
 #include "platform/files.h"
-#include "platform/iores.h"
+#include "platform/io_result.h"
 #include "platform/paths.h"
 #include "platform/recfile.h"
 #include "platform/run_errors.h"

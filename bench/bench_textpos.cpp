@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/files.h"
-#include "platform/iores.h"
+#include "platform/io_result.h"
 #include "platform/system.h"
 #include "platform/textfile.h"
 #include "viewer/textpos.h"

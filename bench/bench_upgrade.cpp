@@ -17,7 +17,7 @@
 #include "formats/sample.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "platform/iores.h"
+#include "platform/io_result.h"
 #include "tui/screen.h"
 
 namespace {

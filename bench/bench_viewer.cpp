@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "platform/iores.h"
+#include "platform/io_result.h"
 #include "platform/keys.h"
 #include "platform/textfile.h"
 #include "tui/frame.h"

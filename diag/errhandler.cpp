@@ -2,7 +2,7 @@
 
 #include "diag/log.h"
 #include "platform/console.h"
-#include "platform/iores.h"
+#include "platform/io_result.h"
 #include "platform/run_errors.h"
 #include "platform/strutil.h"
 #include "platform/system.h"

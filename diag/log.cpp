@@ -4,7 +4,7 @@
 
 #include "platform/checked_io.h"
 #include "platform/console.h"
-#include "platform/iores.h"
+#include "platform/io_result.h"
 #include "platform/run_errors.h"
 #include "platform/strutil.h"
 #include "viewer/textpos.h"

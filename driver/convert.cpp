@@ -15,7 +15,7 @@
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/interrupt.h"
-#include "platform/iores.h"
+#include "platform/io_result.h"
 #include "platform/keys.h"
 #include "platform/paths.h"
 #include "platform/run_errors.h"

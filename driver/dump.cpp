@@ -6,7 +6,7 @@
 #include "diag/errhandler.h"
 #include "driver/convert.h"
 #include "platform/files.h"
-#include "platform/iores.h"
+#include "platform/io_result.h"
 #include "platform/paths.h"
 #include "platform/system.h"
 

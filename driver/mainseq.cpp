@@ -7,7 +7,7 @@
 #include "driver/state.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "platform/iores.h"
+#include "platform/io_result.h"
 #include "platform/paths.h"
 #include "platform/strutil.h"
 #include "platform/system.h"

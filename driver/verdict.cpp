@@ -1,7 +1,7 @@
 #include "driver/verdict.h"
 
 #include "platform/files.h"
-#include "platform/iores.h"
+#include "platform/io_result.h"
 #include "platform/run_errors.h"
 
 namespace driver {

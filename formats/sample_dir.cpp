@@ -6,7 +6,7 @@
 #include "formats/catalog.h"
 #include "formats/sample.h"
 #include "platform/files.h"
-#include "platform/iores.h"
+#include "platform/io_result.h"
 #include "platform/paths.h"
 
 namespace formats {

@@ -34,7 +34,7 @@
 #include "fuzz_support.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "platform/iores.h"
+#include "platform/io_result.h"
 #include "platform/runtime.h"
 
 namespace {

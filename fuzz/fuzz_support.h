@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "platform/files.h"
-#include "platform/iores.h"
+#include "platform/io_result.h"
 #include "platform/system.h"
 
 // FUZZ_CHECK(): a violated invariant prints its text and aborts, which

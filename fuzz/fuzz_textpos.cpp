@@ -21,7 +21,7 @@
 
 #include "fuzz_support.h"
 #include "platform/files.h"
-#include "platform/iores.h"
+#include "platform/io_result.h"
 #include "platform/textfile.h"
 #include "viewer/textpos.h"
 

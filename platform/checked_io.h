@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "platform/files.h"
-#include "platform/iores.h"
+#include "platform/io_result.h"
 #include "platform/recfile.h"
 #include "platform/textfile.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/fs_backend.h"
-#include "platform/iores.h"
+#include "platform/io_result.h"
 
 namespace platform {
 

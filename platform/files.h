@@ -1,5 +1,5 @@
 // The file layer: files, record files, directories and the file search.
-// Every operation follows the I/O result convention of iores.h: on failure
+// Every operation follows the I/O result convention of io_result.h: on failure
 // it leaves a result and returns a neutral value; while a result is pending
 // it does nothing at all.
 //

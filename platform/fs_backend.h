@@ -1,4 +1,4 @@
-// The seam between the portable file layer (files.cpp, iores.cpp) and the
+// The seam between the portable file layer (files.cpp, io_result.cpp) and the
 // operating system. One backend per platform (platform/posix, later
 // platform/win32) implements these functions; the front keeps the I/O
 // result convention, the fault injection and the operation count.

@@ -3,7 +3,7 @@
 #include "platform/recfile.h"
 #include "platform/run_errors.h"
 
-#include "platform/iores.h"
+#include "platform/io_result.h"
 
 namespace platform {
 

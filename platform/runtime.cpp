@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "platform/iores.h"
+#include "platform/io_result.h"
 #include "platform/system.h"
 
 namespace platform {

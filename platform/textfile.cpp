@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/iores.h"
+#include "platform/io_result.h"
 
 namespace platform {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/iores.h"
+#include "platform/io_result.h"
 #include "platform/keys.h"
 #include "platform/paths.h"
 #include "platform/run_errors.h"

@@ -4,7 +4,7 @@
 
 #include "platform/console.h"
 #include "platform/files.h"
-#include "platform/iores.h"
+#include "platform/io_result.h"
 #include "platform/system.h"
 #include "tui/screen.h"
 

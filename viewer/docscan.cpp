@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/checked_io.h"
-#include "platform/iores.h"
+#include "platform/io_result.h"
 #include "viewer/textchars.h"
 
 #if defined(__SSE2__) || defined(_M_X64)

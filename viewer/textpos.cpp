@@ -5,7 +5,7 @@
 
 #include "platform/checked_io.h"
 #include "platform/files.h"
-#include "platform/iores.h"
+#include "platform/io_result.h"
 #include "viewer/textchars.h"
 
 namespace viewer {

@@ -7,7 +7,7 @@
 #include "platform/checked_io.h"
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "platform/iores.h"
+#include "platform/io_result.h"
 #include "platform/keys.h"
 #include "platform/strutil.h"
 #include "platform/system.h"

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "platform/fs_backend.h"
-#include "platform/iores.h"
+#include "platform/io_result.h"
 #include "platform/posix/files_posix.h"
 #include "platform/run_errors.h"
 

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/iores.h"
+#include "platform/io_result.h"
 #include "platform/keys.h"
 #include "platform/posix/terminal_signals.h"
 #include "platform/system.h"

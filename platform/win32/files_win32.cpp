@@ -10,7 +10,7 @@
 #include <unordered_set>
 
 #include "platform/fs_backend.h"
-#include "platform/iores.h"
+#include "platform/io_result.h"
 #include "platform/win32/wide.h"
 
 namespace platform::backend {

@@ -15,7 +15,7 @@
 #include "bbs/bbsautoadd.h"
 #include "diag/log.h"
 #include "platform/console.h"
-#include "platform/iores.h"
+#include "platform/io_result.h"
 #include "support/scratch.h"
 
 namespace bbstest {

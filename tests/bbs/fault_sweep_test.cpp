@@ -28,7 +28,7 @@
 #include "bbs/bbsreg.h"
 #include "bbs_support.h"
 #include "platform/files.h"
-#include "platform/iores.h"
+#include "platform/io_result.h"
 
 namespace {
 

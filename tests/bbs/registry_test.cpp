@@ -8,7 +8,7 @@
 #include "bbs/bbsautoadd.h"
 #include "bbs/bbsreg.h"
 #include "bbs_support.h"
-#include "platform/iores.h"
+#include "platform/io_result.h"
 
 namespace {
 

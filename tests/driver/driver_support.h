@@ -25,7 +25,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
-#include "platform/iores.h"
+#include "platform/io_result.h"
 #include "support/scratch.h"
 #include "tui/frame.h"
 #include "tui/screen.h"

@@ -13,7 +13,7 @@
 #include "formats/catalog.h"
 #include "formats/sample.h"
 #include "formats/sample_dir.h"
-#include "platform/iores.h"
+#include "platform/io_result.h"
 #include "tests/formats/fixture.h"
 
 namespace {

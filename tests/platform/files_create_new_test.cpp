@@ -3,7 +3,7 @@
 
 #include "platform/files.h"
 #include "platform/files_support.h"
-#include "platform/iores.h"
+#include "platform/io_result.h"
 
 namespace {
 

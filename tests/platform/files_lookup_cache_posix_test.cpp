@@ -8,7 +8,7 @@
 
 #include "files_support.h"
 #include "platform/files.h"
-#include "platform/iores.h"
+#include "platform/io_result.h"
 #include "platform/posix/files_posix.h"
 
 namespace {

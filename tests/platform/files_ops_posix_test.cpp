@@ -12,7 +12,7 @@
 
 #include "platform/files.h"
 #include "platform/files_support.h"
-#include "platform/iores.h"
+#include "platform/io_result.h"
 #include "platform/posix/files_posix.h"
 
 namespace {

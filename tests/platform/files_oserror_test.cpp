@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/files.h"
-#include "platform/iores.h"
+#include "platform/io_result.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/files_support.h"
-#include "platform/iores.h"
+#include "platform/io_result.h"
 #include "platform/recfile.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "platform/files.h"
-#include "platform/iores.h"
+#include "platform/io_result.h"
 
 namespace files_test {
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/files_support.h"
-#include "platform/iores.h"
+#include "platform/io_result.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "platform/iores.h"
+#include "platform/io_result.h"
 #include "platform/win32/wide.h"
 #include "win32_scratch.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "platform/files.h"
-#include "platform/iores.h"
+#include "platform/io_result.h"
 #include "platform/system.h"
 #include "platform/win32/wide.h"
 #include "win32_scratch.h"

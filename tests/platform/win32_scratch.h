@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/files.h"
-#include "platform/iores.h"
+#include "platform/io_result.h"
 
 namespace win32test {
 

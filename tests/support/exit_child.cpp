@@ -7,7 +7,7 @@
 #include "diag/errhandler.h"
 #include "diag/log.h"
 #include "platform/files.h"
-#include "platform/iores.h"
+#include "platform/io_result.h"
 #include "platform/runtime.h"
 #include "platform/system.h"
 

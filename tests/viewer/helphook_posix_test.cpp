@@ -9,7 +9,7 @@
 
 #include "platform/console.h"
 #include "platform/cp437.h"
-#include "platform/iores.h"
+#include "platform/io_result.h"
 #include "tui/editline.h"
 #include "tui/editline_script.h"
 #include "tui/frame.h"

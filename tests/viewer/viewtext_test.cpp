@@ -18,7 +18,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
-#include "platform/iores.h"
+#include "platform/io_result.h"
 #include "platform/system.h"
 #include "platform/textfile.h"
 #include "tui/editline_script.h"

@@ -1,6 +1,6 @@
 // The I/O result convention and the two tables that turn operating-system
 // error codes into run-time error numbers.
-#include "platform/iores.h"
+#include "platform/io_result.h"
 #include "platform/run_errors.h"
 
 #include <cerrno>
