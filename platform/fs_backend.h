@@ -86,12 +86,12 @@ int Identity(FileHandle h, FileId& id, int64_t& size);
 // HeldElsewhere(): whether another process has the open file open too;
 // false where the platform cannot tell.
 int HeldElsewhere(FileHandle h, bool& held);
-// CopyPermissions(): gives the open file `to` (named `toNative`) the
+// CopyPermissions(): gives the open file `toHandle` (named `to`) the
 // permissions of the file `from` (symbolic links followed): on POSIX the
 // permission bits, and owner and group where this process may set them; on
 // Windows the access list. Where the file system keeps no permissions this
 // is no failure.
-int CopyPermissions(const std::string& from, const std::string& toNative, FileHandle to);
+int CopyPermissions(const std::string& from, const std::string& to, FileHandle toHandle);
 // StartFlush(): starts writing the given byte range of the file to the disk
 // without waiting for it (a hint; nothing happens where there is no such call).
 void StartFlush(FileHandle h, int64_t offset, int64_t length);

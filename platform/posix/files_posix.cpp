@@ -563,11 +563,11 @@ int HeldElsewhere(FileHandle h, bool& held) {
   return 0;
 }
 
-int CopyPermissions(const std::string& from, const std::string&, FileHandle to) {
+int CopyPermissions(const std::string& from, const std::string&, FileHandle toHandle) {
   if (!Usable(from)) return run_error::kPathNotFound;
   struct stat st;
   if (::stat(from.c_str(), &st) != 0) return Errno(from);
-  const int fd = static_cast<int>(to);
+  const int fd = static_cast<int>(toHandle);
   // Owner and group first (a change of owner may clear the set-id bits);
   // where the owner cannot be given, at least the group, where that fails
   // too the file stays ours.
