@@ -7,20 +7,11 @@
 #include "platform/strutil.h"
 #include "platform/system.h"
 #include "tui/screen.h"
+#include "tui/settings.h"
 
 namespace tui {
 
 namespace {
-
-struct BoxCharState {
-  BoxCharSet chars = kDoubleLineBoxChars;
-  bool selected = false;
-};
-
-BoxCharState& State() {
-  static BoxCharState state;
-  return state;
-}
 
 // Gives cell (col, row) the shadow attribute, keeping its character.
 void Darken(int col, int row) {
@@ -33,8 +24,9 @@ void Darken(int col, int row) {
 }  // namespace
 
 void SelectBoxCharsFor(int codePage) {
-  State().chars = codePage == 850 ? kSingleBoxChars : kDoubleLineBoxChars;
-  State().selected = true;
+  // The choice is kept with the other toolkit settings; a code page the
+  // system cannot report (0) counts as any other than 850.
+  SetBoxCharsCodePage(codePage != 0 ? codePage : -1);
 }
 
 void SelectBoxChars() {
@@ -42,8 +34,8 @@ void SelectBoxChars() {
 }
 
 const BoxCharSet& BoxChars() {
-  if (!State().selected) SelectBoxChars();
-  return State().chars;
+  if (BoxCharsCodePage() == 0) SelectBoxChars();
+  return BoxCharsCodePage() == 850 ? kSingleBoxChars : kDoubleLineBoxChars;
 }
 
 void DrawFrame(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2, uint8_t attr) {

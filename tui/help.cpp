@@ -1,17 +1,15 @@
 #include "tui/help.h"
 
+#include "tui/settings.h"
+
 namespace tui {
 
-namespace {
-HelpHookFn g_hook = nullptr;
-}  // namespace
-
 void SetHelpHook(HelpHookFn hook) {
-  g_hook = hook;
+  SetHelpHandler(hook);
 }
 
 void CallHelpHook(uint8_t topic) {
-  if (g_hook) g_hook(topic);
+  if (const HelpHookFn hook = HelpHandler()) hook(topic);
 }
 
 }  // namespace tui

@@ -36,9 +36,22 @@ void PutCell(long index, Cell cell) {
 
 }  // namespace
 
-ScreenLayout& Layout() {
+namespace {
+
+ScreenLayout& MutableLayout() {
   static ScreenLayout layout;
   return layout;
+}
+
+}  // namespace
+
+const ScreenLayout& Layout() {
+  return MutableLayout();
+}
+
+void SetCentringSwitchesForTest(bool rows, bool columns) {
+  MutableLayout().RowCentring = rows;
+  MutableLayout().ColCentring = columns;
 }
 
 uint8_t ScreenCol(uint8_t col) {
@@ -53,13 +66,13 @@ uint8_t ScreenRow(uint8_t row) {
 
 ScopedCentring::ScopedCentring(Axes axes)
     : axes_(axes), rows_(Layout().RowCentring), columns_(Layout().ColCentring) {
-  if (axes_ & kRows) Layout().RowCentring = false;
-  if (axes_ & kColumns) Layout().ColCentring = false;
+  if (axes_ & kRows) MutableLayout().RowCentring = false;
+  if (axes_ & kColumns) MutableLayout().ColCentring = false;
 }
 
 ScopedCentring::~ScopedCentring() {
-  if (axes_ & kRows) Layout().RowCentring = rows_;
-  if (axes_ & kColumns) Layout().ColCentring = columns_;
+  if (axes_ & kRows) MutableLayout().RowCentring = rows_;
+  if (axes_ & kColumns) MutableLayout().ColCentring = columns_;
 }
 
 void InitToolkit() {
@@ -70,7 +83,7 @@ void InitToolkit() {
   Stack().overflow = 0;
 
   auto& con = TheConsole();
-  auto& l = Layout();
+  auto& l = MutableLayout();
   const int rows = con.Height();
   const int cols = con.Width();
   l.Rows = static_cast<uint8_t>(rows);
@@ -110,7 +123,7 @@ void SetInputColors(uint8_t input, uint8_t done) {
 }
 
 void SetCentring(bool rows, bool columns) {
-  auto& l = Layout();
+  auto& l = MutableLayout();
   if (rows) {
     l.RowCentring = l.SavedRowCentring;
   } else {

@@ -31,9 +31,12 @@ struct ScreenLayout {
   bool SavedColCentring = false;
 };
 
-// Layout(): the process-wide screen layout (the centring switches may be
-// turned off and on directly, as the screen header does).
-ScreenLayout& Layout();
+// Layout(): the process-wide screen layout, read-only: only the screen
+// module fills it (InitToolkit); the centring switches change through
+// SetCentring() and ScopedCentring.
+const ScreenLayout& Layout();
+// SetCentringSwitchesForTest(): puts both switches in a given state.
+void SetCentringSwitchesForTest(bool rows, bool columns);
 
 // ScopedCentring: turns centring off on the chosen axes for its lifetime
 // and puts back the switches as they were when it was made, on every way

@@ -83,4 +83,17 @@ ScopedSettings::~ScopedSettings() {
   State() = saved_;
 }
 
+int BoxCharsCodePage() {
+  return State().BoxCharsCodePage;
+}
+void SetBoxCharsCodePage(int codePage) {
+  State().BoxCharsCodePage = codePage;
+}
+HelpHandlerFn HelpHandler() {
+  return State().HelpHandler;
+}
+void SetHelpHandler(HelpHandlerFn handler) {
+  State().HelpHandler = handler;
+}
+
 }  // namespace tui

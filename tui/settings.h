@@ -36,6 +36,11 @@ struct ToolkitSettings {
   bool EscRestores = true;  // Esc on a changed value restores it and goes on
   bool HelpKeyOff = false;  // F1 does not call the help hook
   bool KeepLook = false;    // the value is not redrawn in the done colour
+  // The frame characters chosen at start-up (frame.h): 0 not chosen yet,
+  // else the code page they were chosen for.
+  int BoxCharsCodePage = 0;
+  // The handler F1 calls (help.h); none by default.
+  void (*HelpHandler)(uint8_t topic) = nullptr;
 };
 
 // Colors() / SetColors(): the whole colour scheme. SetWindowColors,
@@ -65,6 +70,12 @@ bool HelpKeyOff();
 void SetHelpKeyOff(bool on);
 bool KeepLook();
 void SetKeepLook(bool on);
+
+int BoxCharsCodePage();
+void SetBoxCharsCodePage(int codePage);
+using HelpHandlerFn = void (*)(uint8_t topic);
+HelpHandlerFn HelpHandler();
+void SetHelpHandler(HelpHandlerFn handler);
 
 // ScopedSettings: remembers every setting when it is made and puts them all
 // back when it goes out of scope (for tests).

@@ -121,7 +121,7 @@ TEST(ScopedCentringTest, RestoresWhatItFound) {
     const ScopedCentring rows(ScopedCentring::kRows);
     EXPECT_FALSE(Layout().RowCentring);
     EXPECT_TRUE(Layout().ColCentring);
-    Layout().ColCentring = false;  // not its axis: stays as set
+    SetCentringSwitchesForTest(false, false);  // columns: not its axis, stays as set
     throw std::runtime_error("failure");
   } catch (const std::runtime_error&) {
   }
@@ -200,7 +200,7 @@ TEST(PutTextTest, TextRunsOnIntoTheNextRowAndLeavesCursorAndAttr) {
 
 TEST(PutTextTest, TextIsCutAt255Bytes) {
   Screen(255, 2);
-  Layout().RowCentring = Layout().ColCentring = false;
+  SetCentringSwitchesForTest(false, false);
   PutText(1, 1, 0x07, 0, std::string(255, 'a') + "bbbb");
   EXPECT_EQ(CharAt(255, 1), 'a');
   EXPECT_EQ(CharAt(1, 2), ' ');
@@ -306,7 +306,7 @@ TEST(ScreenStackTest, InitToolkitEmptiesTheStack) {
 // returns columns 1..6 of rows 1..6 as a picture.
 std::string ScrollPicture(bool down, uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2) {
   Screen(10, 6);
-  Layout().RowCentring = false;
+  SetCentringSwitchesForTest(false, Layout().ColCentring);
   for (int r = 1; r <= 6; ++r)
     PutText(1, static_cast<uint8_t>(r), 0x07, 10, std::string(10, '0' + r));
   ScrollRows(x1, y1, x2, y2, down);
