@@ -144,8 +144,8 @@ struct Job {
   std::string BackupPath;
   std::string TempPath;
   std::string ReadyPath;
-  std::string Dir;  // the directory that holds them
-  platform::FoundFile Found;
+  std::string Dir;       // the directory that holds them
+  Verdict Judged;        // what was judged of the old file: its size and identity
   bool Linked = false;   // the backup name is a second name of the old file
   bool Adopted = false;  // ... left by an earlier, interrupted run
   platform::FileHandle Old = platform::kNoFile;
@@ -240,7 +240,7 @@ BackupChoice ChooseBackup(Job& j) {
     if (i == 0 && result == kShareViolation) return BackupChoice::ShareViolation;
     const auto there = platform::FindFile(name, platform::attr::kAnyFile);
     const int found = platform::IoResult();
-    if (found == 0 && there && there->id == j.Found.id) {
+    if (found == 0 && there && there->id == j.Judged.Id) {
       j.BackupPath = name;
       j.Linked = j.Adopted = true;
       return BackupChoice::Made;
@@ -286,7 +286,7 @@ void CopyRecords(Job& j) {
       flushed = written;
     }
   }
-  if (read != j.Found.size) throw FileChanged{};
+  if (read != j.Judged.Size) throw FileChanged{};
 }
 
 // SyncDir(): makes the directory's entries durable (unless switched off).
@@ -455,7 +455,8 @@ void ConvertFile(const FileConversion& conversion) {
   }
   if (Recover(j)) state.FilesConverted = true;
 
-  const Verdict verdict = JudgeFile(conversion, state.ConfigDir);
+  j.Judged = JudgeFile(conversion, state.ConfigDir);
+  const Verdict& verdict = j.Judged;
   if (verdict.Kind != VerdictKind::NeedsConversion) {
     lock.Release();
     ShowReport(verdict.Kind == VerdictKind::NotFound         ? kNotFoundBox
@@ -465,7 +466,6 @@ void ConvertFile(const FileConversion& conversion) {
     return;
   }
   const int64_t size = verdict.Size;
-  j.Found = platform::FoundFile{verdict.OnDiskName, verdict.Id, size, platform::attr::kArchive};
   j.LivePath = platform::DirectoryPart(j.SearchPath) + verdict.OnDiskName;
 
   // The old file is only read. It must be the file that was judged, and
@@ -474,7 +474,7 @@ void ConvertFile(const FileConversion& conversion) {
   CheckUntouched(j.LivePath);
   int64_t openedSize = 0;
   const platform::FileId opened = platform::FileIdentity(j.Old, openedSize);
-  bool held = platform::IoResult() != 0 || opened != j.Found.id || openedSize != size;
+  bool held = platform::IoResult() != 0 || opened != verdict.Id || openedSize != size;
   if (!held) {
     held = platform::FileHeldElsewhere(j.Old);
     platform::DropIoResult();

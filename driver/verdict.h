@@ -16,7 +16,7 @@ namespace driver {
 enum class VerdictKind { NotFound, AlreadyUpdated, Corrupt, NeedsConversion };
 
 struct Verdict {
-  VerdictKind Kind;
+  VerdictKind Kind = VerdictKind::NotFound;
   int64_t Size = 0;        // the file's size in bytes (0 when not found)
   std::string OnDiskName;  // the last name component as found on disk
   platform::FileId Id;     // which file it is
