@@ -160,11 +160,10 @@ std::filesystem::path MakeTempDir() {
 }
 
 // Going back over a million empty CR LF lines (after one line of text)
-// with a 4096-byte buffer, keeping what is learnt of the run as the viewer
-// does: End (the last 109 lines, from the end of the file), then the
-// largest steps back (65535 lines each, each from where the last one
-// left) to the start of the file. Prints the block reads against the
-// buffers passed.
+// with a 4096-byte buffer: End (the last 109 lines, from the end of the
+// file), then the largest steps back (65535 lines each, each from where the
+// last one left) to the start of the file. Prints the block reads against
+// the buffers passed.
 void BackOverEmptyLines(const std::filesystem::path& dir) {
   const std::string path = (dir / "empty.txt").string();
   {
@@ -179,12 +178,11 @@ void BackOverEmptyLines(const std::filesystem::path& dir) {
   platform::TextSetBuffer(f, kBuffer);
   platform::TextReset(f, path);
   platform::IoCheck();
-  viewer::LineEndRun known;
   int32_t moved = 0;
   viewer::TextSeekEnd(f);
   const int32_t endPos = viewer::TextPos(f);
   IoCount before = IoSoFar();
-  viewer::TextBackLines(f, 109, moved, &known);
+  viewer::TextBackLines(f, 109, moved);
   IoCount after = IoSoFar();
   std::printf(
       "End: TextBackLines(109) from the end of a million empty lines: %llu block reads "
@@ -196,7 +194,7 @@ void BackOverEmptyLines(const std::filesystem::path& dir) {
   before = IoSoFar();
   const auto t0 = Clock::now();
   do {
-    viewer::TextBackLines(f, 65535, moved, &known);
+    viewer::TextBackLines(f, 65535, moved);
     ++calls;
   } while (moved == 65535);
   const double secs = Seconds(Clock::now() - t0);

@@ -96,21 +96,6 @@ class BackWalk {
   // MoveTo(): makes p, a position at or behind the current byte, the next
   // unread one: inside the buffer when it holds p, otherwise by loading the
   // block that starts at p.
-  // JumpTo(): makes the byte before p, a position at or before the current
-  // byte, the next one Step() goes to, without looking at the bytes
-  // between. False when the block before p cannot be read.
-  bool JumpTo(int32_t p) {
-    const int32_t blockStart = BlockStart();
-    if (p >= blockStart && p <= raw_) {
-      f_.bufPos = p - blockStart;
-      return true;
-    }
-    const int32_t from = p >= cap_ ? p - cap_ : 0;
-    if (!Load(from, p - from)) return false;
-    f_.bufPos = f_.bufEnd;
-    return true;
-  }
-
   void MoveTo(int32_t p) {
     const int32_t blockStart = BlockStart();
     if (p >= blockStart && p < raw_) {
@@ -147,15 +132,6 @@ bool IsLineEnd(uint8_t c) {
   return c == kCr || c == kLf || c == kNul;
 }
 
-// RunLineStart(): the k-th line start from the right (k >= 1) that a run
-// of `len` alternating CR and LF bytes ending at `end` makes when read
-// forward from its first byte: pairs from the left, a single byte last
-// when the run is odd. The rightmost is always the run's end.
-int32_t RunLineStart(int32_t end, int32_t len, int32_t k) {
-  if (k == 1) return end;
-  return len % 2 == 0 ? end - 2 * (k - 1) : end - 2 * k + 3;
-}
-
 }  // namespace
 
 int32_t TextRawPos(platform::TextFile& f) {
@@ -182,7 +158,7 @@ bool TextAtEnd(platform::TextFile& f) {
   return TextRawPos(f) == FileSizeChecked(f);
 }
 
-void TextBackLines(platform::TextFile& f, uint16_t n, int32_t& moved, LineEndRun* known) {
+void TextBackLines(platform::TextFile& f, uint16_t n, int32_t& moved) {
   moved = 0;
   InStep(f);
   const int32_t cap = Capacity(f);
@@ -202,47 +178,15 @@ void TextBackLines(platform::TextFile& f, uint16_t n, int32_t& moved, LineEndRun
   int32_t k = static_cast<int32_t>(n) + 1;
   bool decideAtEnd = atEnd;
   bool skipCtrlZ = atEnd;  // a Ctrl-Z as the last byte marks the end of the file
-  // The run of alternating CR and LF bytes being walked through: its length
-  // so far, its end and its leftmost byte so far. How its bytes pair up is
-  // known only at its first byte, so line ends inside it are counted there.
-  int32_t runLen = 0;
-  int32_t runEnd = 0;
-  uint8_t runByte = 0;
+  // A CR or LF just passed as the last byte of a line end: the other one of
+  // the two in front of it belongs to the same line end. Runs of
+  // alternating CR and LF bytes are so paired from their right end.
+  uint8_t pairWith = 0;
   int32_t target = -1;
-  // CloseRun(): the run starts behind the byte in hand; passes its line
-  // ends, or finds the target among them.
-  auto CloseRun = [&] {
-    const int32_t ends = (runLen + 1) / 2;
-    if (k <= ends) {
-      target = RunLineStart(runEnd, runLen, k);
-      k = 0;
-    } else {
-      k -= ends;
-    }
-    runLen = 0;
-  };
-
-  // Remember(): the run in hand was walked to its start.
-  auto Remember = [&] {
-    if (known == nullptr || runLen < 2) return;
-    if (known->start >= 0 && known->end - known->start >= runLen) return;
-    *known = {runEnd - runLen, runEnd, runByte};
-  };
-  // Known(): the byte c at pos belongs to the known run (the same byte as
-  // its first one at an even distance from its start, the other one at an
-  // odd one), which then starts the run in hand too.
-  auto Known = [&](int32_t pos, uint8_t c) {
-    if (known == nullptr || known->start < 0 || pos < known->start || pos >= known->end)
-      return false;
-    const uint8_t other = known->first == kCr ? kLf : kCr;
-    return c == ((pos - known->start) % 2 == 0 ? known->first : other);
-  };
 
   BackWalk walk(f, cap, raw);
-  bool reachedStart = true;
-  while (target < 0 && walk.Step()) {
+  while (walk.Step()) {
     const uint8_t c = walk.Byte();
-    const int32_t pos = walk.Pos();
     if (skipCtrlZ) {
       skipCtrlZ = false;
       if (c == kCtrlZ) continue;
@@ -251,60 +195,23 @@ void TextBackLines(platform::TextFile& f, uint16_t n, int32_t& moved, LineEndRun
       decideAtEnd = false;
       if (!IsLineEnd(c)) k = n;
     }
-    if (runLen > 0) {
-      if (IsPairByte(c) && c != runByte) {
-        ++runLen;
-        runByte = c;
-      } else {
-        Remember();
-        CloseRun();
-        if (target >= 0) break;
-      }
+    if (pairWith != 0) {
+      const bool paired = c == pairWith;
+      pairWith = 0;
+      if (paired) continue;  // the first byte of the pair
     }
-    if (runLen == 0 && IsPairByte(c)) {
-      // The rightmost line end of a run always ends at the run's end, so
-      // the last one to pass needs no look further back.
-      if (k == 1) {
-        target = pos + 1;
-        k = 0;
-        break;
-      }
-      runLen = 1;
-      runEnd = pos + 1;
-      runByte = c;
+    if (!IsLineEnd(c)) continue;
+    if (--k == 0) {
+      target = walk.Pos() + 1;
+      break;
     }
-    if (runLen > 0) {
-      if (Known(pos, c)) {
-        // The rest of the run is known: its line ends are counted from its
-        // start without reading the bytes in between.
-        const int32_t runStart = known->start;
-        known->end = std::max(known->end, runEnd);
-        runLen = runEnd - runStart;
-        CloseRun();
-        if (target >= 0) break;
-        if (!walk.JumpTo(runStart)) {
-          reachedStart = false;
-          break;
-        }
-      }
-      continue;
-    }
-    if (c == kNul) {
-      if (--k == 0) target = pos + 1;
-    }
+    if (IsPairByte(c)) pairWith = c == kCr ? kLf : kCr;
   }
 
   if (target < 0) {
-    // The start of the file: a run reaching it pairs up from byte 0, and
-    // the start itself counts as one line end.
-    if (runLen > 0) {
-      if (reachedStart) Remember();
-      CloseRun();
-    }
-    if (target < 0) {
-      if (k > 0) --k;
-      target = 0;
-    }
+    // The start of the file counts as one line end.
+    if (k > 0) --k;
+    target = 0;
   }
   walk.MoveTo(target);
   moved = std::max(static_cast<int32_t>(n) - k, 0);

@@ -43,29 +43,23 @@ bool TextAtEnd(platform::TextFile& f);
 // after the last one; a position inside a line goes as the start of that
 // line). `moved` receives the number of lines actually passed; at the start
 // of the file it is 0. The line ends passed are those TextReadLine ends a
-// line at: CR, LF or NUL, a CR LF or LF CR pair being one, so the position
-// reached is where reading forward puts the start of that line. A Ctrl-Z as
-// the last byte of the file marks its end and is not a line of its own.
-// Costs one block read per buffer passed and examines each byte once; only
-// the part before the first full block is read from the start of the file.
-// Inside a run of alternating CR and LF bytes (empty lines) the run's first
-// byte decides how its bytes pair up, so such a run is walked to its start
-// unless `known` already tells where it starts (see LineEndRun).
-struct LineEndRun;
-void TextBackLines(platform::TextFile& f, uint16_t n, int32_t& moved, LineEndRun* known = nullptr);
-
-// LineEndRun: the longest run of alternating CR and LF bytes a walk of
-// TextBackLines has gone through to its start: where it starts, its first
-// byte and how far it is known to reach. A caller that keeps one for a file
-// that does not change (the viewer, for one document) and gives it to
-// every call has a walk that reaches the run go straight to the run's
-// start, so going back through a long run of empty lines costs one block
-// read per buffer passed after the first walk over it.
-struct LineEndRun {
-  int32_t start = -1;
-  int32_t end = -1;
-  uint8_t first = 0;
-};
+// line at: CR, LF or NUL, a CR LF or LF CR pair being one. A Ctrl-Z as the
+// last byte of the file marks its end and is not a line of its own.
+// Reading forward pairs a run of alternating CR and LF bytes (empty lines)
+// from its first byte; the walk back pairs it from its right end, where it
+// meets it, and stops as soon as the line start wanted is known:
+//   - in a run of even length (every CR LF or LF CR text) both pairings are
+//     the same, and the place reached is the line start reading forward
+//     gives;
+//   - in a run of odd length (a lone CR or LF among pairs, as in
+//     x CR LF CR y) a line start inside the run may be reached one byte
+//     early, at the line-end byte just before it; reading forward from
+//     there gives the same lines, and the same number of lines is passed.
+// So a place reached, and a place reached from it, always stands for the
+// line start asked for. Costs one block read per buffer passed and
+// examines each byte once; only the part before the first full block is
+// read from the start of the file.
+void TextBackLines(platform::TextFile& f, uint16_t n, int32_t& moved);
 
 // TextReadLine(): reads the next line without its line end. A line ends at
 // CR, LF or NUL; CR LF and LF CR count as one line end. Characters beyond

@@ -91,7 +91,6 @@ class Viewer {
   const bool helpMode_;
   std::vector<std::string> store_;  // index 1 to count_
   std::string line_;                // the line being read, before it is stored
-  LineEndRun runs_;                 // a long run of empty lines met going back
   int count_ = 0;
   int32_t chunkStart_ = 0;
   int page_ = 1, chunk_ = kPagesPerChunk;
@@ -153,7 +152,7 @@ void Viewer::BringIntoRange() {
     if (chunkStart_ > 0) {
       const int keepPrev = prevTop_;
       TextLoadAt(doc_, chunkStart_);
-      TextBackLines(doc_, static_cast<uint16_t>(2 * page_), moved, &runs_);
+      TextBackLines(doc_, static_cast<uint16_t>(2 * page_), moved);
       LoadChunk();
       top_ += moved;
       Renumber(moved);
@@ -174,7 +173,7 @@ void Viewer::BringIntoRange() {
     // The page runs past the chunk: a new chunk starts one page before the
     // end of this one.
     const int old = count_;
-    TextBackLines(doc_, static_cast<uint16_t>(page_), moved, &runs_);
+    TextBackLines(doc_, static_cast<uint16_t>(page_), moved);
     LoadChunk();
     top_ += moved - old;
     Renumber(moved - old);
@@ -187,7 +186,7 @@ void Viewer::BringIntoRange() {
     // lines from the end instead.
     const int old = count_;
     TextSeekEnd(doc_);
-    TextBackLines(doc_, static_cast<uint16_t>(chunk_), moved, &runs_);
+    TextBackLines(doc_, static_cast<uint16_t>(chunk_), moved);
     LoadChunk();
     Renumber(moved - old);
     top_ = count_ > page_ ? count_ - page_ + 1 : 1;
@@ -206,7 +205,7 @@ void Viewer::PageUp() {
   } else {
     int32_t moved = 0;
     TextLoadAt(doc_, chunkStart_);
-    TextBackLines(doc_, static_cast<uint16_t>(3 * page_), moved, &runs_);
+    TextBackLines(doc_, static_cast<uint16_t>(3 * page_), moved);
     top_ = std::max(1, top_ + static_cast<int>(moved) - page_);
     LoadChunk();
   }
@@ -217,7 +216,7 @@ void Viewer::End() {
   prevTop_ = 0;
   int32_t moved = 0;
   TextSeekEnd(doc_);
-  TextBackLines(doc_, static_cast<uint16_t>(chunk_ - 1), moved, &runs_);
+  TextBackLines(doc_, static_cast<uint16_t>(chunk_ - 1), moved);
   LoadChunk();
   top_ = count_ >= page_ ? count_ - page_ + 1 : 1;
 }
@@ -294,7 +293,7 @@ void Viewer::FindText(bool again) {
       // before the match.
       int32_t moved = 0;
       const int old = count_;
-      TextBackLines(doc_, static_cast<uint16_t>(page_ / 2 + count_ - i), moved, &runs_);
+      TextBackLines(doc_, static_cast<uint16_t>(page_ / 2 + count_ - i), moved);
       LoadChunk();
       top_ = 1;
       found_ = i - old + moved;

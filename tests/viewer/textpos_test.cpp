@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -153,8 +154,10 @@ TEST(TextBackLines, FromInsideALineGoesAsFromItsStart) {
 
 // Moving back passes the line ends that reading forward ends lines at: CR,
 // LF or NUL, a CR LF or LF CR pair being one. Each case is a file, where
-// the walk starts (-1: after TextSeekEnd), n, and the line start and count
-// expected; every buffer size gives the same.
+// the walk starts (-1: after TextSeekEnd), n, and the place and count
+// expected; every buffer size gives the same. In a run of alternating CR
+// and LF bytes of odd length, paired from its right end going back, a line
+// start inside the run is reached at the line-end byte just before it.
 TEST(TextBackLines, EveryForwardLineEnd) {
   struct Case {
     const char* name;
@@ -185,20 +188,34 @@ TEST(TextBackLines, EveryForwardLineEnd) {
       // A0 CR1 LF2 | B3 LF4 | C5 CR6 LF7: CR LF and LF mixed.
       {"mixed, 1", "A\r\nB\nC\r\n", -1, 1, 5, 1},
       {"mixed, 2", "A\r\nB\nC\r\n", -1, 2, 3, 2},
-      // x0, CR1 LF2 (pair), CR3 (alone), y4: lines x, empty (3), y.
-      {"CR LF CR", "x\r\n\ry", 4, 1, 3, 1},
+      // x0, CR1 LF2 (pair), CR3 (alone), y4: lines x, empty (3), y; going
+      // back CR1 is alone and LF2 CR3 a pair, the empty line reached at 2.
+      {"CR LF CR", "x\r\n\ry", 4, 1, 2, 1},
       {"CR LF CR, 2", "x\r\n\ry", 4, 2, 0, 2},
-      // x0, LF1 CR2, LF3 CR4 (pairs), LF5 (alone), y6: lines x, 3, 5, y.
-      {"odd LF CR run, 1", "x\n\r\n\r\ny", 6, 1, 5, 1},
-      {"odd LF CR run, 2", "x\n\r\n\r\ny", 6, 2, 3, 2},
+      // x0, LF1 CR2, LF3 CR4 (pairs), LF5 (alone), y6: lines x, 3, 5, y,
+      // reached going back at 2 and 4.
+      {"odd LF CR run, 1", "x\n\r\n\r\ny", 6, 1, 4, 1},
+      {"odd LF CR run, 2", "x\n\r\n\r\ny", 6, 2, 2, 2},
+      {"odd LF CR run, from 4", "x\n\r\n\r\ny", 4, 1, 2, 1},
+      // From the line start 5 the run in front (LF1 to CR4) is even: exact.
+      {"odd LF CR run, from 5", "x\n\r\n\r\ny", 5, 1, 3, 1},
       {"odd LF CR run, 3", "x\n\r\n\r\ny", 6, 3, 0, 3},
       // CR0 LF1 CR2 LF3 CR4 LF5 y6: three empty lines (0, 2, 4) from byte 0.
       {"CR LF run from the start", "\r\n\r\n\r\ny", 6, 2, 2, 2},
       {"CR LF run from the start, 4", "\r\n\r\n\r\ny", 6, 4, 0, 3},
       // LF0, CR1 LF2 (pair), CR3 LF4 (pair), y5: LF then CR LF, read as
-      // LF CR pairs and a last LF: line starts 0, 2, 4, 5.
-      {"LF then CR LF", "\n\r\n\r\ny", 5, 1, 4, 1},
-      {"LF then CR LF, 2", "\n\r\n\r\ny", 5, 2, 2, 2},
+      // LF CR pairs and a last LF: line starts 0, 2, 4, 5, reached going
+      // back (a lone LF0, then LF CR pairs) at 1 and 3.
+      {"LF then CR LF", "\n\r\n\r\ny", 5, 1, 3, 1},
+      {"LF then CR LF, 2", "\n\r\n\r\ny", 5, 2, 1, 2},
+      {"LF then CR LF, 3", "\n\r\n\r\ny", 5, 3, 0, 3},
+      // An even run next to a lone CR: CR0 | CR1 LF2 CR3 LF4 | y5 is exact.
+      {"CR then CR LF CR LF", "\r\r\n\r\ny", 5, 2, 1, 2},
+      // An odd run at the end of the file: x0 CR1 LF2 CR3 (^Z4), lines x
+      // and an empty line at 3, reached at 2.
+      {"odd run at the end", "x\r\n\r", -1, 1, 2, 1},
+      {"odd run before Ctrl-Z", "x\r\n\r\x1a", -1, 1, 2, 1},
+      {"odd run before Ctrl-Z, 2", "x\r\n\r\x1a", -1, 2, 0, 2},
       // CR0 CR1: two empty lines.
       {"CR CR", "\r\r", -1, 1, 1, 1},
       {"CR CR, 2", "\r\r", -1, 2, 0, 2},
@@ -420,6 +437,25 @@ struct Model {
                                 starts.begin()) -
            1;
   }
+  // StandsFor(): place q stands for the start of line j: it is that start,
+  // or the line-end byte just before it with the same lines read forward
+  // from both (going back pairs an odd run of CR and LF bytes from its
+  // right end, one byte early against reading forward).
+  bool StandsFor(int32_t q, int32_t j) const {
+    const int32_t s = PosOf(j);
+    if (q == s) return true;
+    if (q != s - 1 || q < 0 || !IsLineEndByte(bytes[static_cast<size_t>(q)])) return false;
+    return SplitForward(bytes.substr(static_cast<size_t>(q))) ==
+           SplitForward(bytes.substr(static_cast<size_t>(s)));
+  }
+  // LineAt(): the line place p belongs to, as LineOf; a place between the
+  // bytes of a pair belongs to the next line when it stands for its start,
+  // and to none (-1) otherwise.
+  int32_t LineAt(int32_t p) const {
+    if (p >= size() || !midPair[static_cast<size_t>(p)]) return LineOf(p);
+    const int32_t next = LineOf(p) + 1;
+    return StandsFor(p, next) ? next : -1;
+  }
 };
 
 Model ModelOf(const std::string& bytes) {
@@ -475,13 +511,13 @@ std::string RandomDocument(std::mt19937& rng, Ends ends) {
 }
 
 // CheckBack(): TextBackLines(n) from the current position of `f`, which
-// belongs to line `from` of the model, lands on the start of line from - n
-// (or of the file) with the lines passed counted.
+// belongs to line `from` of the model, lands on a place that stands for the
+// start of line from - n (or of the file) with the lines passed counted.
 ::testing::AssertionResult CheckBack(platform::TextFile& f, const Model& m, int32_t from,
                                      uint16_t n) {
   const int32_t want = std::max(from - static_cast<int32_t>(n), 0);
   const Back b = BackLines(f, n);
-  if (b.pos == m.PosOf(want) && b.moved == from - want) return ::testing::AssertionSuccess();
+  if (m.StandsFor(b.pos, want) && b.moved == from - want) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure()
          << "from line " << from << " of " << m.count << " n=" << n << ": position " << b.pos
          << " moved " << b.moved << ", want " << m.PosOf(want) << " moved " << from - want
@@ -569,9 +605,9 @@ TEST(TextReadLineModel, ArbitraryBytesAnyBuffer) {
 }
 
 // Moving back over arbitrary bytes, from every position that is not inside
-// a pair, against the model, for every buffer size. Long runs of CR LF (or
-// LF CR) make runs of empty lines that cross block boundaries, whose first
-// byte decides how they pair up.
+// a pair (or that stands for the line start behind it), against the model,
+// for every buffer size. Long runs of CR LF (or LF CR), some next to a lone
+// CR or LF, make runs of empty lines that cross block boundaries.
 TEST(TextBackLinesModel, ArbitraryBytesFromEveryPosition) {
   TempDir dir;
   const std::string path = dir.File("bytes.txt");
@@ -596,9 +632,10 @@ TEST(TextBackLinesModel, ArbitraryBytesFromEveryPosition) {
       const std::string ctx = "round " + std::to_string(round) + " buffer " + std::to_string(buf);
       for (uint16_t n : {uint16_t{1}, uint16_t{2}, uint16_t{3}, uint16_t{40}}) {
         for (int32_t p = 0; p < m.size(); ++p) {
-          if (m.midPair[static_cast<size_t>(p)]) continue;
+          const int32_t line = m.LineAt(p);
+          if (line < 0) continue;
           viewer::TextLoadAt(t.f, p);
-          ASSERT_TRUE(CheckBack(t.f, m, m.LineOf(p), n)) << ctx << " from byte " << p;
+          ASSERT_TRUE(CheckBack(t.f, m, line, n)) << ctx << " from byte " << p;
         }
         viewer::TextSeekEnd(t.f);
         ASSERT_TRUE(CheckBack(t.f, m, m.count, n)) << ctx << " from the end";
@@ -626,10 +663,10 @@ std::string Lines(int count, const std::string& eol) {
 
 const char* const kCostEnds[] = {"\r\n", "\n", "\r", "\n\r", "mixed"};
 
-uint64_t OpsOfBackLines(platform::TextFile& f, uint16_t n, viewer::LineEndRun* known = nullptr) {
+uint64_t OpsOfBackLines(platform::TextFile& f, uint16_t n) {
   const uint64_t before = platform::FileOperationCount();
   int32_t moved = 0;
-  viewer::TextBackLines(f, n, moved, known);
+  viewer::TextBackLines(f, n, moved);
   return platform::FileOperationCount() - before;
 }
 
@@ -678,15 +715,107 @@ TEST(TextBackLinesCost, OneBlockReadPerBufferPassed) {
   }
 }
 
+// Paging back through 20,000 empty lines after a line of text, from the
+// end (as End does) to the start of the file: each page costs the blocks it
+// passes, whatever the distance to the start of the run.
+TEST(TextBackLinesCost, PagingBackThroughEmptyLinesReadsTheBlocksPassed) {
+  TempDir dir;
+  for (const std::string pair : {"\r\n", "\n\r"}) {
+    std::string bytes = "text";
+    for (int i = 0; i <= 20000; ++i) bytes += pair;
+    WriteFile(dir.File("empty.txt"), bytes);
+    const Model m = ModelOf(bytes);
+    ASSERT_EQ(m.count, 20001);
+    OpenText t(dir.File("empty.txt"), 64);
+    viewer::TextSeekEnd(t.f);
+    int32_t line = m.count;
+    for (uint16_t n = 10; line > 0; n = 100) {
+      const int32_t want = std::max(line - static_cast<int32_t>(n), 0);
+      // The line ends passed and the last byte of the one in front.
+      const int64_t examined = m.PosOf(line) - m.PosOf(want) + 1;
+      const int64_t blocks = (examined + 63) / 64;
+      const auto ctx = [&] {
+        return testing::PrintToString(pair) + " from line " + std::to_string(line);
+      };
+      const uint64_t ops = OpsOfBackLines(t.f, n);
+      ASSERT_EQ(viewer::TextPos(t.f), m.PosOf(want)) << ctx();
+      EXPECT_LE(static_cast<int64_t>(ops), 2 * blocks + 2 + 2) << ctx();
+      line = want;
+      viewer::TextLoadAt(t.f, m.PosOf(line));  // as the viewer does at a chunk's start
+    }
+    EXPECT_EQ(BackLines(t.f, 100).moved, 0);
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// A run of empty lines learnt once (LineEndRun) gives the same results as
-// walking it, and later walks over it cost one block read per buffer.
+// Runs of alternating CR and LF bytes, paired from their right end going
+// back: a place reached stands for the line start wanted, and so does every
+// place reached from it.
 
-// Calls from random line starts, inside lines and the end, in random
-// order, with one LineEndRun kept across them all, against calls without.
-TEST(TextBackLinesKnownRun, SameResultsAsWalkingTheRun) {
+// WalkFromEveryPlaceReached(): TextBackLines by one line and by pages from
+// the end, from every line start and from every place a walk reached, each
+// checked against the model (CheckBack, and the lines read forward from
+// the place reached); `exact`: every place reached is the line start itself.
+::testing::AssertionResult WalkFromEveryPlaceReached(platform::TextFile& f, const Model& m,
+                                                     bool exact) {
+  std::vector<std::pair<int32_t, int32_t>> todo = {{m.size(), m.count}};  // place, its line
+  for (int32_t j = 0; j < m.count; ++j) todo.emplace_back(m.PosOf(j), j);
+  std::set<int32_t> seen;
+  for (const auto& p : todo) seen.insert(p.first);
+  while (!todo.empty()) {
+    const auto [from, line] = todo.back();
+    todo.pop_back();
+    for (uint16_t n : {uint16_t{1}, uint16_t{2}, uint16_t{3}, uint16_t{5}}) {
+      if (from == m.size())
+        viewer::TextSeekEnd(f);
+      else
+        viewer::TextLoadAt(f, from);
+      auto back = CheckBack(f, m, line, n);
+      if (!back) return back << " from " << from;
+      const int32_t want = std::max(line - static_cast<int32_t>(n), 0);
+      const int32_t reached = viewer::TextPos(f);
+      if (exact && reached != m.PosOf(want))
+        return ::testing::AssertionFailure() << "from " << from << " n=" << n << ": at " << reached
+                                             << ", not at " << m.PosOf(want);
+      const std::vector<std::string> rest(m.lines.begin() + want, m.lines.end());
+      if (ReadAll(f) != rest)
+        return ::testing::AssertionFailure()
+               << "from " << from << " n=" << n << ": other lines read forward from " << reached;
+      if (seen.insert(reached).second) todo.emplace_back(reached, want);
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Runs of 1 to 9 bytes starting with either byte, alone in the file, after
+// a line of text and before one, with buffers of 1, 3 and 4096 bytes. A run
+// of even length is exact.
+TEST(TextBackLinesRuns, ShortRunsFromEveryPlaceReached) {
+  TempDir dir;
+  const std::string path = dir.File("run.txt");
+  for (const char first : {'\r', '\n'}) {
+    for (int len = 1; len <= 9; ++len) {
+      std::string run;
+      for (int i = 0; i < len; ++i) run += i % 2 == 0 ? first : (first == '\r' ? '\n' : '\r');
+      for (const std::string& bytes : {run, "x" + run, run + "y", "x" + run + "y"}) {
+        const Model m = ModelOf(bytes);
+        WriteFile(path, bytes);
+        for (int32_t buf : {1, 3, 4096}) {
+          OpenText t(path, buf);
+          EXPECT_TRUE(WalkFromEveryPlaceReached(t.f, m, len % 2 == 0))
+              << testing::PrintToString(bytes) << " buffer " << buf;
+        }
+      }
+    }
+  }
+}
+
+// Calls from random places (line starts, inside lines, places that stand
+// for a line start, the end) in random order, over long runs of pairs with
+// now and then a lone CR or LF, NUL or Ctrl-Z between them.
+TEST(TextBackLinesRuns, RandomCallsOverLongRuns) {
   TempDir dir;
   const std::string path = dir.File("runs.txt");
   std::mt19937 rng(31);
@@ -704,45 +833,18 @@ TEST(TextBackLinesKnownRun, SameResultsAsWalkingTheRun) {
     const Model m = ModelOf(bytes);
     for (int32_t buf : {7, 64, 4096}) {
       OpenText t(path, buf);
-      viewer::LineEndRun known;
       for (int call = 0; call < 200; ++call) {
         const auto n = static_cast<uint16_t>(1 + pick(rng) % 300);
         const int32_t p = pick(rng) % 10 == 0 ? m.size() : pick(rng) % std::max(m.size(), 1);
-        if (p < m.size() && m.midPair[static_cast<size_t>(p)]) continue;
+        const int32_t from = p == m.size() ? m.count : m.LineAt(p);
+        if (from < 0) continue;
         if (p == m.size())
           viewer::TextSeekEnd(t.f);
         else
           viewer::TextLoadAt(t.f, p);
-        const int32_t from = p == m.size() ? m.count : m.LineOf(p);
-        const int32_t want = std::max(from - static_cast<int32_t>(n), 0);
-        int32_t moved = -1;
-        viewer::TextBackLines(t.f, n, moved, &known);
-        ASSERT_EQ(viewer::TextPos(t.f), m.PosOf(want))
-            << "round " << round << " buffer " << buf << " from byte " << p << " n " << n;
-        ASSERT_EQ(moved, from - want) << "round " << round << " from byte " << p << " n " << n;
+        ASSERT_TRUE(CheckBack(t.f, m, from, n))
+            << "round " << round << " buffer " << buf << " from byte " << p;
       }
     }
-  }
-}
-
-TEST(TextBackLinesKnownRun, LaterWalksReadOneBlockPerBuffer) {
-  TempDir dir;
-  std::string bytes = "text\r\n";
-  for (int i = 0; i < 20000; ++i) bytes += "\r\n";
-  WriteFile(dir.File("empty.txt"), bytes);
-  OpenText t(dir.File("empty.txt"), 64);
-  viewer::LineEndRun known;
-  int32_t moved = 0;
-  viewer::TextSeekEnd(t.f);
-  viewer::TextBackLines(t.f, 10, moved, &known);  // learns the run
-  ASSERT_EQ(viewer::TextPos(t.f), static_cast<int32_t>(bytes.size()) - 20);
-  // Paging back through the run: each page a reload and a few blocks,
-  // whatever the distance to the run's start.
-  for (int page = 0; page < 50; ++page) {
-    viewer::TextLoadAt(t.f, viewer::TextPos(t.f));
-    const int32_t before = viewer::TextPos(t.f);
-    const uint64_t ops = OpsOfBackLines(t.f, 100, &known);
-    ASSERT_EQ(viewer::TextPos(t.f), before - 200);
-    EXPECT_LE(ops, 2u * (200 / 64 + 1) + 4) << "page " << page;
   }
 }
