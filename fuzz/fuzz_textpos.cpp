@@ -9,11 +9,15 @@
 //     NUL, CR LF and LF CR one end, at most 255 characters kept) and leaves
 //     the position where the model puts it; TextEof agrees with the model;
 //   - TextBackLines moves both files to the same place with the same count
-//     (the block size never changes a result), 0 <= moved <= n; the place
-//     reached is a line start of the whole-file model (where reading
-//     forward from the start puts a line) or the end, and from a line start
-//     or the end it is the start n lines back (or the first line, with
-//     moved telling how many were passed).
+//     (the block size never changes a result), 0 <= moved <= n, just behind
+//     a line-end byte or at the start of the file; from a line start, a
+//     place inside a line, the end or a place that stands for a line start,
+//     the place reached stands for the start n lines back (or the first
+//     line), moved telling how many were passed. A place stands for a line
+//     start of the whole-file model (where reading forward from the start
+//     puts a line) when it is that start, or the line-end byte just before
+//     it with the same lines read forward from both: going back pairs a
+//     run of alternating CR and LF bytes from its right end.
 // Input: buffer size byte, 16-bit file length, the file, then operations.
 #include <algorithm>
 #include <string>
@@ -73,11 +77,31 @@ std::vector<size_t> LineStarts(std::string_view file) {
   return starts;
 }
 
-// ModelBackLines(): from `p`, n lines back by the whole-file model; false
-// for a place inside a line end.
+// LinesFrom(): every line read forward from p to the end of the file.
+std::vector<std::string> LinesFrom(std::string_view file, size_t p) {
+  std::vector<std::string> lines;
+  while (p < file.size()) lines.push_back(ModelReadLine(file, p));
+  return lines;
+}
+
+bool IsLineEndByte(char c) {
+  return c == '\r' || c == '\n' || c == '\0';
+}
+
+// StandsFor(): place q stands for the line start s.
+bool StandsFor(std::string_view file, size_t q, size_t s) {
+  if (q == s) return true;
+  return q + 1 == s && IsLineEndByte(file[q]) && LinesFrom(file, q) == LinesFrom(file, s);
+}
+
+// ModelBackLines(): from `p`, n lines back by the whole-file model, into
+// the line start `to`; false for a place inside a line end that stands for
+// no line start.
 bool ModelBackLines(std::string_view file, size_t p, uint16_t n, size_t& to, int32_t& moved) {
   const std::vector<size_t> starts = LineStarts(file);
   if (p == file.size()) p = starts.back();
+  // A place one byte before a line start may stand for it.
+  if (std::binary_search(starts.begin(), starts.end(), p + 1) && StandsFor(file, p, p + 1)) ++p;
   // A place inside a line goes as the start of that line.
   const auto it = std::upper_bound(starts.begin(), starts.end(), p);
   const auto i = static_cast<size_t>(it - starts.begin()) - 1;
@@ -132,15 +156,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(viewer::TextPos(small) == viewer::TextPos(big));
         const int32_t p = viewer::TextPos(small);
         FUZZ_CHECK(p >= 0 && static_cast<size_t>(p) <= file.size());
-        const std::vector<size_t> starts = LineStarts(file);
-        if (n > 0)
-          FUZZ_CHECK(static_cast<size_t>(p) == file.size() ||
-                     std::find(starts.begin(), starts.end(), static_cast<size_t>(p)) !=
-                         starts.end());
+        if (n > 0) FUZZ_CHECK(p == 0 || IsLineEndByte(file[static_cast<size_t>(p) - 1]));
         size_t to = 0;
         int32_t moved = 0;
         if (n > 0 && ModelBackLines(file, model, n, to, moved)) {
-          if (to != static_cast<size_t>(p) || moved != movedA) {
+          if (!StandsFor(file, static_cast<size_t>(p), to) || moved != movedA) {
             std::fprintf(stderr, "back %u lines from %zu: at %d, moved %d; model %zu, %d\n", n,
                          model, p, movedA, to, moved);
             FUZZ_CHECK(!"moving back follows the whole-file model");
