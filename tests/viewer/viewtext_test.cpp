@@ -629,5 +629,51 @@ INSTANTIATE_TEST_SUITE_P(LineEnds, ViewTextEnds,
                                            LineEnds::Mixed),
                          EndsName);
 
+// End, then PgUp through 1500 empty lines to the text before them, then
+// Up, Down and End again: each page is the model's. The empty lines end in
+// CR LF, in LF CR, or in CR LF with a lone CR now and then (runs of CR and
+// LF bytes of odd length); the page reached at the top shows that every
+// step back counted the lines it passed.
+struct EmptyRunCase {
+  const char* name;
+  const char* eol;
+  int loneCrEvery;  // 0: none
+};
+
+class ViewTextEmptyRun : public ViewTextTest, public ::testing::WithParamInterface<EmptyRunCase> {};
+
+TEST_P(ViewTextEmptyRun, EndAndPgUpThroughEmptyLines) {
+  const EmptyRunCase& c = GetParam();
+  std::vector<std::string> lines = NumberedLines(5);
+  lines.resize(5 + 1500);
+  for (const auto& l : NumberedLines(40)) lines.push_back("After " + l);
+  std::string bytes;
+  for (size_t i = 0; i < lines.size(); ++i)
+    bytes += lines[i] + (c.loneCrEvery != 0 && i % static_cast<size_t>(c.loneCrEvery) == 0
+                             ? std::string("\r")
+                             : std::string(c.eol));
+  Open(bytes);
+  Model model{lines, 22};
+  std::vector<std::string> walk = {"{End}", "{Up}", "{Up}"};
+  for (int i = 0; i < 1545 / 22 + 2; ++i) walk.push_back("{PgUp}");
+  for (const char* k : {"{Down}", "{Down}", "{Up}", "{PgDn}", "{End}", "{PgUp}", "{Up}"})
+    walk.push_back(k);
+  std::string script;
+  for (const auto& k : walk) script += k;
+  View(script);
+  ASSERT_EQ(dev_->waits.size(), walk.size() + 1);
+  for (size_t i = 0; i < walk.size(); ++i) {
+    model.Key(walk[i]);
+    ASSERT_EQ(Page(i + 1, 2, 22), Expected(model.lines, model.top, 22))
+        << "after key " << i << " " << walk[i] << ", model top " << model.top;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, ViewTextEmptyRun,
+                         ::testing::Values(EmptyRunCase{"CrLf", "\r\n", 0},
+                                           EmptyRunCase{"LfCr", "\n\r", 0},
+                                           EmptyRunCase{"CrLfLoneCr", "\r\n", 7}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace viewer
