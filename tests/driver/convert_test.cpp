@@ -8,7 +8,9 @@
 #include "driver_support.h"
 #include "formats/sample.h"
 #include "platform/files.h"
+#include "platform/io_result.h"
 #include "platform/keys.h"
+#include "platform/run_errors.h"
 
 namespace {
 
@@ -391,6 +393,98 @@ TEST(ConvertFileConverts, OtherRenameFailureTriesTheNextName) {
   platform::InjectFileFailure(0, 0);
   EXPECT_EQ(Names(Snapshot(dir.Path())), (std::vector<std::string>{"hatch.ba1", "hatch.tvn"}));
   EXPECT_EQ(ReadBytes(dir / "hatch.ba1"), old);
+}
+
+// Read-only marks, set and read through the standard library (the file
+// layer under test is not asked).
+bool IsReadOnly(const fs::path& p) {
+  return (fs::status(p).permissions() & fs::perms::owner_write) == fs::perms::none;
+}
+void SetReadOnly(const fs::path& p, bool on) {
+  constexpr fs::perms kWrite = fs::perms::owner_write | fs::perms::group_write;
+  fs::permissions(p, on ? kWrite : fs::perms::owner_write,
+                  on ? fs::perm_options::remove : fs::perm_options::add);
+}
+
+// MarkedSnapshot(): every file of a directory with its bytes and its
+// read-only mark.
+using Marked = std::map<std::string, std::pair<Bytes, bool>>;
+Marked MarkedSnapshot(const fs::path& dir) {
+  Marked out;
+  for (const auto& e : fs::directory_iterator(dir))
+    out[e.path().filename().string()] = {ReadBytes(e.path()), IsReadOnly(e.path())};
+  return out;
+}
+
+// Empties a directory, read-only files too (Windows erases none).
+void Empty(const TempDir& dir) {
+  for (const auto& e : fs::directory_iterator(dir.Path())) SetReadOnly(e.path(), false);
+  for (const auto& e : fs::directory_iterator(dir.Path())) fs::remove_all(e.path());
+}
+
+// A read-only file under a case variant of its name (HATCH.TVN for
+// hatch.tvn) takes the rename path, with a backup that is a second name of
+// it or (without links) the old file moved: the new file under hatch.tvn
+// is read-only as the old one was. A failure of any file operation from
+// the new file's creation on is raised, and the undo leaves the directory
+// as it was, bytes and marks, so it can still take away a new file that
+// had got the mark.
+TEST(ConvertFileReadOnly, CaseVariantKeepsTheMarkAndEveryFailureUndoes) {
+  constexpr int kCode = platform::run_error::kWriteFault;
+  const Bytes old = formats::SampleOldFile(FileKind::Hatch, kSeed, 3);
+  struct LinksBack {
+    ~LinksBack() { platform::SetHardLinksForTest(true); }
+  } linksBack;
+  for (const bool links : {true, false}) {
+    SCOPED_TRACE(links ? "links" : "no links");
+    TempDir dir;
+    struct Emptied {
+      const TempDir& dir;
+      ~Emptied() { Empty(dir); }
+    } emptied{dir};
+    auto setUp = [&] {
+      Empty(dir);
+      WriteBytes(dir / "HATCH.TVN", old);
+      WriteBytes(dir / "other.dat", {1, 2, 3});
+      SetReadOnly(dir / "HATCH.TVN", true);
+    };
+    auto convert = [&] {
+      FreshConsole().PushKey(keys::kEnter);
+      driver::State().ConfigDir = dir.ConfigDir();
+      driver::State().CopyBlockBytes = 2 * driver::kHatchConversion.OldSize;
+      platform::SetHardLinksForTest(links);
+      driver::ConvertHatch();
+    };
+    setUp();
+    const Marked before = MarkedSnapshot(dir.Path());
+    ASSERT_TRUE(before.at("HATCH.TVN").second);
+
+    const auto ops = OperationsOf(convert);
+    const Marked after = MarkedSnapshot(dir.Path());
+    EXPECT_EQ(after, (Marked{{"hatch.bak", {old, true}},
+                             {"hatch.tvn", {ExpectedNewFile(driver::kHatchConversion, old), true}},
+                             {"other.dat", {Bytes{1, 2, 3}, false}}}));
+    const int create = NthOperation(ops, "FileCreateNew");
+    ASSERT_GT(create, 0);
+    ASSERT_GT(NthOperation(ops, "FileRenameNew", 1, "hatch.tvn"), create);
+
+    for (int nth = create; nth <= static_cast<int>(ops.size()); ++nth) {
+      const platform::FileOperation& op = ops[static_cast<size_t>(nth) - 1];
+      SCOPED_TRACE(std::to_string(nth) + ": " + op.op + " " + op.file);
+      setUp();
+      platform::InjectFileFailure(nth, kCode);
+      try {
+        convert();
+        ADD_FAILURE() << "the failure was not raised";
+      } catch (const platform::IoFailure& failure) {
+        EXPECT_EQ(failure.Code(), kCode);
+        EXPECT_EQ(failure.Detail(), dir.ConfigDir() + "HATCH.TVN was left as it was");
+      }
+      platform::InjectFileFailure(0, 0);
+      platform::DropIoResult();
+      EXPECT_EQ(MarkedSnapshot(dir.Path()), before);
+    }
+  }
 }
 
 }  // namespace
