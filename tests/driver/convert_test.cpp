@@ -406,13 +406,12 @@ void SetReadOnly(const fs::path& p, bool on) {
                   on ? fs::perm_options::remove : fs::perm_options::add);
 }
 
-// MarkedSnapshot(): every file of a directory with its bytes and its
-// read-only mark.
-using Marked = std::map<std::string, std::pair<Bytes, bool>>;
-Marked MarkedSnapshot(const fs::path& dir) {
-  Marked out;
+// ReadOnlyMarks(): every entry of a directory with its read-only mark.
+using Marks = std::map<std::string, bool>;
+Marks ReadOnlyMarks(const fs::path& dir) {
+  Marks out;
   for (const auto& e : fs::directory_iterator(dir))
-    out[e.path().filename().string()] = {ReadBytes(e.path()), IsReadOnly(e.path())};
+    out[e.path().filename().string()] = IsReadOnly(e.path());
   return out;
 }
 
@@ -456,14 +455,17 @@ TEST(ConvertFileReadOnly, CaseVariantKeepsTheMarkAndEveryFailureUndoes) {
       driver::ConvertHatch();
     };
     setUp();
-    const Marked before = MarkedSnapshot(dir.Path());
-    ASSERT_TRUE(before.at("HATCH.TVN").second);
+    const auto before = Snapshot(dir.Path());
+    const Marks marksBefore = ReadOnlyMarks(dir.Path());
+    ASSERT_EQ(marksBefore, (Marks{{"HATCH.TVN", true}, {"other.dat", false}}));
 
     const auto ops = OperationsOf(convert);
-    const Marked after = MarkedSnapshot(dir.Path());
-    EXPECT_EQ(after, (Marked{{"hatch.bak", {old, true}},
-                             {"hatch.tvn", {ExpectedNewFile(driver::kHatchConversion, old), true}},
-                             {"other.dat", {Bytes{1, 2, 3}, false}}}));
+    const auto after = Snapshot(dir.Path());
+    EXPECT_EQ(Names(after), (std::vector<std::string>{"hatch.bak", "hatch.tvn", "other.dat"}));
+    EXPECT_TRUE(after.at("hatch.bak") == old);
+    EXPECT_TRUE(after.at("hatch.tvn") == ExpectedNewFile(driver::kHatchConversion, old));
+    EXPECT_EQ(ReadOnlyMarks(dir.Path()),
+              (Marks{{"hatch.bak", true}, {"hatch.tvn", true}, {"other.dat", false}}));
     const int create = NthOperation(ops, "FileCreateNew");
     ASSERT_GT(create, 0);
     ASSERT_GT(NthOperation(ops, "FileRenameNew", 1, "hatch.tvn"), create);
@@ -482,7 +484,8 @@ TEST(ConvertFileReadOnly, CaseVariantKeepsTheMarkAndEveryFailureUndoes) {
       }
       platform::InjectFileFailure(0, 0);
       platform::DropIoResult();
-      EXPECT_EQ(MarkedSnapshot(dir.Path()), before);
+      EXPECT_EQ(ReadOnlyMarks(dir.Path()), marksBefore);
+      EXPECT_TRUE(Snapshot(dir.Path()) == before) << "the bytes differ";
     }
   }
 }
