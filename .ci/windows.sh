@@ -204,13 +204,16 @@ echo "hatch.ba1 holds the old file, hatch.bak untouched"
 
 say "a read-only file: converted, the mark kept on the new file and the backup"
 cp -r "$SAMPLE" "$WORK/ro"
-chmod a-w "$WORK/ro/hatch.tvn" "$WORK/ro/MGICFILE.TVN"
+# Under a case variant of its name, fareas.tvn goes through
+# fareas.tvn.tolupd-new (renames, no swap).
+mv "$WORK/ro/fareas.tvn" "$WORK/ro/FAREAS.TVN"
+chmod a-w "$WORK/ro/hatch.tvn" "$WORK/ro/MGICFILE.TVN" "$WORK/ro/FAREAS.TVN"
 printf "$keys" | wine "$EXE" /FORCE "$(winname "$WORK/ro/")" >"$WORK/ro.txt" || fail "exit $?"
 same_as_linux "$WORK/ro"
-for f in hatch.tvn hatch.bak MGICFILE.TVN MGICFILE.BAK; do
+for f in hatch.tvn hatch.bak MGICFILE.TVN MGICFILE.BAK fareas.tvn fareas.bak; do
   [ -z "$(find "$WORK/ro/$f" -perm /222)" ] || fail "$f lost its read-only mark"
 done
-echo "converted; the new files and the backups are read-only"
+echo "converted; the new files and the backups are read-only (FAREAS.TVN's too)"
 
 # ctrl_c_run NAME: converts a large nodefile.tvn in $WORK/NAME (made by the
 # caller) on Wine's console in tmux and types Ctrl-C once the new file is

@@ -125,13 +125,15 @@ void CheckInterrupt() {
 }
 
 // One change made to the directory, and how it is taken back. Restoring
-// steps put the original bytes back under a name; when one fails, the undo
-// stops there, so nothing that still holds the original is removed.
-// Clean-up steps only remove names of ours that hold nothing else.
+// steps put the original bytes back under a name, or clear the way for the
+// steps that do (the new file's read-only mark taken off); when one fails,
+// the undo stops there, so nothing that still holds the original is
+// removed. Clean-up steps only remove names of ours that hold nothing else.
 struct UndoStep {
-  enum Kind { Erase, Rename, Replace, Link, RelinkOver } kind;
+  enum Kind { Erase, Rename, Replace, Link, RelinkOver, ClearReadOnly } kind;
   std::string a, b, c;  // names, by kind: Erase a; Rename/Replace/Link a -> b;
-                        // RelinkOver: a second name c of a, then c over b
+                        // RelinkOver: a second name c of a, then c over b;
+                        // ClearReadOnly: the read-only mark of a taken off
   bool restoring;
   std::string ifFailed;  // what the report says when this step fails
 };
@@ -295,6 +297,27 @@ void SyncDir(const Job& j) {
   platform::checked::SyncDirectory(j.Dir);
 }
 
+// KeepReadOnly(): the new file, under its name, gets the read-only mark
+// when the old file had it. The swap by FileReplace carries the mark
+// itself; the rename path gives it here, after the last rename, since until
+// then an undo must be able to erase the new file. Where the permission
+// bits were copied the mark is there already: that costs one attribute
+// read, for read-only files only.
+void KeepReadOnly(Job& j) {
+  if (!(j.Judged.Attr & platform::attr::kReadOnly)) return;
+  const uint8_t now = platform::checked::GetFileAttr(j.SearchPath);
+  if (now & platform::attr::kReadOnly) return;
+  platform::checked::SetFileAttr(j.SearchPath, now | platform::attr::kReadOnly);
+  // A read-only new file can no longer be erased: the undo stops here when
+  // the mark stays.
+  j.Undo.push_back({UndoStep::ClearReadOnly,
+                    j.SearchPath,
+                    {},
+                    {},
+                    true,
+                    j.SearchPath + " holds the new file; the original is in " + j.BackupPath});
+}
+
 // WriteAndSwap(): writes the new file under the temporary name, flushes it
 // and puts it in place of the old one, so that the file's own name holds
 // either the whole old file or the whole new one at every moment, and the
@@ -370,6 +393,7 @@ void WriteAndSwap(Job& j) {
                       {},
                       true,
                       j.SearchPath + " holds the new file; the original is in " + j.BackupPath});
+    KeepReadOnly(j);
   }
   SyncDir(j);
   CheckInterrupt();
@@ -408,6 +432,10 @@ std::string Undo(Job& j) {
         if (!platform::FileLink(step.a, step.c))
           platform::SetIoResult(platform::run_error::kAccessDenied, step.c);
         platform::FileReplace(step.c, step.b);
+        break;
+      case UndoStep::ClearReadOnly:
+        platform::SetFileAttr(step.a, platform::GetFileAttr(step.a) &
+                                          static_cast<uint8_t>(~platform::attr::kReadOnly));
         break;
     }
     if (platform::IoResult() == 0) continue;

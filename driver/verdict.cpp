@@ -19,8 +19,8 @@ Verdict JudgeFile(const FileConversion& conversion, std::string_view configDir) 
   platform::DropIoResult();
   const std::string path = std::string(configDir) + std::string(conversion.SearchName);
   const auto found = platform::FindFile(path, platform::attr::kArchive);
-  if (platform::IoResult() != 0 || !found) return Verdict{VerdictKind::NotFound, 0, {}, {}};
-  Verdict v{VerdictKind::NeedsConversion, found->size, found->name, found->id};
+  if (platform::IoResult() != 0 || !found) return Verdict{VerdictKind::NotFound, 0, {}, {}, 0};
+  Verdict v{VerdictKind::NeedsConversion, found->size, found->name, found->id, found->attr};
   if (v.Size % conversion.NewSize == 0)
     v.Kind = VerdictKind::AlreadyUpdated;
   else if (v.Size % conversion.OldSize != 0)

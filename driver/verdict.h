@@ -20,6 +20,7 @@ struct Verdict {
   int64_t Size = 0;        // the file's size in bytes (0 when not found)
   std::string OnDiskName;  // the last name component as found on disk
   platform::FileId Id;     // which file it is
+  uint8_t Attr = 0;        // its attributes as found (platform::attr::k*)
 };
 
 // JudgeFile(): the search for configDir + the search name (ordinary files

@@ -48,6 +48,8 @@ inline constexpr detail::Raising<platform::FileRename> FileRename{};
 inline constexpr detail::Raising<platform::FileRenameNew> FileRenameNew{};
 inline constexpr detail::Raising<platform::FileReplace> FileReplace{};
 inline constexpr detail::Raising<platform::FileCopyPermissions> FileCopyPermissions{};
+inline constexpr detail::Raising<platform::GetFileAttr> GetFileAttr{};
+inline constexpr detail::Raising<platform::SetFileAttr> SetFileAttr{};
 inline constexpr detail::Raising<platform::SyncDirectory> SyncDirectory{};
 inline constexpr detail::Raising<platform::RecRead> RecRead{};
 inline constexpr detail::Raising<platform::RecWrite> RecWrite{};

@@ -329,8 +329,15 @@ int SetAttr(const std::string& native, uint8_t attributes) {
   std::wstring wide;
   if (!Wide(native, wide)) return 3;
   constexpr uint8_t kSettable = attr::kReadOnly | attr::kHidden | attr::kSysFile | attr::kArchive;
-  const DWORD value = attributes & kSettable ? attributes & kSettable : FILE_ATTRIBUTE_NORMAL;
-  return ::SetFileAttributesW(wide.c_str(), value) ? 0 : LastError();
+  // The call sets a few marks outside the PC ones too (not indexed,
+  // offline, temporary): those stay as the file has them.
+  constexpr DWORD kOthers =
+      FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE | FILE_ATTRIBUTE_TEMPORARY;
+  const DWORD now = ::GetFileAttributesW(wide.c_str());
+  const DWORD value =
+      (attributes & kSettable) | (now == INVALID_FILE_ATTRIBUTES ? 0 : now & kOthers);
+  return ::SetFileAttributesW(wide.c_str(), value ? value : FILE_ATTRIBUTE_NORMAL) ? 0
+                                                                                   : LastError();
 }
 
 int MakeDir(const std::string& native) {

@@ -8,7 +8,9 @@
 #include "driver_support.h"
 #include "formats/sample.h"
 #include "platform/files.h"
+#include "platform/io_result.h"
 #include "platform/keys.h"
+#include "platform/run_errors.h"
 
 namespace {
 
@@ -391,6 +393,101 @@ TEST(ConvertFileConverts, OtherRenameFailureTriesTheNextName) {
   platform::InjectFileFailure(0, 0);
   EXPECT_EQ(Names(Snapshot(dir.Path())), (std::vector<std::string>{"hatch.ba1", "hatch.tvn"}));
   EXPECT_EQ(ReadBytes(dir / "hatch.ba1"), old);
+}
+
+// Read-only marks, set and read through the standard library (the file
+// layer under test is not asked).
+bool IsReadOnly(const fs::path& p) {
+  return (fs::status(p).permissions() & fs::perms::owner_write) == fs::perms::none;
+}
+void SetReadOnly(const fs::path& p, bool on) {
+  constexpr fs::perms kWrite = fs::perms::owner_write | fs::perms::group_write;
+  fs::permissions(p, on ? kWrite : fs::perms::owner_write,
+                  on ? fs::perm_options::remove : fs::perm_options::add);
+}
+
+// ReadOnlyMarks(): every entry of a directory with its read-only mark.
+using Marks = std::map<std::string, bool>;
+Marks ReadOnlyMarks(const fs::path& dir) {
+  Marks out;
+  for (const auto& e : fs::directory_iterator(dir))
+    out[e.path().filename().string()] = IsReadOnly(e.path());
+  return out;
+}
+
+// Empties a directory, read-only files too (Windows erases none).
+void Empty(const TempDir& dir) {
+  for (const auto& e : fs::directory_iterator(dir.Path())) SetReadOnly(e.path(), false);
+  for (const auto& e : fs::directory_iterator(dir.Path())) fs::remove_all(e.path());
+}
+
+// A read-only file under a case variant of its name (HATCH.TVN for
+// hatch.tvn) takes the rename path, with a backup that is a second name of
+// it or (without links) the old file moved: the new file under hatch.tvn
+// is read-only as the old one was. A failure of any file operation from
+// the new file's creation on is raised, and the undo leaves the directory
+// as it was, bytes and marks, so it can still take away a new file that
+// had got the mark.
+TEST(ConvertFileReadOnly, CaseVariantKeepsTheMarkAndEveryFailureUndoes) {
+  constexpr int kCode = platform::run_error::kWriteFault;
+  const Bytes old = formats::SampleOldFile(FileKind::Hatch, kSeed, 3);
+  struct LinksBack {
+    ~LinksBack() { platform::SetHardLinksForTest(true); }
+  } linksBack;
+  for (const bool links : {true, false}) {
+    SCOPED_TRACE(links ? "links" : "no links");
+    TempDir dir;
+    struct Emptied {
+      const TempDir& dir;
+      ~Emptied() { Empty(dir); }
+    } emptied{dir};
+    auto setUp = [&] {
+      Empty(dir);
+      WriteBytes(dir / "HATCH.TVN", old);
+      WriteBytes(dir / "other.dat", {1, 2, 3});
+      SetReadOnly(dir / "HATCH.TVN", true);
+    };
+    auto convert = [&] {
+      FreshConsole().PushKey(keys::kEnter);
+      driver::State().ConfigDir = dir.ConfigDir();
+      driver::State().CopyBlockBytes = 2 * driver::kHatchConversion.OldSize;
+      platform::SetHardLinksForTest(links);
+      driver::ConvertHatch();
+    };
+    setUp();
+    const auto before = Snapshot(dir.Path());
+    const Marks marksBefore = ReadOnlyMarks(dir.Path());
+    ASSERT_EQ(marksBefore, (Marks{{"HATCH.TVN", true}, {"other.dat", false}}));
+
+    const auto ops = OperationsOf(convert);
+    const auto after = Snapshot(dir.Path());
+    EXPECT_EQ(Names(after), (std::vector<std::string>{"hatch.bak", "hatch.tvn", "other.dat"}));
+    EXPECT_TRUE(after.at("hatch.bak") == old);
+    EXPECT_TRUE(after.at("hatch.tvn") == ExpectedNewFile(driver::kHatchConversion, old));
+    EXPECT_EQ(ReadOnlyMarks(dir.Path()),
+              (Marks{{"hatch.bak", true}, {"hatch.tvn", true}, {"other.dat", false}}));
+    const int create = NthOperation(ops, "FileCreateNew");
+    ASSERT_GT(create, 0);
+    ASSERT_GT(NthOperation(ops, "FileRenameNew", 1, "hatch.tvn"), create);
+
+    for (int nth = create; nth <= static_cast<int>(ops.size()); ++nth) {
+      const platform::FileOperation& op = ops[static_cast<size_t>(nth) - 1];
+      SCOPED_TRACE(std::to_string(nth) + ": " + op.op + " " + op.file);
+      setUp();
+      platform::InjectFileFailure(nth, kCode);
+      try {
+        convert();
+        ADD_FAILURE() << "the failure was not raised";
+      } catch (const platform::IoFailure& failure) {
+        EXPECT_EQ(failure.Code(), kCode);
+        EXPECT_EQ(failure.Detail(), dir.ConfigDir() + "HATCH.TVN was left as it was");
+      }
+      platform::InjectFileFailure(0, 0);
+      platform::DropIoResult();
+      EXPECT_EQ(ReadOnlyMarks(dir.Path()), marksBefore);
+      EXPECT_TRUE(Snapshot(dir.Path()) == before) << "the bytes differ";
+    }
+  }
 }
 
 }  // namespace

@@ -75,6 +75,23 @@ TEST_F(Win32FilesTest, ReadOnlyMarkIsSetAndCleared) {
   EXPECT_EQ(Contents("ro.tvn"), "keep");
 }
 
+// Setting the PC marks leaves the file's other marks (not indexed) alone.
+TEST_F(Win32FilesTest, SettingTheMarksKeepsNotIndexed) {
+  MakeFile("ni.tvn", "keep");
+  const std::string name = root_ + "ni.tvn";
+  ::SetFileAttributesA(name.c_str(), FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+  if (!(::GetFileAttributesA(name.c_str()) & FILE_ATTRIBUTE_NOT_CONTENT_INDEXED))
+    GTEST_SKIP() << "this file system keeps no such mark";
+  for (const uint8_t marks : {attr::kReadOnly | attr::kArchive, 0}) {
+    SCOPED_TRACE(static_cast<int>(marks));
+    platform::SetFileAttr(name, marks);
+    ASSERT_EQ(platform::IoResult(), 0);
+    const DWORD now = ::GetFileAttributesA(name.c_str());
+    EXPECT_TRUE(now & FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+    EXPECT_EQ((now & FILE_ATTRIBUTE_READONLY) != 0, (marks & attr::kReadOnly) != 0);
+  }
+}
+
 TEST_F(Win32FilesTest, NamesAreUtf8OnDisk) {
   MakeFile("caf\xC3\xA9.tvn", "utf8");  // "café.tvn"
   EXPECT_NE(::GetFileAttributesW((std::filesystem::path(root_) / L"caf\u00E9.tvn").c_str()),
