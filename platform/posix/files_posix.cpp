@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -58,6 +59,7 @@ struct Listing {
 struct ListingCache {
   std::unordered_map<std::string, Listing> dirs;
   uint64_t reads = 0;
+  uint64_t readNs = 0;  // time spent in those reads
 };
 
 ListingCache& Cache() {
@@ -87,6 +89,7 @@ const Listing* ListingOf(const std::string& dir) {
   }
   const auto it = cache.dirs.find(dir);
   if (it != cache.dirs.end() && SameStamp(st, it->second)) return &it->second;
+  const auto started = std::chrono::steady_clock::now();
   DIR* d = ::opendir(dir.c_str());
   if (!d) {
     cache.dirs.erase(dir);
@@ -102,6 +105,9 @@ const Listing* ListingOf(const std::string& dir) {
   }
   ::closedir(d);
   for (auto& [fold, names] : l.byFold) std::sort(names.begin(), names.end());
+  cache.readNs += static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                            std::chrono::steady_clock::now() - started)
+                                            .count());
   return &(cache.dirs[dir] = std::move(l));
 }
 
@@ -615,6 +621,10 @@ void UnlockDir(FileHandle h) {
 
 uint64_t DirectoryReads() {
   return Cache().reads;
+}
+
+uint64_t DirectoryReadNs() {
+  return Cache().readNs;
 }
 
 void Crash() {
