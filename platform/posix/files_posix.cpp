@@ -22,6 +22,7 @@
 
 #include "platform/fs_backend.h"
 #include "platform/io_result.h"
+#include "platform/name_list.h"
 #include "platform/posix/files_posix.h"
 #include "platform/run_errors.h"
 
@@ -35,25 +36,15 @@ bool Usable(const std::string& native) {
   return native.find('\0') == std::string::npos;
 }
 
-char Lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string Fold(std::string_view name) {
-  std::string out(name);
-  for (char& c : out) c = Lower(c);
-  return out;
-}
-
-// The entries of one directory by their case-folded names, read once and
-// kept while the directory is unchanged: its identity and modification
-// time are what they were when it was read or when this program last
-// changed it (changes of ours are applied to the listing as they are made).
+// The entry names of one directory, read once and kept while the directory
+// is unchanged: its identity and modification time are what they were when
+// it was read or when this program last changed it (changes of ours are
+// applied to the listing as they are made).
 struct Listing {
   dev_t dev = 0;
   ino_t ino = 0;
   struct timespec mtime = {};
-  std::unordered_map<std::string, std::vector<std::string>> byFold;  // sorted names
+  NameList names;
 };
 
 struct ListingCache {
@@ -101,10 +92,9 @@ const Listing* ListingOf(const std::string& dir) {
   while (const dirent* e = ::readdir(d)) {
     const std::string_view entry(e->d_name);
     if (entry == "." || entry == "..") continue;
-    l.byFold[Fold(entry)].emplace_back(entry);
+    l.names.Append(entry);
   }
   ::closedir(d);
-  for (auto& [fold, names] : l.byFold) std::sort(names.begin(), names.end());
   cache.readNs += static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
                                             std::chrono::steady_clock::now() - started)
                                             .count());
@@ -116,8 +106,8 @@ const Listing* ListingOf(const std::string& dir) {
 std::string FindCaseless(const std::string& dir, std::string_view name) {
   const Listing* l = ListingOf(dir);
   if (!l) return {};
-  const auto it = l->byFold.find(Fold(name));
-  return it == l->byFold.end() || it->second.empty() ? std::string() : it->second.front();
+  const auto found = l->names.FindCaseless(name);
+  return found ? std::string(*found) : std::string();
 }
 
 // The directory part of a native name (with its separator), "" for none.
@@ -166,11 +156,10 @@ void After(const DirState& d, bool present) {
     dirs.erase(it);
     return;
   }
-  auto& names = it->second.byFold[Fold(d.name)];
-  const auto at = std::lower_bound(names.begin(), names.end(), d.name);
-  const bool there = at != names.end() && *at == d.name;
-  if (present && !there) names.insert(at, d.name);
-  if (!present && there) names.erase(at);
+  if (present)
+    it->second.names.Add(d.name);
+  else
+    it->second.names.Remove(d.name);
   Stamp(st, it->second);
 }
 
