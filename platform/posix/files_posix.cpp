@@ -410,7 +410,15 @@ int Stat(const std::string& native, EntryInfo& out) {
   out = EntryInfo{};
   if (!Usable(native)) return run_error::kPathNotFound;
   struct stat st;
-  if (::stat(native.c_str(), &st) != 0) return Errno(native);
+  if (::stat(native.c_str(), &st) != 0) {
+    // A symbolic link that leads nowhere (its target missing, or a loop) is
+    // an entry of its own: it holds its name, so it is reported as a system
+    // file of size 0 with the identity of the link itself.
+    const int err = errno;
+    const bool nowhere = err == ENOENT || err == ENOTDIR || err == ELOOP;
+    if (!nowhere || ::lstat(native.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+      return Failure(err, native);
+  }
   size_t end = native.size();
   while (end > 1 && native[end - 1] == '/') --end;
   const size_t cut = native.find_last_of('/', end == 0 ? 0 : end - 1);
