@@ -1,9 +1,10 @@
 // NameList: the entry names of one directory, kept for finding a name
-// without regard to case. The names lie packed in one buffer with a length
-// per name, in no particular order; a lookup walks the lengths and compares
-// only the names of the length it looks for. Upper and lower case are the
-// ASCII letters only: every other byte (also 0x80 and above) matches only
-// itself.
+// without regard to case. The names lie packed in one buffer, in no
+// particular order, with a table of where each starts and a table of their
+// lengths, one byte each (255 for any longer name, whose length the start
+// table gives); a lookup runs over the length bytes and compares only the
+// names of the length it looks for. Upper and lower case are the ASCII
+// letters only: every other byte (also 0x80 and above) matches only itself.
 #pragma once
 
 #include <cstddef>
@@ -36,15 +37,16 @@ class NameList {
   bool empty() const { return lengths_.empty(); }
 
  private:
-  // Where the exact name is: its index and the offset of its bytes.
-  struct Place {
-    size_t index = 0;
-    size_t offset = 0;
-  };
-  std::optional<Place> Locate(std::string_view name) const;
+  // ForEachOfLength(): calls `visit(name)` for each name of `length`
+  // bytes until it returns true; the index of that name, or none.
+  template <typename Visit>
+  std::optional<size_t> ForEachOfLength(size_t length, Visit visit) const;
+  std::string_view NameAt(size_t i) const;
+  std::optional<size_t> Locate(std::string_view name) const;
 
-  std::string bytes_;              // every name, one after the other
-  std::vector<uint32_t> lengths_;  // the length of each name, in the same order
+  std::string bytes_;             // every name, one after the other
+  std::vector<uint32_t> starts_;  // where each name starts in bytes_
+  std::vector<uint8_t> lengths_;  // each name's length, 255 for 255 and longer
 };
 
 }  // namespace platform

@@ -128,6 +128,29 @@ TEST(NameList, MixedLengthsAndRemovals) {
   EXPECT_EQ(list.size(), 4u);
 }
 
+// Names of 255 bytes and more share one length mark: among them only the
+// name of exactly the length looked for is found.
+TEST(NameList, LongNames) {
+  const std::string n255(255, 'a');
+  const std::string n256 = std::string(255, 'a') + "B";
+  const std::string n300(300, 'A');
+  NameList list = Of({n300, "x", n256, n255, std::string(254, 'a')});
+  EXPECT_EQ(Find(list, std::string(255, 'A')), n255);
+  EXPECT_EQ(Find(list, std::string(255, 'a') + "b"), n256);
+  EXPECT_EQ(Find(list, std::string(300, 'a')), n300);
+  EXPECT_EQ(Find(list, std::string(256, 'a')), std::nullopt);
+  EXPECT_EQ(Find(list, std::string(299, 'a')), std::nullopt);
+  EXPECT_FALSE(list.Remove(std::string(256, 'a')));
+  EXPECT_TRUE(list.Remove(n256));
+  EXPECT_EQ(Find(list, std::string(255, 'a') + "b"), std::nullopt);
+  EXPECT_EQ(Find(list, std::string(255, 'A')), n255);
+  EXPECT_EQ(Find(list, std::string(300, 'a')), n300);
+  EXPECT_EQ(Find(list, "X"), "x");
+  EXPECT_TRUE(list.Remove(n300));
+  EXPECT_EQ(Find(list, std::string(254, 'A')), std::string(254, 'a'));
+  EXPECT_EQ(list.size(), 3u);
+}
+
 // Add and Remove are exact: a case variant is a name of its own.
 TEST(NameList, AddAndRemoveAreExact) {
   NameList list;
