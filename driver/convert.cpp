@@ -174,10 +174,14 @@ void CloseQuietly(platform::FileHandle& h) {
   h = platform::kNoFile;
 }
 
-// Exists(): whether an entry of exactly this last name exists (our own
-// names are never matched without regard to case).
+// ExistsExactly(): whether an ordinary file of exactly this last name
+// exists (our own names are never matched without regard to case). A run
+// of ours leaves nothing else: a directory, a device or a symbolic link
+// that leads nowhere under such a name is not ours to move or remove.
 bool ExistsExactly(const std::string& path) {
-  const auto found = platform::FindFile(path, platform::attr::kAnyFile);
+  constexpr uint8_t kOrdinary =
+      platform::attr::kArchive | platform::attr::kReadOnly | platform::attr::kHidden;
+  const auto found = platform::FindFile(path, kOrdinary);
   platform::DropIoResult();
   return found && found->name == platform::LastPart(path);
 }

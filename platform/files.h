@@ -110,10 +110,12 @@ struct FoundFile {
 // files are found; with kDirectory directories too. On POSIX a name that
 // starts with "." is hidden, and anything that is neither a regular file
 // nor a directory (device, FIFO, socket) is a system file. Symbolic links
-// are followed. Returns the entry's size and attributes. Not found: result
-// 2, or 3 when the directory part is missing, and an empty optional. A name
-// that ends with a separator (no entry has an empty name) leaves 18 ("No
-// more files") when the directory exists, else 3.
+// are followed; on POSIX one that leads nowhere (its target missing, a loop)
+// still holds its name, and is found as a system file of size 0 with the
+// link's own identity. Returns the entry's size and attributes. Not found:
+// result 2, or 3 when the directory part is missing, and an empty optional.
+// A name that ends with a separator (no entry has an empty name) leaves 18
+// ("No more files") when the directory exists, else 3.
 std::optional<FoundFile> FindFile(std::string_view name, uint8_t mask);
 
 // GetFileAttr(): the attributes as FindFile reports them (POSIX: read-only

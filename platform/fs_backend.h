@@ -63,7 +63,9 @@ int Rename(const std::string& from, const std::string& to);
 // Replaces an existing target atomically (a missing one is created); a
 // directory on either side is 5.
 int Replace(const std::string& from, const std::string& to);
-// Follows symbolic links. A missing entry is 2, a missing directory part 3.
+// Follows symbolic links; a link that leads nowhere (a missing target, a
+// loop) is a system file of size 0 with its own identity. A missing entry
+// is 2, a missing directory part 3.
 int Stat(const std::string& native, EntryInfo& out);
 int SetAttr(const std::string& native, uint8_t attributes);
 int MakeDir(const std::string& native);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -21,6 +22,7 @@
 
 #include "platform/fs_backend.h"
 #include "platform/io_result.h"
+#include "platform/name_list.h"
 #include "platform/posix/files_posix.h"
 #include "platform/run_errors.h"
 
@@ -34,30 +36,21 @@ bool Usable(const std::string& native) {
   return native.find('\0') == std::string::npos;
 }
 
-char Lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string Fold(std::string_view name) {
-  std::string out(name);
-  for (char& c : out) c = Lower(c);
-  return out;
-}
-
-// The entries of one directory by their case-folded names, read once and
-// kept while the directory is unchanged: its identity and modification
-// time are what they were when it was read or when this program last
-// changed it (changes of ours are applied to the listing as they are made).
+// The entry names of one directory, read once and kept while the directory
+// is unchanged: its identity and modification time are what they were when
+// it was read or when this program last changed it (changes of ours are
+// applied to the listing as they are made).
 struct Listing {
   dev_t dev = 0;
   ino_t ino = 0;
   struct timespec mtime = {};
-  std::unordered_map<std::string, std::vector<std::string>> byFold;  // sorted names
+  NameList names;
 };
 
 struct ListingCache {
   std::unordered_map<std::string, Listing> dirs;
   uint64_t reads = 0;
+  uint64_t readNs = 0;  // time spent in those reads
 };
 
 ListingCache& Cache() {
@@ -87,6 +80,7 @@ const Listing* ListingOf(const std::string& dir) {
   }
   const auto it = cache.dirs.find(dir);
   if (it != cache.dirs.end() && SameStamp(st, it->second)) return &it->second;
+  const auto started = std::chrono::steady_clock::now();
   DIR* d = ::opendir(dir.c_str());
   if (!d) {
     cache.dirs.erase(dir);
@@ -98,10 +92,12 @@ const Listing* ListingOf(const std::string& dir) {
   while (const dirent* e = ::readdir(d)) {
     const std::string_view entry(e->d_name);
     if (entry == "." || entry == "..") continue;
-    l.byFold[Fold(entry)].emplace_back(entry);
+    l.names.Append(entry);
   }
   ::closedir(d);
-  for (auto& [fold, names] : l.byFold) std::sort(names.begin(), names.end());
+  cache.readNs += static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                            std::chrono::steady_clock::now() - started)
+                                            .count());
   return &(cache.dirs[dir] = std::move(l));
 }
 
@@ -110,8 +106,8 @@ const Listing* ListingOf(const std::string& dir) {
 std::string FindCaseless(const std::string& dir, std::string_view name) {
   const Listing* l = ListingOf(dir);
   if (!l) return {};
-  const auto it = l->byFold.find(Fold(name));
-  return it == l->byFold.end() || it->second.empty() ? std::string() : it->second.front();
+  const auto found = l->names.FindCaseless(name);
+  return found ? std::string(*found) : std::string();
 }
 
 // The directory part of a native name (with its separator), "" for none.
@@ -160,11 +156,10 @@ void After(const DirState& d, bool present) {
     dirs.erase(it);
     return;
   }
-  auto& names = it->second.byFold[Fold(d.name)];
-  const auto at = std::lower_bound(names.begin(), names.end(), d.name);
-  const bool there = at != names.end() && *at == d.name;
-  if (present && !there) names.insert(at, d.name);
-  if (!present && there) names.erase(at);
+  if (present)
+    it->second.names.Add(d.name);
+  else
+    it->second.names.Remove(d.name);
   Stamp(st, it->second);
 }
 
@@ -415,7 +410,15 @@ int Stat(const std::string& native, EntryInfo& out) {
   out = EntryInfo{};
   if (!Usable(native)) return run_error::kPathNotFound;
   struct stat st;
-  if (::stat(native.c_str(), &st) != 0) return Errno(native);
+  if (::stat(native.c_str(), &st) != 0) {
+    // A symbolic link that leads nowhere (its target missing, or a loop) is
+    // an entry of its own: it holds its name, so it is reported as a system
+    // file of size 0 with the identity of the link itself.
+    const int err = errno;
+    const bool nowhere = err == ENOENT || err == ENOTDIR || err == ELOOP;
+    if (!nowhere || ::lstat(native.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+      return Failure(err, native);
+  }
   size_t end = native.size();
   while (end > 1 && native[end - 1] == '/') --end;
   const size_t cut = native.find_last_of('/', end == 0 ? 0 : end - 1);
@@ -615,6 +618,10 @@ void UnlockDir(FileHandle h) {
 
 uint64_t DirectoryReads() {
   return Cache().reads;
+}
+
+uint64_t DirectoryReadNs() {
+  return Cache().readNs;
 }
 
 void Crash() {

@@ -16,5 +16,8 @@ int RenameByLink(const std::string& from, const std::string& to);
 // name without regard to case (each directory is read once and kept while
 // it is unchanged).
 uint64_t DirectoryReads();
+// DirectoryReadNs(): the time those reads took, in nanoseconds (the listing
+// built from each read included).
+uint64_t DirectoryReadNs();
 
 }  // namespace platform::backend

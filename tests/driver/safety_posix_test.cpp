@@ -9,8 +9,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <utility>
+
 #include <gtest/gtest.h>
 
+#include "driver/check.h"
 #include "driver/convert.h"
 #include "driver/state.h"
 #include "driver_support.h"
@@ -348,6 +352,81 @@ TEST(ConversionSafety, BackupLinkOfAKilledRunIsReused) {
   const Snap after = Snapshot(dir.Path());
   EXPECT_EQ(Names(after), (std::vector<std::string>{"hatch.bak", "hatch.tvn"}));
   EXPECT_EQ(after.at("hatch.bak"), old);
+}
+
+// A symbolic link that leads nowhere under a backup name holds that name:
+// the dry run names the backup the conversion then really uses (the next
+// free one in the backup order), and the link is left as it was: not
+// removed, not followed, not replaced. A link in a loop holds its name
+// alike.
+TEST(ConversionSafety, DanglingLinkUnderABackupNameHoldsIt) {
+  const FileConversion& c = driver::kHatchConversion;
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> links;  // name, target
+    std::string backup;
+  };
+  const Case cases[] = {
+      {"dangling", {{"hatch.bak", "gone.dat"}}, "hatch.ba1"},
+      {"loop", {{"hatch.bak", "hatch.bak"}}, "hatch.ba1"},
+      {"two", {{"hatch.bak", "gone.dat"}, {"hatch.ba1", "nodir/gone.dat"}}, "hatch.ba2"},
+  };
+  for (const Mode& mode : kModes) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(mode.name) + ", " + k.what);
+      Fixture f(c, FileKind::Hatch, mode.variant);
+      for (const auto& [name, target] : k.links) fs::create_symlink(target, f.dir / name);
+      std::string out;
+      EXPECT_EQ(driver::CheckDirectory(f.dir.ConfigDir(), out), 0);
+      EXPECT_NE(out.find(", backup " + f.dir.ConfigDir() + k.backup + "\n"), std::string::npos)
+          << out;
+
+      Prepare(f, mode.links);
+      driver::ConvertFile(c);
+      platform::SetHardLinksForTest(true);
+      std::vector<std::string> names{"hatch.tvn", "other.dat", k.backup};
+      for (const auto& link : k.links) names.push_back(link.first);
+      std::sort(names.begin(), names.end());
+      std::vector<std::string> there;  // (a loop cannot be read as a snapshot)
+      for (const auto& e : fs::directory_iterator(f.dir.Path()))
+        there.push_back(e.path().filename().string());
+      std::sort(there.begin(), there.end());
+      EXPECT_EQ(there, names);
+      EXPECT_EQ(ReadBytes(f.dir / k.backup), f.old);
+      EXPECT_EQ(ReadBytes(f.dir / "hatch.tvn"), ExpectedNewFile(c, f.old));
+      for (const auto& [name, target] : k.links) {
+        EXPECT_TRUE(fs::is_symlink(f.dir / name)) << name;
+        EXPECT_EQ(fs::read_symlink(f.dir / name).string(), target) << name;
+      }
+      EXPECT_FALSE(fs::exists(f.dir / "gone.dat"));
+    }
+  }
+}
+
+// A symbolic link that leads nowhere under one of the names the conversion
+// works with is no leftover of an earlier run: it is neither put in the
+// file's place nor removed.
+TEST(ConversionSafety, DanglingLinkUnderAWorkingNameIsNoLeftover) {
+  const Bytes old = formats::SampleOldFile(FileKind::Hatch, kSeed, 2);
+  for (const char* working : {"hatch.tvn.tolupd-new", "hatch.tvn.tolupd-tmp"}) {
+    SCOPED_TRACE(working);
+    TempDir dir;
+    WriteBytes(dir / "hatch.bak", old);
+    fs::create_symlink("gone.dat", dir / working);
+    platform::MemoryDevice& dev = FreshConsole();
+    dev.PushKeys("\r\r\r");
+    driver::State().ConfigDir = dir.ConfigDir();
+    try {
+      driver::ConvertHatch();
+    } catch (const platform::IoFailure&) {
+    }
+    EXPECT_FALSE(driver::State().FilesConverted);
+    EXPECT_TRUE(fs::is_symlink(dir / working));
+    EXPECT_EQ(fs::read_symlink(dir / working).string(), "gone.dat");
+    EXPECT_FALSE(fs::is_symlink(dir / "hatch.tvn"));
+    EXPECT_FALSE(fs::exists(dir / "hatch.tvn"));
+    EXPECT_EQ(ReadBytes(dir / "hatch.bak"), old);
+  }
 }
 
 mode_t ModeOf(const fs::path& p) {

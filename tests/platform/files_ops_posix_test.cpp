@@ -150,6 +150,13 @@ TEST_F(FileOpsTest, FindFileByAttribute) {
   tmp.Dir("dir.tvn");
   tmp.Write(".hidden", "abc");
   ASSERT_EQ(::mkfifo(tmp.Path("fifo.tvn").c_str(), 0666), 0);
+  // Symbolic links: to the file (followed), to nothing, into a file (a
+  // path that cannot exist), a loop, and a dangling one that is hidden.
+  ASSERT_EQ(::symlink("file.tvn", tmp.Path("tofile.tvn").c_str()), 0);
+  ASSERT_EQ(::symlink("gone.tvn", tmp.Path("dangling.tvn").c_str()), 0);
+  ASSERT_EQ(::symlink("file.tvn/x", tmp.Path("intofile.tvn").c_str()), 0);
+  ASSERT_EQ(::symlink("loop.tvn", tmp.Path("loop.tvn").c_str()), 0);
+  ASSERT_EQ(::symlink("gone.tvn", tmp.Path(".dangling").c_str()), 0);
   struct Case {
     const char* name;
     uint8_t mask;
@@ -172,6 +179,21 @@ TEST_F(FileOpsTest, FindFileByAttribute) {
       {"file.tvn/x", attr::kAnyFile, 3, 0, 0},
       {"dir.tvn/", attr::kDirectory, 18, 0, 0},  // no entry has an empty name
       {"nodir/", attr::kDirectory, 3, 0, 0},
+      {"tofile.tvn", attr::kArchive, 0, attr::kArchive, 10},
+      // A link that leads nowhere holds its name: a system file of size 0,
+      // never an ordinary file.
+      {"dangling.tvn", attr::kArchive, 2, 0, 0},
+      {"dangling.tvn", attr::kAnyFile, 0, attr::kSysFile, 0},
+      {"DANGLING.TVN", attr::kAnyFile, 0, attr::kSysFile, 0},
+      {"dangling.tvn", attr::kDirectory, 2, 0, 0},
+      {"intofile.tvn", attr::kAnyFile, 0, attr::kSysFile, 0},
+      {"loop.tvn", attr::kArchive, 2, 0, 0},
+      {"loop.tvn", attr::kAnyFile, 0, attr::kSysFile, 0},
+      {".dangling", attr::kSysFile, 2, 0, 0},
+      {".dangling", attr::kAnyFile, 0, attr::kSysFile | attr::kHidden, 0},
+      {"dangling.tvn/", attr::kAnyFile, 3, 0, 0},
+      {"dangling.tvn/x", attr::kAnyFile, 3, 0, 0},
+      {"loop.tvn/x", attr::kAnyFile, 3, 0, 0},
   };
   for (const auto& c : cases) {
     const auto found = platform::FindFile(tmp.Path(c.name), c.mask);
@@ -182,6 +204,18 @@ TEST_F(FileOpsTest, FindFileByAttribute) {
     EXPECT_EQ(found->size, c.size) << c.name;
   }
   EXPECT_EQ(platform::FindFile(tmp.Path("FILE.TVN"), attr::kArchive)->name, "file.tvn");
+  // A link that leads nowhere is found under its own name and identity, and
+  // stays as it was.
+  const auto dangling = platform::FindFile(tmp.Path("DANGLING.TVN"), attr::kAnyFile);
+  ASSERT_TRUE(dangling);
+  EXPECT_EQ(dangling->name, "dangling.tvn");
+  struct stat st;
+  ASSERT_EQ(::lstat(tmp.Path("dangling.tvn").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(dangling->id,
+            (platform::FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)}));
+  EXPECT_EQ(platform::GetFileAttr(tmp.Path("loop.tvn")), attr::kSysFile);
+  EXPECT_EQ(platform::IoResult(), 0);
 }
 
 TEST_F(FileOpsTest, ReadOnlyAttribute) {
