@@ -1,0 +1,234 @@
+// The field steps of a record conversion, and the walk of a constexpr table
+// at compile time. ConvertRecord(layout, ...) loops over any table with
+// these steps; ConvertRecordOf<kTable>() unrolls one table, so every offset
+// and size in the steps is a constant and each string copy becomes a fixed
+// run of masked words.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+#include <utility>
+
+#include "formats/layout.h"
+#include "formats/real6.h"
+
+namespace formats {
+
+namespace walk {
+
+// A word of W bytes (16, 8, 4, 2 or 1), held in 64-bit lanes or one
+// narrower lane; its bytes are those of memory, whatever the byte order.
+template <int W>
+struct Word {
+  using Lane = std::conditional_t<
+      (W >= 8), uint64_t,
+      std::conditional_t<W == 4, uint32_t, std::conditional_t<W == 2, uint16_t, uint8_t>>>;
+  static constexpr int kLanes = W >= 8 ? W / 8 : 1;
+  Lane lane[kLanes];
+};
+
+template <int W>
+[[gnu::always_inline]] inline Word<W> Load(const uint8_t* p) {
+  Word<W> w;
+  std::memcpy(w.lane, p, W);
+  return w;
+}
+
+template <int W>
+[[gnu::always_inline]] inline void Store(uint8_t* p, const Word<W>& w) {
+  std::memcpy(p, w.lane, W);
+}
+
+// a & b, and a & ~b, lane by lane.
+template <int W>
+[[gnu::always_inline]] inline Word<W> And(const Word<W>& a, const Word<W>& b) {
+  Word<W> r;
+  for (int i = 0; i < Word<W>::kLanes; ++i)
+    r.lane[i] = static_cast<typename Word<W>::Lane>(a.lane[i] & b.lane[i]);
+  return r;
+}
+template <int W>
+[[gnu::always_inline]] inline Word<W> AndNot(const Word<W>& a, const Word<W>& b) {
+  Word<W> r;
+  for (int i = 0; i < Word<W>::kLanes; ++i)
+    r.lane[i] = static_cast<typename Word<W>::Lane>(a.lane[i] & ~b.lane[i]);
+  return r;
+}
+template <int W>
+[[gnu::always_inline]] inline Word<W> Or(const Word<W>& a, const Word<W>& b) {
+  Word<W> r;
+  for (int i = 0; i < Word<W>::kLanes; ++i)
+    r.lane[i] = static_cast<typename Word<W>::Lane>(a.lane[i] | b.lane[i]);
+  return r;
+}
+
+// Sixteen 0xFF bytes, then sixteen zero bytes: the W bytes from 16 - m on
+// are a word whose first m bytes are set.
+inline constexpr uint8_t kPrefixBytes[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                             0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+// PrefixMask(): a word whose first m bytes are 0xFF and the rest zero; m is
+// first clamped to 0..W (no branch: a clamp and a load).
+template <int W>
+[[gnu::always_inline]] inline Word<W> PrefixMask(int m) {
+  return Load<W>(kPrefixBytes + 16 - std::clamp(m, 0, W));
+}
+
+// CopyWord(): the W new bytes that hold characters s .. s + W - 1 of a
+// string field (s may be negative: the word then starts before the first
+// character). Character i is set to old character i when i < n and to zero
+// otherwise; the bytes of the word outside characters 0 .. capacity - 1
+// (the length byte, the neighbouring fields) are written back unchanged.
+template <int W>
+[[gnu::always_inline]] inline void CopyWord(const uint8_t* src, uint8_t* dst, int s, int capacity,
+                                            int n) {
+  Word<W> w = And(Load<W>(src + s), PrefixMask<W>(n - s));
+  if (s < 0 || s + W > capacity) {
+    const Word<W> field = AndNot(PrefixMask<W>(capacity - s), PrefixMask<W>(-s));
+    w = Or(And(w, field), AndNot(Load<W>(dst + s), field));
+  }
+  Store<W>(dst + s, w);
+}
+
+// CopyWords(): characters 0 .. avail - 1 of a string field in words of W
+// bytes, the last word ending at character avail (overlapping the one
+// before it); a field shorter than a word takes one word starting at
+// character `shortStart`.
+template <int W>
+[[gnu::always_inline]] inline void CopyWords(const uint8_t* src, uint8_t* dst, int avail,
+                                             int capacity, int n, int shortStart) {
+  if (avail < W) {
+    CopyWord<W>(src, dst, shortStart, capacity, n);
+    return;
+  }
+  const int words = (avail + W - 1) / W;
+#pragma GCC unroll 16
+  for (int k = 0; k < words - 1; ++k) CopyWord<W>(src, dst, k * W, capacity, n);
+  CopyWord<W>(src, dst, avail - W, capacity, n);
+}
+
+// ShortWordStart(): for a field with fewer than W characters to copy, the
+// first character of the one word that covers them, placed as late as it
+// can go (ending at character avail) but wholly inside both records; -1000
+// when no word of W bytes fits (records shorter than the word).
+constexpr int ShortWordStart(int w, int avail, int oldChars, int newChars, int oldRecSize,
+                             int newRecSize) {
+  const int first = std::max(avail - w, -std::min(oldChars, newChars));
+  const int last = std::min(oldRecSize - oldChars, newRecSize - newChars) - w;
+  return first <= last ? first : -1000;
+}
+
+}  // namespace walk
+
+// CopySmall(): memcpy for the short stretches of a record. The compiler
+// expands a memcpy of unknown length into a string move whose start-up cost
+// is many times that of copying a field of a few bytes; short stretches go
+// eight bytes at a time instead, long ones to the library. With a constant
+// length the branches fold away.
+[[gnu::always_inline]] inline void CopySmall(uint8_t* dst, const uint8_t* src, size_t n) {
+  if (n >= 64) {
+    std::memcpy(dst, src, n);
+    return;
+  }
+  for (; n >= 8; n -= 8, dst += 8, src += 8) std::memcpy(dst, src, 8);
+  if (n >= 4) {
+    std::memcpy(dst, src, 4);
+    n -= 4, dst += 4, src += 4;
+  }
+  if (n >= 2) {
+    std::memcpy(dst, src, 2);
+    n -= 2, dst += 2, src += 2;
+  }
+  if (n > 0) *dst = *src;
+}
+
+// CopyString(): the counted-string step. The new length byte is the old one
+// cut to the new capacity and to the bytes the old record holds behind the
+// old length byte; the characters come from directly behind the old length
+// byte. Every byte of the new field is written (characters behind the new
+// length are zero); no byte outside it changes. The characters go in masked
+// words of 16 bytes (8 for short fields): the number of words follows from
+// the field and record sizes alone, never from the length byte, and no word
+// reaches outside either record.
+[[gnu::always_inline]] inline void CopyString(const Field& f, uint32_t oldRecSize,
+                                              uint32_t newRecSize, const uint8_t* oldRec,
+                                              uint8_t* newRec) {
+  const int oldChars = f.oldOffset + 1;  // the first character in each record
+  const int newChars = f.newOffset + 1;
+  const int oldSize = static_cast<int>(oldRecSize);
+  const int newSize = static_cast<int>(newRecSize);
+  const int capacity = f.newSize - 1;
+  const int avail = std::min(capacity, oldSize - oldChars);  // characters the old record holds
+  const int n = std::min(static_cast<int>(oldRec[f.oldOffset]), avail);
+  newRec[f.newOffset] = static_cast<uint8_t>(n);
+  const uint8_t* src = oldRec + oldChars;
+  uint8_t* dst = newRec + newChars;
+  if (avail >= 16) {
+    walk::CopyWords<16>(src, dst, avail, capacity, n, 0);
+  } else if (avail > 0) {
+    const int at8 = walk::ShortWordStart(8, avail, oldChars, newChars, oldSize, newSize);
+    const int at4 = walk::ShortWordStart(4, avail, oldChars, newChars, oldSize, newSize);
+    const int at2 = walk::ShortWordStart(2, avail, oldChars, newChars, oldSize, newSize);
+    if (avail >= 8 || at8 > -1000) {
+      walk::CopyWords<8>(src, dst, avail, capacity, n, at8);
+    } else if (avail >= 4 || at4 > -1000) {
+      walk::CopyWords<4>(src, dst, avail, capacity, n, at4);
+    } else if (avail >= 2 || at2 > -1000) {
+      walk::CopyWords<2>(src, dst, avail, capacity, n, at2);
+    } else {
+      walk::CopyWords<1>(src, dst, avail, capacity, n, 0);
+    }
+  }
+  // Characters whose old place lies past the end of the old record.
+  if (avail < capacity) std::memset(dst + avail, 0, static_cast<size_t>(capacity - avail));
+}
+
+// ConvertField(): one field of a table that satisfies LayoutIsSound(), from
+// the old record (oldRecSize bytes) into the new one (newRecSize bytes).
+[[gnu::always_inline]] inline void ConvertField(const Field& f, uint32_t oldRecSize,
+                                                uint32_t newRecSize, const uint8_t* oldRec,
+                                                uint8_t* newRec) {
+  switch (f.kind) {
+    case FieldKind::Bytes:
+      CopySmall(newRec + f.newOffset, oldRec + f.oldOffset, f.newSize);
+      break;
+    case FieldKind::String:
+      CopyString(f, oldRecSize, newRecSize, oldRec, newRec);
+      break;
+    case FieldKind::Real6:
+      StoreDouble(Real6ToDouble(oldRec + f.oldOffset), newRec + f.newOffset);
+      break;
+    case FieldKind::Zero:
+      break;
+  }
+}
+
+namespace walk {
+
+template <const Layout& L, size_t I>
+[[gnu::always_inline]] inline void ConvertFieldOf(const uint8_t* oldRec, uint8_t* newRec) {
+  constexpr Field f = L.fields[I];
+  ConvertField(f, L.oldSize, L.newSize, oldRec, newRec);
+}
+
+template <const Layout& L, size_t... I>
+[[gnu::always_inline]] inline void ConvertFieldsOf(const uint8_t* oldRec, uint8_t* newRec,
+                                                   std::index_sequence<I...>) {
+  (ConvertFieldOf<L, I>(oldRec, newRec), ...);
+}
+
+}  // namespace walk
+
+// ConvertRecordOf(): ConvertRecord(L, oldRec, newRec) with the table walked
+// at compile time: the same field steps, one after the other, with the
+// table's offsets and sizes as constants. Same contract as ConvertRecord.
+template <const Layout& L>
+inline void ConvertRecordOf(const uint8_t* oldRec, uint8_t* newRec) {
+  static_assert(LayoutIsSound(L), "the table does not tile its records");
+  walk::ConvertFieldsOf<L>(oldRec, newRec, std::make_index_sequence<L.fields.size()>{});
+}
+
+}  // namespace formats
