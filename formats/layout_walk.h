@@ -127,12 +127,13 @@ constexpr int ShortWordStart(int w, int avail, int oldChars, int newChars, int o
 // expands a memcpy of unknown length into a string move whose start-up cost
 // is many times that of copying a field of a few bytes; short stretches go
 // eight bytes at a time instead, long ones to the library. With a constant
-// length the branches fold away.
+// length the loop unrolls and the branches fold away.
 [[gnu::always_inline]] inline void CopySmall(uint8_t* dst, const uint8_t* src, size_t n) {
   if (n >= 64) {
     std::memcpy(dst, src, n);
     return;
   }
+#pragma GCC unroll 8
   for (; n >= 8; n -= 8, dst += 8, src += 8) std::memcpy(dst, src, 8);
   if (n >= 4) {
     std::memcpy(dst, src, 4);
