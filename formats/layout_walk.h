@@ -221,6 +221,19 @@ template <const Layout& L, size_t... I>
   (ConvertFieldOf<L, I>(oldRec, newRec), ...);
 }
 
+// ClearZeroFieldsOf(): sets the new bytes of the table's Zero fields to zero,
+// the only new bytes that no field step writes.
+template <const Layout& L, size_t... I>
+[[gnu::always_inline]] inline void ClearZeroFieldsOf(uint8_t* newRec, std::index_sequence<I...>) {
+  (
+      [&] {
+        constexpr Field f = L.fields[I];
+        if constexpr (f.kind == FieldKind::Zero && f.newSize > 0)
+          std::memset(newRec + f.newOffset, 0, f.newSize);
+      }(),
+      ...);
+}
+
 }  // namespace walk
 
 // ConvertRecordOf(): ConvertRecord(L, oldRec, newRec) with the table walked
@@ -230,6 +243,20 @@ template <const Layout& L>
 inline void ConvertRecordOf(const uint8_t* oldRec, uint8_t* newRec) {
   static_assert(LayoutIsSound(L), "the table does not tile its records");
   walk::ConvertFieldsOf<L>(oldRec, newRec, std::make_index_sequence<L.fields.size()>{});
+}
+
+// ConvertRecordsOf(): `count` new records, one after the other at
+// `newRecs`, from as many old records at `oldRecs`, each by
+// ConvertRecordOf<L>(). The new block need not be zero on entry: every field
+// step writes all the bytes of its field, and the Zero fields are cleared
+// here, so each new byte is written once.
+template <const Layout& L>
+void ConvertRecordsOf(const uint8_t* oldRecs, uint8_t* newRecs, size_t count) {
+  constexpr auto fields = std::make_index_sequence<L.fields.size()>{};
+  for (size_t r = 0; r < count; ++r, oldRecs += L.oldSize, newRecs += L.newSize) {
+    walk::ClearZeroFieldsOf<L>(newRecs, fields);
+    walk::ConvertFieldsOf<L>(oldRecs, newRecs, fields);
+  }
 }
 
 }  // namespace formats
