@@ -19,13 +19,12 @@ namespace formats {
 
 namespace walk {
 
-// A word of W bytes (16, 8, 4, 2 or 1), held in 64-bit lanes or one
-// narrower lane; its bytes are those of memory, whatever the byte order.
+// A word of W bytes (16, 8 or 1), held in 64-bit lanes or in one byte; its bytes are those of
+// memory, whatever the byte order.
 template <int W>
 struct Word {
-  using Lane = std::conditional_t<
-      (W >= 8), uint64_t,
-      std::conditional_t<W == 4, uint32_t, std::conditional_t<W == 2, uint16_t, uint8_t>>>;
+  static_assert(W == 16 || W == 8 || W == 1);
+  using Lane = std::conditional_t<(W >= 8), uint64_t, uint8_t>;
   static constexpr int kLanes = W >= 8 ? W / 8 : 1;
   Lane lane[kLanes];
 };
@@ -110,15 +109,26 @@ template <int W>
   CopyWord<W>(src, dst, avail - W, capacity, n);
 }
 
-// ShortWordStart(): for a field with fewer than W characters to copy, the
+// Opaque(): v, with everything the optimiser knows about it forgotten. The
+// string step clamps the length byte and then masks with it; left to
+// itself, the compiler turns the clamp into a branch on the length byte
+// (one path for a length beyond the capacity), which random and real data
+// take at random.
+[[gnu::always_inline]] inline int Opaque(int v) {
+#if defined(__GNUC__)
+  asm("" : "+r"(v));
+#endif
+  return v;
+}
+
+// ShortWordStart(): for a field with fewer than w characters to copy, the
 // first character of the one word that covers them, placed as late as it
-// can go (ending at character avail) but wholly inside both records; -1000
-// when no word of W bytes fits (records shorter than the word).
-constexpr int ShortWordStart(int w, int avail, int oldChars, int newChars, int oldRecSize,
-                             int newRecSize) {
-  const int first = std::max(avail - w, -std::min(oldChars, newChars));
-  const int last = std::min(oldRecSize - oldChars, newRecSize - newChars) - w;
-  return first <= last ? first : -1000;
+// can go (ending at character avail) but wholly inside both records; false
+// when no word of w bytes fits (a record shorter than the word).
+constexpr bool ShortWordStart(int w, int avail, int oldChars, int newChars, int oldRecSize,
+                              int newRecSize, int& start) {
+  start = std::max(avail - w, -std::min(oldChars, newChars));
+  return start <= std::min(oldRecSize - oldChars, newRecSize - newChars) - w;
 }
 
 }  // namespace walk
@@ -146,63 +156,116 @@ constexpr int ShortWordStart(int w, int avail, int oldChars, int newChars, int o
   if (n > 0) *dst = *src;
 }
 
-// CopyString(): the counted-string step. The new length byte is the old one
-// cut to the new capacity and to the bytes the old record holds behind the
-// old length byte; the characters come from directly behind the old length
-// byte. Every byte of the new field is written (characters behind the new
-// length are zero); no byte outside it changes. The characters go in masked
-// words of 16 bytes (8 for short fields): the number of words follows from
-// the field and record sizes alone, never from the length byte, and no word
-// reaches outside either record.
-[[gnu::always_inline]] inline void CopyString(const Field& f, uint32_t oldRecSize,
-                                              uint32_t newRecSize, const uint8_t* oldRec,
-                                              uint8_t* newRec) {
+// StringWords: how the characters of a string field are copied, which
+// follows from the field and the record sizes alone: in words of `word`
+// bytes (16, 8 or 1; 0 when the old record holds no character of the
+// field), a field shorter than a word in one word from character
+// `shortStart`.
+struct StringWords {
+  int word = 0;
+  int shortStart = 0;
+};
+
+// PlanString(): the words of string field f: 16 bytes when it has 16
+// characters to copy or more, else 8, else (in records shorter than 8
+// bytes) single bytes.
+constexpr StringWords PlanString(const Field& f, uint32_t oldRecSize, uint32_t newRecSize) {
   const int oldChars = f.oldOffset + 1;  // the first character in each record
   const int newChars = f.newOffset + 1;
   const int oldSize = static_cast<int>(oldRecSize);
   const int newSize = static_cast<int>(newRecSize);
-  const int capacity = f.newSize - 1;
-  const int avail = std::min(capacity, oldSize - oldChars);  // characters the old record holds
-  const int n = std::min(static_cast<int>(oldRec[f.oldOffset]), avail);
-  newRec[f.newOffset] = static_cast<uint8_t>(n);
-  const uint8_t* src = oldRec + oldChars;
-  uint8_t* dst = newRec + newChars;
+  const int avail = std::min(f.newSize - 1, oldSize - oldChars);
+  StringWords plan;
   if (avail >= 16) {
-    walk::CopyWords<16>(src, dst, avail, capacity, n, 0);
+    plan.word = 16;
+  } else if (avail >= 8 || (avail > 0 && walk::ShortWordStart(8, avail, oldChars, newChars, oldSize,
+                                                              newSize, plan.shortStart))) {
+    plan.word = 8;
   } else if (avail > 0) {
-    const int at8 = walk::ShortWordStart(8, avail, oldChars, newChars, oldSize, newSize);
-    const int at4 = walk::ShortWordStart(4, avail, oldChars, newChars, oldSize, newSize);
-    const int at2 = walk::ShortWordStart(2, avail, oldChars, newChars, oldSize, newSize);
-    if (avail >= 8 || at8 > -1000) {
-      walk::CopyWords<8>(src, dst, avail, capacity, n, at8);
-    } else if (avail >= 4 || at4 > -1000) {
-      walk::CopyWords<4>(src, dst, avail, capacity, n, at4);
-    } else if (avail >= 2 || at2 > -1000) {
-      walk::CopyWords<2>(src, dst, avail, capacity, n, at2);
-    } else {
-      walk::CopyWords<1>(src, dst, avail, capacity, n, 0);
-    }
+    plan.word = 1;
   }
+  return plan;
+}
+
+// CopyString<W>(): the counted-string step with the words of PlanString().
+// The new length byte is the old one cut to the new capacity and to the
+// bytes the old record holds behind the old length byte; the characters
+// come from directly behind the old length byte. Every byte of the new
+// field is written (characters behind the new length are zero); no byte
+// outside it changes. The number of words follows from the field and the
+// record sizes, never from the length byte, and no word reaches outside
+// either record.
+template <int W>
+[[gnu::always_inline]] inline void CopyString(const Field& f, uint32_t oldRecSize, int shortStart,
+                                              const uint8_t* oldRec, uint8_t* newRec) {
+  const int capacity = f.newSize - 1;
+  // The characters the old record holds.
+  const int avail = std::min(capacity, static_cast<int>(oldRecSize) - f.oldOffset - 1);
+  const int n = walk::Opaque(std::min(static_cast<int>(oldRec[f.oldOffset]), avail));
+  newRec[f.newOffset] = static_cast<uint8_t>(n);
+  uint8_t* dst = newRec + f.newOffset + 1;
+  if constexpr (W > 0)
+    walk::CopyWords<W>(oldRec + f.oldOffset + 1, dst, avail, capacity, n, shortStart);
   // Characters whose old place lies past the end of the old record.
   if (avail < capacity) std::memset(dst + avail, 0, static_cast<size_t>(capacity - avail));
 }
 
-// ConvertField(): one field of a table that satisfies LayoutIsSound(), from
-// the old record (oldRecSize bytes) into the new one (newRecSize bytes).
+// CopyString(): the counted-string step of field f, its words planned as
+// the step runs.
+[[gnu::always_inline]] inline void CopyString(const Field& f, uint32_t oldRecSize,
+                                              uint32_t newRecSize, const uint8_t* oldRec,
+                                              uint8_t* newRec) {
+  const StringWords plan = PlanString(f, oldRecSize, newRecSize);
+  switch (plan.word) {
+    case 16:
+      CopyString<16>(f, oldRecSize, plan.shortStart, oldRec, newRec);
+      break;
+    case 8:
+      CopyString<8>(f, oldRecSize, plan.shortStart, oldRec, newRec);
+      break;
+    case 1:
+      CopyString<1>(f, oldRecSize, plan.shortStart, oldRec, newRec);
+      break;
+    default:
+      CopyString<0>(f, oldRecSize, plan.shortStart, oldRec, newRec);
+      break;
+  }
+}
+
+// ConvertField<K>(): the step of one field of kind K of a table that
+// satisfies LayoutIsSound(), from the old record (oldRecSize bytes) into the
+// new one (newRecSize bytes). The compile-time walk picks K from the table;
+// the run-time walk picks it with ConvertField(f, ...) below.
+template <FieldKind K>
+[[gnu::always_inline]] inline void ConvertField(const Field& f, uint32_t oldRecSize,
+                                                uint32_t newRecSize, const uint8_t* oldRec,
+                                                uint8_t* newRec) {
+  if constexpr (K == FieldKind::Bytes) {
+    CopySmall(newRec + f.newOffset, oldRec + f.oldOffset, f.newSize);
+  } else if constexpr (K == FieldKind::String) {
+    CopyString(f, oldRecSize, newRecSize, oldRec, newRec);
+  } else if constexpr (K == FieldKind::Real6) {
+    StoreDouble(Real6ToDouble(oldRec + f.oldOffset), newRec + f.newOffset);
+  }
+  // Zero: nothing to write.
+}
+
+// ConvertField(): the step of field f, whatever its kind.
 [[gnu::always_inline]] inline void ConvertField(const Field& f, uint32_t oldRecSize,
                                                 uint32_t newRecSize, const uint8_t* oldRec,
                                                 uint8_t* newRec) {
   switch (f.kind) {
     case FieldKind::Bytes:
-      CopySmall(newRec + f.newOffset, oldRec + f.oldOffset, f.newSize);
+      ConvertField<FieldKind::Bytes>(f, oldRecSize, newRecSize, oldRec, newRec);
       break;
     case FieldKind::String:
-      CopyString(f, oldRecSize, newRecSize, oldRec, newRec);
+      ConvertField<FieldKind::String>(f, oldRecSize, newRecSize, oldRec, newRec);
       break;
     case FieldKind::Real6:
-      StoreDouble(Real6ToDouble(oldRec + f.oldOffset), newRec + f.newOffset);
+      ConvertField<FieldKind::Real6>(f, oldRecSize, newRecSize, oldRec, newRec);
       break;
     case FieldKind::Zero:
+      ConvertField<FieldKind::Zero>(f, oldRecSize, newRecSize, oldRec, newRec);
       break;
   }
 }
@@ -212,7 +275,12 @@ namespace walk {
 template <const Layout& L, size_t I>
 [[gnu::always_inline]] inline void ConvertFieldOf(const uint8_t* oldRec, uint8_t* newRec) {
   constexpr Field f = L.fields[I];
-  ConvertField(f, L.oldSize, L.newSize, oldRec, newRec);
+  if constexpr (f.kind == FieldKind::String) {
+    constexpr StringWords plan = PlanString(f, L.oldSize, L.newSize);
+    CopyString<plan.word>(f, L.oldSize, plan.shortStart, oldRec, newRec);
+  } else {
+    ConvertField<f.kind>(f, L.oldSize, L.newSize, oldRec, newRec);
+  }
 }
 
 template <const Layout& L, size_t... I>
