@@ -19,8 +19,8 @@ namespace formats {
 
 namespace walk {
 
-// A word of W bytes (16, 8 or 1), held in 64-bit lanes or in one byte; its bytes are those of
-// memory, whatever the byte order.
+// A word of W bytes (16, 8 or 1), held in 64-bit lanes or in one byte; its
+// bytes are those of memory, whatever the byte order.
 template <int W>
 struct Word {
   static_assert(W == 16 || W == 8 || W == 1);
@@ -92,21 +92,27 @@ template <int W>
   Store<W>(dst + s, w);
 }
 
-// CopyWords(): characters 0 .. avail - 1 of a string field in words of W
-// bytes, the last word ending at character avail (overlapping the one
-// before it); a field shorter than a word takes one word starting at
-// character `shortStart`.
+// WordCount(), WordStart(): characters 0 .. avail - 1 of a string field go
+// in WordCount() words of w bytes; word k covers the characters from
+// WordStart() on. The last word ends at character avail (overlapping the
+// one before it); a field with fewer characters than a word takes one word
+// starting at character `shortStart`.
+constexpr int WordCount(int w, int avail) {
+  return avail < w ? 1 : (avail + w - 1) / w;
+}
+constexpr int WordStart(int w, int avail, int shortStart, int k) {
+  if (avail < w) return shortStart;
+  return k == WordCount(w, avail) - 1 ? avail - w : k * w;
+}
+
+// CopyWords(): characters 0 .. avail - 1 of a string field, word by word.
 template <int W>
 [[gnu::always_inline]] inline void CopyWords(const uint8_t* src, uint8_t* dst, int avail,
                                              int capacity, int n, int shortStart) {
-  if (avail < W) {
-    CopyWord<W>(src, dst, shortStart, capacity, n);
-    return;
-  }
-  const int words = (avail + W - 1) / W;
+  const int words = WordCount(W, avail);
 #pragma GCC unroll 16
-  for (int k = 0; k < words - 1; ++k) CopyWord<W>(src, dst, k * W, capacity, n);
-  CopyWord<W>(src, dst, avail - W, capacity, n);
+  for (int k = 0; k < words; ++k)
+    CopyWord<W>(src, dst, WordStart(W, avail, shortStart, k), capacity, n);
 }
 
 // Opaque(): v, with everything the optimiser knows about it forgotten. The
@@ -210,6 +216,27 @@ template <int W>
   if (avail < capacity) std::memset(dst + avail, 0, static_cast<size_t>(capacity - avail));
 }
 
+// StringWordsFit(): true when every word that CopyString() reads and writes
+// for the string fields of the table lies inside the old and the new record.
+constexpr bool StringWordsFit(const Layout& layout) {
+  for (const Field& f : layout.fields) {
+    if (f.kind != FieldKind::String) continue;
+    const StringWords plan = PlanString(f, layout.oldSize, layout.newSize);
+    if (plan.word == 0) continue;
+    const int avail =
+        std::min<int>(f.newSize - 1, static_cast<int>(layout.oldSize) - f.oldOffset - 1);
+    for (int k = 0; k < walk::WordCount(plan.word, avail); ++k) {
+      const int s = walk::WordStart(plan.word, avail, plan.shortStart, k);
+      const int oldAt = f.oldOffset + 1 + s;
+      const int newAt = f.newOffset + 1 + s;
+      if (oldAt < 0 || newAt < 0 || oldAt + plan.word > static_cast<int>(layout.oldSize) ||
+          newAt + plan.word > static_cast<int>(layout.newSize))
+        return false;
+    }
+  }
+  return true;
+}
+
 // CopyString(): the counted-string step of field f, its words planned as
 // the step runs.
 [[gnu::always_inline]] inline void CopyString(const Field& f, uint32_t oldRecSize,
@@ -310,6 +337,7 @@ template <const Layout& L, size_t... I>
 template <const Layout& L>
 inline void ConvertRecordOf(const uint8_t* oldRec, uint8_t* newRec) {
   static_assert(LayoutIsSound(L), "the table does not tile its records");
+  static_assert(StringWordsFit(L), "a string word reaches outside a record");
   walk::ConvertFieldsOf<L>(oldRec, newRec, std::make_index_sequence<L.fields.size()>{});
 }
 
@@ -317,9 +345,11 @@ inline void ConvertRecordOf(const uint8_t* oldRec, uint8_t* newRec) {
 // `newRecs`, from as many old records at `oldRecs`, each by
 // ConvertRecordOf<L>(). The new block need not be zero on entry: every field
 // step writes all the bytes of its field, and the Zero fields are cleared
-// here, so each new byte is written once.
+// here, so no new byte keeps what it held.
 template <const Layout& L>
 void ConvertRecordsOf(const uint8_t* oldRecs, uint8_t* newRecs, size_t count) {
+  static_assert(LayoutIsSound(L), "the table does not tile its records");
+  static_assert(StringWordsFit(L), "a string word reaches outside a record");
   constexpr auto fields = std::make_index_sequence<L.fields.size()>{};
   for (size_t r = 0; r < count; ++r, oldRecs += L.oldSize, newRecs += L.newSize) {
     walk::ClearZeroFieldsOf<L>(newRecs, fields);
