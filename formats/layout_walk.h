@@ -96,8 +96,9 @@ template <int W>
 // in WordCount() words of w bytes; word k covers the characters from
 // WordStart() on. The last word ends at character avail (overlapping the
 // one before it); a field with fewer characters than a word takes one word
-// starting at character `shortStart`.
+// starting at character `shortStart`; no character, no word.
 constexpr int WordCount(int w, int avail) {
+  if (w <= 0 || avail <= 0) return 0;
   return avail < w ? 1 : (avail + w - 1) / w;
 }
 constexpr int WordStart(int w, int avail, int shortStart, int k) {
