@@ -1,7 +1,10 @@
 // bench_convert [RECORDS]: converts generated old records of each of the
-// five files with its record converter (zero-filling the new record first,
-// as the conversion procedure does) and prints records per second and old
-// megabytes per second, beside a plain copy of the same bytes.
+// five files with its record converter (zero-filling the new record first)
+// and with its block converter (blocks of 256 KiB of old records into one
+// reused new block, as the conversion procedure does), and prints records
+// per second and old megabytes per second of each, beside a plain copy of
+// the same bytes.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -42,7 +45,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: bench_convert [RECORDS]\n");
     return 2;
   }
-  std::printf("%-14s %10s %14s %10s %16s\n", "file", "records", "records/s", "MB/s", "copy MB/s");
+  std::printf("%-14s %10s %14s %10s %12s %16s\n", "file", "records", "records/s", "MB/s",
+              "block MB/s", "copy MB/s");
   for (const formats::RecordFormat& f : formats::AllRecordFormats()) {
     const std::vector<uint8_t> old = formats::SampleOldFile(f.kind, 1, records);
     std::vector<uint8_t> out(f.newSize);
@@ -54,6 +58,15 @@ int main(int argc, char** argv) {
         sink = sink ^ out[0];
       }
     });
+    const size_t perBlock = std::max<size_t>(1, (256 * 1024) / f.oldSize);
+    std::vector<uint8_t> block(perBlock * f.newSize);
+    const double blocks = PassesPerSecond([&] {
+      for (size_t i = 0; i < static_cast<size_t>(records); i += perBlock) {
+        const size_t n = std::min(perBlock, static_cast<size_t>(records) - i);
+        f.convertRecords(old.data() + i * f.oldSize, block.data(), n);
+        sink = sink ^ block[0];
+      }
+    });
     const double copy = PassesPerSecond([&] {
       for (int i = 0; i < records; ++i) {
         std::memset(out.data(), 0, out.size());
@@ -63,8 +76,8 @@ int main(int argc, char** argv) {
       }
     });
     const double mb = static_cast<double>(old.size()) / 1e6;
-    std::printf("%-14s %10d %14.0f %10.1f %16.1f\n", f.fileName, records, convert * records,
-                convert * mb, copy * mb);
+    std::printf("%-14s %10d %14.0f %10.1f %12.1f %16.1f\n", f.fileName, records, convert * records,
+                convert * mb, blocks * mb, copy * mb);
   }
   return 0;
 }

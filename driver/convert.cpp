@@ -29,14 +29,16 @@ namespace driver {
 namespace {
 
 // Describe(): a descriptor from the catalog's entry of `kind` (the name
-// searched, the record sizes, the converter) and the names this program
+// searched, the record sizes, the converters) and the names this program
 // shows and backs up under; the backup stem is the backup name without its
 // last letter.
 FileConversion Describe(formats::FileKind kind, std::string_view shownName,
                         std::string_view backupName, std::string_view statusText) {
   const formats::RecordFormat& format = formats::FormatOf(kind);
-  return {format.fileName, shownName,      backupName, backupName.substr(0, backupName.size() - 1),
-          format.oldSize,  format.newSize, statusText, format.convert};
+  return {
+      format.fileName,      shownName,      backupName, backupName.substr(0, backupName.size() - 1),
+      format.oldSize,       format.newSize, statusText, format.convert,
+      format.convertRecords};
 }
 
 }  // namespace
@@ -282,9 +284,8 @@ void CopyRecords(Job& j) {
     if (got % oldSize != 0) throw FileChanged{};
     read += got;
     const size_t records = static_cast<size_t>(got / oldSize);
-    std::fill_n(newBlock.begin(), records * newSize, uint8_t{0});
-    for (size_t r = 0; r < records; ++r)
-      j.conv.ConvertRecord(oldBlock.data() + r * oldSize, newBlock.data() + r * newSize);
+    // The block converter writes every byte of the new records.
+    j.conv.ConvertRecords(oldBlock.data(), newBlock.data(), records);
     platform::checked::FileWrite(j.New, newBlock.data(), static_cast<int64_t>(records * newSize));
     written += static_cast<int64_t>(records * newSize);
     if (written - flushed >= kFlushEvery) {

@@ -20,8 +20,9 @@ struct FileConversion {
   std::string_view BackupStem;  // a digit 1 to 9 is appended for further tries
   uint32_t OldSize;             // record sizes in bytes
   uint32_t NewSize;
-  std::string_view StatusText;  // on the status line while the file is converted
-  formats::RecordConverter ConvertRecord;
+  std::string_view StatusText;               // on the status line while the file is converted
+  formats::RecordConverter ConvertRecord;    // one zero-filled new record from one old record
+  formats::RecordsConverter ConvertRecords;  // the same, a block of records at a time
 };
 
 // The five descriptors in the order of the interactive menu.

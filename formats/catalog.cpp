@@ -3,6 +3,7 @@
 #include "formats/farea.h"
 #include "formats/group.h"
 #include "formats/hatch.h"
+#include "formats/layout_walk.h"
 #include "formats/mgicfile.h"
 #include "formats/node.h"
 
@@ -12,13 +13,15 @@ namespace {
 
 constexpr RecordFormat kFormats[] = {
     {FileKind::MgicFile, "MGICFILE.TVN", kMgicFileOldSize, kMgicFileNewSize, ConvertMgicFileRecord,
-     &kMgicFileLayout},
-    {FileKind::Hatch, "hatch.tvn", kHatchOldSize, kHatchNewSize, ConvertHatchRecord, &kHatchLayout},
+     ConvertRecordsOf<kMgicFileLayout>, &kMgicFileLayout},
+    {FileKind::Hatch, "hatch.tvn", kHatchOldSize, kHatchNewSize, ConvertHatchRecord,
+     ConvertRecordsOf<kHatchLayout>, &kHatchLayout},
     {FileKind::FArea, "fareas.tvn", kFAreaOldSize, kFAreaNewSize, ConvertFAreaRecord,
-     &kFAreaLayout},
+     ConvertRecordsOf<kFAreaLayout>, &kFAreaLayout},
     {FileKind::Group, "grpfile.tvn", kGroupOldSize, kGroupNewSize, ConvertGroupRecord,
-     &kGroupLayout},
-    {FileKind::Node, "nodefile.tvn", kNodeOldSize, kNodeNewSize, ConvertNodeRecord, &kNodeLayout},
+     ConvertRecordsOf<kGroupLayout>, &kGroupLayout},
+    {FileKind::Node, "nodefile.tvn", kNodeOldSize, kNodeNewSize, ConvertNodeRecord,
+     ConvertRecordsOf<kNodeLayout>, &kNodeLayout},
 };
 
 constexpr bool CatalogIsConsistent() {

@@ -1,7 +1,8 @@
 // The five upgradable record files in one list: the file name searched and
-// recreated, the record sizes, the record converter and the field table.
+// recreated, the record sizes, the record converters and the field table.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -13,6 +14,9 @@ enum class FileKind : uint8_t { MgicFile, Hatch, FArea, Group, Node };
 
 // A record converter: fills a zero-filled new record from one old record.
 using RecordConverter = void (*)(const uint8_t* oldRec, uint8_t* newRec);
+// A block converter: fills `count` consecutive new records (whatever they
+// held before) from as many consecutive old records.
+using RecordsConverter = void (*)(const uint8_t* oldRecs, uint8_t* newRecs, size_t count);
 
 struct RecordFormat {
   FileKind kind;
@@ -20,6 +24,7 @@ struct RecordFormat {
   uint32_t oldSize;
   uint32_t newSize;
   RecordConverter convert;
+  RecordsConverter convertRecords;  // the same conversion, a block of records per call
   const Layout* layout;
 };
 

@@ -1,9 +1,11 @@
 #include "formats/farea.h"
 
+#include "formats/layout_walk.h"
+
 namespace formats {
 
 void ConvertFAreaRecord(const uint8_t* oldRec, uint8_t* newRec) {
-  ConvertRecord(kFAreaLayout, oldRec, newRec);
+  ConvertRecordOf<kFAreaLayout>(oldRec, newRec);
 }
 
 }  // namespace formats

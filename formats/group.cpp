@@ -1,9 +1,11 @@
 #include "formats/group.h"
 
+#include "formats/layout_walk.h"
+
 namespace formats {
 
 void ConvertGroupRecord(const uint8_t* oldRec, uint8_t* newRec) {
-  ConvertRecord(kGroupLayout, oldRec, newRec);
+  ConvertRecordOf<kGroupLayout>(oldRec, newRec);
 }
 
 }  // namespace formats

@@ -1,9 +1,11 @@
 #include "formats/hatch.h"
 
+#include "formats/layout_walk.h"
+
 namespace formats {
 
 void ConvertHatchRecord(const uint8_t* oldRec, uint8_t* newRec) {
-  ConvertRecord(kHatchLayout, oldRec, newRec);
+  ConvertRecordOf<kHatchLayout>(oldRec, newRec);
 }
 
 }  // namespace formats

@@ -1,7 +1,9 @@
 // Record layouts as data: a layout is a constexpr table of fields, each
 // naming how one stretch of the old record becomes one stretch of the new
 // record. One generic converter walks any table, and LayoutIsSound() lets
-// every table be checked at compile time.
+// every table be checked at compile time. The field steps, and the walk of
+// a table at compile time that the five files' converters use, are in
+// formats/layout_walk.h.
 #pragma once
 
 #include <cstddef>
@@ -81,8 +83,8 @@ constexpr bool LayoutIsSound(const Layout& layout) {
 // must satisfy LayoutIsSound() (every table of this program is checked at
 // compile time). `oldRec` holds layout.oldSize bytes; `newRec` holds layout.newSize bytes
 // that are all zero on entry. Only the bytes of Bytes, String and Real6
-// fields are written; whatever the old record holds, nothing outside the two
-// records is touched.
+// fields are written (all the bytes of each such field); whatever the old
+// record holds, nothing outside the two records is touched.
 void ConvertRecord(const Layout& layout, const uint8_t* oldRec, uint8_t* newRec);
 
 }  // namespace formats

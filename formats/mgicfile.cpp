@@ -1,9 +1,11 @@
 #include "formats/mgicfile.h"
 
+#include "formats/layout_walk.h"
+
 namespace formats {
 
 void ConvertMgicFileRecord(const uint8_t* oldRec, uint8_t* newRec) {
-  ConvertRecord(kMgicFileLayout, oldRec, newRec);
+  ConvertRecordOf<kMgicFileLayout>(oldRec, newRec);
 }
 
 }  // namespace formats

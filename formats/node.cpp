@@ -1,9 +1,11 @@
 #include "formats/node.h"
 
+#include "formats/layout_walk.h"
+
 namespace formats {
 
 void ConvertNodeRecord(const uint8_t* oldRec, uint8_t* newRec) {
-  ConvertRecord(kNodeLayout, oldRec, newRec);
+  ConvertRecordOf<kNodeLayout>(oldRec, newRec);
 }
 
 }  // namespace formats

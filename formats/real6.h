@@ -17,14 +17,16 @@ inline constexpr int kDoubleSize = 8;
 // of the six bytes at `r`. A zero exponent byte gives +0.0 whatever the other
 // bytes hold; every other Real6 is a finite normal double (exponent field
 // r0 + 894, fraction F << 13), so no rounding takes place.
+// Written as one expression and a mask, so that the compiler reads the
+// fraction in one load and the zero case costs no branch.
 constexpr uint64_t Real6ToDoubleBits(const uint8_t* r) {
-  if (r[0] == 0) return 0;
-  uint64_t fraction = 0;  // the 39-bit fraction F
-  for (int i = 4; i >= 1; --i) fraction = fraction << 8 | r[i];
-  fraction |= static_cast<uint64_t>(r[5] & 0x7F) << 32;
+  const uint64_t fraction = static_cast<uint64_t>(r[5] & 0x7F) << 32 |  // the 39-bit fraction F
+                            static_cast<uint64_t>(r[4]) << 24 | static_cast<uint64_t>(r[3]) << 16 |
+                            static_cast<uint64_t>(r[2]) << 8 | static_cast<uint64_t>(r[1]);
   const uint64_t exponent = static_cast<uint64_t>(r[0]) + 894;
   const uint64_t sign = static_cast<uint64_t>(r[5] >> 7);
-  return sign << 63 | exponent << 52 | fraction << 13;
+  const uint64_t bits = sign << 63 | exponent << 52 | fraction << 13;
+  return bits & (0 - static_cast<uint64_t>(r[0] != 0));  // all bits, or none for r0 = 0
 }
 
 // Real6ToDouble(): the double with exactly the value of the six bytes at `r`.

@@ -9,6 +9,8 @@
 // rather than from bit shifts, and each is taken back through
 // DoubleToReal6(), which must give the six bytes again (six zero bytes for
 // a zero exponent byte).
+// The catalog's block converter is checked against the same model, on a
+// new block that holds 0xEE before the conversion.
 // Input: the first byte picks the file; the rest is the old record,
 // zero-padded.
 #include <algorithm>
@@ -164,6 +166,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const formats::RecordFormat& row = formats::FormatOf(k.kind);
   FUZZ_CHECK(row.kind == k.kind && row.oldSize == k.oldSize && row.newSize == k.newSize);
   FUZZ_CHECK(row.convert == k.convert);
+
+  // The block converter, which the conversion uses, gives the same record
+  // on a block that is not zero-filled: every new byte is its own.
+  std::vector<uint8_t> block(k.newSize, 0xEE);
+  row.convertRecords(oldRec.data(), block.data(), 1);
+  FUZZ_CHECK(block == expected);
 
   for (const F& f : k.fields)
     if (f.kind == Kind::Real) CheckReal(oldRec.data() + f.oldAt);
