@@ -336,7 +336,7 @@ template <const Layout& L, size_t... I>
 // at compile time: the same field steps, one after the other, with the
 // table's offsets and sizes as constants. Same contract as ConvertRecord.
 template <const Layout& L>
-inline void ConvertRecordOf(const uint8_t* oldRec, uint8_t* newRec) {
+[[gnu::always_inline]] inline void ConvertRecordOf(const uint8_t* oldRec, uint8_t* newRec) {
   static_assert(LayoutIsSound(L), "the table does not tile its records");
   static_assert(StringWordsFit(L), "a string word reaches outside a record");
   walk::ConvertFieldsOf<L>(oldRec, newRec, std::make_index_sequence<L.fields.size()>{});
@@ -349,12 +349,9 @@ inline void ConvertRecordOf(const uint8_t* oldRec, uint8_t* newRec) {
 // here, so no new byte keeps what it held.
 template <const Layout& L>
 void ConvertRecordsOf(const uint8_t* oldRecs, uint8_t* newRecs, size_t count) {
-  static_assert(LayoutIsSound(L), "the table does not tile its records");
-  static_assert(StringWordsFit(L), "a string word reaches outside a record");
-  constexpr auto fields = std::make_index_sequence<L.fields.size()>{};
   for (size_t r = 0; r < count; ++r, oldRecs += L.oldSize, newRecs += L.newSize) {
-    walk::ClearZeroFieldsOf<L>(newRecs, fields);
-    walk::ConvertFieldsOf<L>(oldRecs, newRecs, fields);
+    walk::ClearZeroFieldsOf<L>(newRecs, std::make_index_sequence<L.fields.size()>{});
+    ConvertRecordOf<L>(oldRecs, newRecs);
   }
 }
 
