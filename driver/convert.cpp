@@ -438,10 +438,13 @@ std::string Undo(Job& j) {
           platform::SetIoResult(platform::run_error::kAccessDenied, step.c);
         platform::FileReplace(step.c, step.b);
         break;
-      case UndoStep::ClearReadOnly:
-        platform::SetFileAttr(step.a, platform::GetFileAttr(step.a) &
-                                          static_cast<uint8_t>(~platform::attr::kReadOnly));
+      case UndoStep::ClearReadOnly: {
+        // Marks read from a failed call are not written back.
+        const uint8_t marks = platform::GetFileAttr(step.a);
+        if (platform::IoResult() == 0)
+          platform::SetFileAttr(step.a, marks & static_cast<uint8_t>(~platform::attr::kReadOnly));
         break;
+      }
     }
     if (platform::IoResult() == 0) continue;
     note(step.ifFailed);
