@@ -324,7 +324,12 @@ bool FileHeldElsewhere(FileHandle h) {
   const std::string* name = StartOnHandle(h);
   if (!name) return false;
   bool held = false;
-  return Finish(backend::HeldElsewhere(h, held), *name) && held;
+  return Finish(backend::HeldElsewhere(h, backend::NativeName(*name), held), *name) && held;
+}
+
+void FileCheckReplace(std::string_view name) {
+  if (Begin(name) != Start::Go) return;
+  Finish(backend::CanReplace(backend::NativeName(name)), name);
 }
 
 void FileCopyPermissions(std::string_view from, FileHandle to) {

@@ -153,6 +153,10 @@ FileId FileIdentity(FileHandle h, int64_t& size);
 // too (Linux: a write lease cannot be taken); false where the platform
 // cannot tell.
 bool FileHeldElsewhere(FileHandle h);
+// FileCheckReplace(): leaves 5 when this process may not put another file
+// in the place of `name` and make and remove names beside it (rights, the
+// directory's rules, a read-only file system), else nothing.
+void FileCheckReplace(std::string_view name);
 // FileCopyPermissions(): the open file `to` gets the permission bits of the
 // file `from` (and its owner and group where this process may set them).
 void FileCopyPermissions(std::string_view from, FileHandle to);

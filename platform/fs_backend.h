@@ -85,9 +85,15 @@ inline constexpr int kLinkUnsupported = -1;  // the file system cannot link here
 int Link(const std::string& from, const std::string& to);
 // Identity(): the identity and size of an open file.
 int Identity(FileHandle h, FileId& id, int64_t& size);
-// HeldElsewhere(): whether another process has the open file open too;
-// false where the platform cannot tell.
-int HeldElsewhere(FileHandle h, bool& held);
+// HeldElsewhere(): whether another process has the open file `h` (named
+// `native`) open in a way that would stop it from being renamed or
+// replaced; false where the platform cannot tell.
+int HeldElsewhere(FileHandle h, const std::string& native, bool& held);
+// CanReplace(): 0 when this process may put another file in the place of
+// the file `native` and make and remove names beside it in its directory;
+// 5 (access denied) when its rights, the directory's rules or a read-only
+// file system forbid that. 0 where the platform cannot tell.
+int CanReplace(const std::string& native);
 // CopyPermissions(): gives the open file `toHandle` (named `to`) the
 // permissions of the file `from` (symbolic links followed): on POSIX the
 // permission bits, and owner and group where this process may set them; on

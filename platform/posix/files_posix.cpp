@@ -538,6 +538,10 @@ int Replace(const std::string& from, const std::string& to) {
   return 0;
 }
 
+int CanReplace(const std::string& /*native*/) {
+  return 0;
+}
+
 int Identity(FileHandle h, FileId& id, int64_t& size) {
   struct stat st;
   if (::fstat(static_cast<int>(h), &st) != 0) return MapErrno(errno);
@@ -546,7 +550,7 @@ int Identity(FileHandle h, FileId& id, int64_t& size) {
   return 0;
 }
 
-int HeldElsewhere(FileHandle h, bool& held) {
+int HeldElsewhere(FileHandle h, const std::string& /*native*/, bool& held) {
   held = false;
 #if defined(__linux__)
   const int fd = static_cast<int>(h);

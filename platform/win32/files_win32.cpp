@@ -507,11 +507,15 @@ int Replace(const std::string& from, const std::string& to) {
   return code;
 }
 
+int CanReplace(const std::string& /*native*/) {
+  return 0;
+}
+
 int Identity(FileHandle h, FileId& id, int64_t& size) {
   return HandleId(AsHandle(h), id, &size) ? 0 : LastError();
 }
 
-int HeldElsewhere(FileHandle h, bool& held) {
+int HeldElsewhere(FileHandle h, const std::string& /*native*/, bool& held) {
   // A second handle that lets others only read cannot be had while another
   // process has the file open for writing.
   held = false;
