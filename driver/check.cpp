@@ -2,8 +2,6 @@
 
 #include <vector>
 
-#include <array>
-
 #include "driver/convert.h"
 #include "driver/mainseq.h"
 #include "driver/state.h"
@@ -18,11 +16,13 @@ namespace {
 
 constexpr int kUsageError = 2;
 
-// CheckLine(): the line of one file; sets `fault` for a verdict that would
-// keep the conversion from doing its work.
+// CheckLine(): the line of one file, from the decision the conversion
+// itself takes; sets `fault` for anything that would keep the conversion
+// from doing its work.
 std::string CheckLine(const FileConversion& c, std::string_view configDir, bool& fault) {
   const std::string path = std::string(configDir) + std::string(c.SearchName);
-  const Verdict v = JudgeFile(c, configDir);
+  const Plan plan = PlanConversion(c, configDir);
+  const Verdict& v = plan.Judged;
   if (v.Kind == VerdictKind::NotFound) return path + ": not found\n";
   const std::string shown = platform::DirectoryPart(path) + v.OnDiskName + ": ";
   const std::string size = std::to_string(v.Size) + " bytes";
@@ -38,17 +38,38 @@ std::string CheckLine(const FileConversion& c, std::string_view configDir, bool&
     case VerdictKind::NeedsConversion:
       break;
   }
-  const auto backup = FirstFreeBackupName(c, configDir, v.Id);
-  if (!backup) {
+  if (plan.Failure != 0) {
     fault = true;
-    return shown + "no free backup name: " + std::string(c.BackupName) + " and " +
-           std::string(c.BackupStem) + "1 to " + std::string(c.BackupStem) + "9 are taken\n";
+    return shown + "cannot be examined: I/O error " + std::to_string(plan.Failure) + " on " +
+           plan.FailedFile + "\n";
+  }
+  switch (plan.Stop) {
+    case Obstacle::None:
+      break;
+    case Obstacle::Held:
+      fault = true;
+      return shown + "share violation: another program has it open\n";
+    case Obstacle::Unreadable:
+      fault = true;
+      return shown + "share violation: it may not be read (access denied)\n";
+    case Obstacle::Changed:
+      fault = true;
+      return shown + "share violation: it changed while it was examined\n";
+    case Obstacle::MayNotReplace:
+      fault = true;
+      return shown +
+             "may not be replaced by this user here (the directory's rights, its sticky bit or "
+             "a read-only file system)\n";
+    case Obstacle::NoFreeName:
+      fault = true;
+      return shown + "no free backup name: " + std::string(c.BackupName) + " and " +
+             std::string(c.BackupStem) + "1 to " + std::string(c.BackupStem) + "9 are taken\n";
   }
   const int64_t records = v.Size / c.OldSize;
   return shown + "would be converted: " + std::to_string(records) +
          (records == 1 ? " record, " : " records, ") + size + " to " +
          std::to_string(records * c.NewSize) + " bytes, backup " + std::string(configDir) +
-         *backup + "\n";
+         plan.Backup->Name + "\n";
 }
 
 int UsageError(std::string_view what) {

@@ -12,10 +12,12 @@ namespace driver {
 // (hatch, magic filenames, File Manager areas, groups, nodes): the path,
 // then its verdict (not found; already updated; corrupt, with the size and
 // the record size it is not a multiple of; would be converted, with the
-// records, the old and the new size and the backup name; no free backup
-// name). Only searches are made: nothing is opened, created, renamed or
-// locked. Returns 0 when nothing is corrupt and every file that needs
-// converting has a backup name free, else 1.
+// records, the old and the new size and the backup name; or what stops the
+// conversion: a share violation, a file this user may not replace there,
+// no free backup name), as PlanConversion decides it for the conversion.
+// Nothing is created, renamed or locked; a file that needs converting is
+// opened for reading, to learn whether another process holds it. Returns 0
+// when nothing stands in the way of any file, else 1.
 int CheckDirectory(std::string_view configDir, std::string& out);
 
 // RunCheck(): "--check [DIR]": `args` are the parameters after "--check".

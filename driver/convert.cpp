@@ -126,14 +126,43 @@ void CheckInterrupt() {
   if (const int sig = platform::PendingInterrupt()) throw Interrupted{sig};
 }
 
+// InterruptHold: while it lives, a request to end the run is noted instead
+// of acted on, so that the change in progress is finished or taken back
+// first; the earlier handling comes back when it goes.
+class InterruptHold {
+ public:
+  InterruptHold() { platform::HoldInterrupts(); }
+  ~InterruptHold() { platform::ReleaseInterrupts(); }
+  InterruptHold(const InterruptHold&) = delete;
+  InterruptHold& operator=(const InterruptHold&) = delete;
+};
+
+// DirectoryLock: one run at a time judges and converts the files of a
+// directory. Taken for one file's turn (waiting, with the status line
+// saying so, while another run holds it) and given back when it goes,
+// before any box waits for a key.
+class DirectoryLock {
+ public:
+  explicit DirectoryLock(const std::string& dir) {
+    if (lock_.Try(dir) == platform::DirLock::Outcome::Busy) {
+      const tui::ColorScheme& colors = tui::Colors();
+      tui::StatusLine(kWaitingText, colors.Status, colors.StatusHigh);
+      lock_.Wait(dir);
+    }
+  }
+
+ private:
+  platform::DirLock lock_;
+};
+
 // One change made to the directory, and how it is taken back. Restoring
 // steps put the original bytes back under a name, or clear the way for the
 // steps that do (the new file's read-only mark taken off); when one fails,
 // the undo stops there, so nothing that still holds the original is
 // removed. Clean-up steps only remove names of ours that hold nothing else.
 struct UndoStep {
-  enum Kind { Erase, Rename, Replace, Link, RelinkOver, ClearReadOnly } kind;
-  std::string a, b, c;  // names, by kind: Erase a; Rename/Replace/Link a -> b;
+  enum Kind { Erase, Rename, Link, RelinkOver, ClearReadOnly } kind;
+  std::string a, b, c;  // names, by kind: Erase a; Rename/Link a -> b;
                         // RelinkOver: a second name c of a, then c over b;
                         // ClearReadOnly: the read-only mark of a taken off
   bool restoring;
@@ -148,11 +177,12 @@ struct Job {
   std::string BackupPath;
   std::string TempPath;
   std::string ReadyPath;
-  std::string Dir;       // the directory that holds them
-  Verdict Judged;        // what was judged of the old file: its size and identity
-  bool Linked = false;   // the backup name is a second name of the old file
-  bool Adopted = false;  // ... left by an earlier, interrupted run
-  platform::FileHandle Old = platform::kNoFile;
+  std::string Dir;          // the directory that holds them
+  Verdict Judged;           // what was judged of the old file: its size and identity
+  platform::FileId Opened;  // the open old file: its identity and write time
+  bool Linked = false;      // the backup name is a second name of the old file
+  bool Adopted = false;     // ... left by an earlier, interrupted run
+  ReadHandle Old;
   platform::FileHandle New = platform::kNoFile;
   std::vector<UndoStep> Undo;
 
@@ -220,51 +250,64 @@ bool Recover(Job& j) {
   return completed;
 }
 
-// The outcome of the choice of a backup name.
-enum class BackupChoice { Made, ShareViolation, TooMany };
+// What one try of a backup name as a second name of the old file did.
+enum class LinkTry { Made, NoLinks, Refused, ShareViolation };
 
-// ChooseBackup(): the backup name, first free of the backup name and the
-// stem with the digits 1 to 9. Where the file system can link, the name is
-// made at once as a second name of the old file (the old file stays under
-// its own name until the new one replaces it); a name that already is a
-// second name of the old file (left by a run that was killed) is taken as
-// it is. Elsewhere the first free name is chosen and the old file is moved
-// there later. The result 162 of the first try is a sharing violation.
-BackupChoice ChooseBackup(Job& j) {
-  const DriverState& state = State();
-  for (int i = 0; i <= 9; ++i) {
-    const std::string name =
-        i == 0 ? state.ConfigDir + std::string(j.conv.BackupName)
-               : state.ConfigDir + std::string(j.conv.BackupStem) + static_cast<char>('0' + i);
-    const bool linkable = platform::FileLink(j.LivePath, name);
-    const int result = linkable ? platform::IoResult() : -1;
-    if (result == 0) {
-      j.BackupPath = name;
-      j.Linked = true;
-      j.Undo.push_back(
-          {UndoStep::Erase, name, {}, {}, false, "the original is also under the name " + name});
-      return BackupChoice::Made;
-    }
-    if (i == 0 && result == kShareViolation) return BackupChoice::ShareViolation;
-    const auto there = platform::FindFile(name, platform::attr::kAnyFile);
-    const int found = platform::IoResult();
-    if (found == 0 && there && there->id == j.Judged.Id) {
-      j.BackupPath = name;
+LinkTry TryLink(const std::string& from, const std::string& to) {
+  if (!platform::FileLink(from, to)) return LinkTry::NoLinks;
+  const int result = platform::IoResult();
+  return result == 0                 ? LinkTry::Made
+         : result == kShareViolation ? LinkTry::ShareViolation
+                                     : LinkTry::Refused;
+}
+
+// MakeBackup(): gives the old file the backup name chosen for it, the first
+// change to the directory. Where the file system can link, the name is
+// made at once as a second name of the old file (which stays under its own
+// name until the new one replaces it); a name that already is a second
+// name of it (left by a run that was killed) is taken as it is. Elsewhere
+// the name is only noted, and the old file is moved there once the new
+// file is complete. A name that cannot be made is passed over for the next
+// free one, as the numbered names are tried; a sharing violation on the
+// first try stops. Returns the box of a file left without a backup, or
+// null.
+const ReportBox* MakeBackup(Job& j, BackupName backup) {
+  const std::string& configDir = State().ConfigDir;
+  for (bool first = true;; first = false) {
+    j.BackupPath = configDir + backup.Name;
+    if (backup.Adopted) {
       j.Linked = j.Adopted = true;
-      return BackupChoice::Made;
+      return nullptr;
     }
-    if (!linkable && found == 2) {
-      j.BackupPath = name;
-      return BackupChoice::Made;
+    switch (TryLink(j.LivePath, j.BackupPath)) {
+      case LinkTry::Made:
+        j.Linked = true;
+        j.Undo.push_back({UndoStep::Erase,
+                          j.BackupPath,
+                          {},
+                          {},
+                          false,
+                          "the original is also under the name " + j.BackupPath});
+        return nullptr;
+      case LinkTry::NoLinks:
+        return nullptr;
+      case LinkTry::ShareViolation:
+        if (first) return &kShareViolationBox;
+        break;
+      case LinkTry::Refused:
+        break;
     }
+    const auto next = FirstFreeBackupName(j.conv, configDir, j.Judged.Id, backup.Index + 1);
+    if (!next) return &kTooManyBackupsBox;
+    backup = *next;
   }
-  return BackupChoice::TooMany;
 }
 
 // CopyRecords(): reads the old file in blocks of whole records, converts
 // each record into a zero-filled new record and writes the block; checks
 // for a held interrupt before each block. The bytes read must be exactly
-// the size that was judged.
+// the size that was judged, and the file must not have been written
+// meanwhile (a rewrite of the same size shows in its write time).
 void CopyRecords(Job& j) {
   const uint32_t oldSize = j.conv.OldSize;
   const uint32_t newSize = j.conv.NewSize;
@@ -278,7 +321,7 @@ void CopyRecords(Job& j) {
   for (;;) {
     CheckInterrupt();
     const int64_t got =
-        platform::FileRead(j.Old, oldBlock.data(), static_cast<int64_t>(oldBlock.size()));
+        platform::FileRead(j.Old.Get(), oldBlock.data(), static_cast<int64_t>(oldBlock.size()));
     platform::IoCheck();
     if (got == 0) break;
     if (got % oldSize != 0) throw FileChanged{};
@@ -294,6 +337,11 @@ void CopyRecords(Job& j) {
     }
   }
   if (read != j.Judged.Size) throw FileChanged{};
+  int64_t size = 0;
+  const platform::FileId now = platform::FileIdentity(j.Old.Get(), size);
+  platform::IoCheck();
+  if (now != j.Opened || now.written != j.Opened.written || size != j.Judged.Size)
+    throw FileChanged{};
 }
 
 // SyncDir(): makes the directory's entries durable (unless switched off).
@@ -344,8 +392,7 @@ void WriteAndSwap(Job& j) {
   platform::FileClose(j.New);
   j.New = platform::kNoFile;
   platform::IoCheck();
-  platform::FileClose(j.Old);
-  j.Old = platform::kNoFile;
+  platform::FileClose(j.Old.Release());
   platform::IoCheck();
 
   if (j.Linked && platform::LastPart(j.LivePath) == platform::LastPart(j.SearchPath)) {
@@ -409,7 +456,7 @@ void WriteAndSwap(Job& j) {
 // the original bytes are.
 std::string Undo(Job& j) {
   CloseQuietly(j.New);
-  CloseQuietly(j.Old);
+  j.Old.Close();
   platform::DropIoResult();
   std::string left;
   auto note = [&left](const std::string& text) {
@@ -425,9 +472,6 @@ std::string Undo(Job& j) {
         break;
       case UndoStep::Rename:
         platform::FileRename(step.a, step.b);
-        break;
-      case UndoStep::Replace:
-        platform::FileReplace(step.a, step.b);
         break;
       case UndoStep::Link:
         if (!platform::FileLink(step.a, step.b))
@@ -460,6 +504,101 @@ std::string Outcome(const Job& j, const std::string& left) {
   return left.empty() ? j.LivePath + " was left as it was" : "the undo did not finish: " + left;
 }
 
+// How a file's turn ended: the box to show once the lock and the held
+// interrupts are given back, what the line says of the file if a request
+// to end the run was noted meanwhile, and a request found during the
+// conversion (which ends the run at once, with no box).
+struct Ending {
+  const ReportBox* Box = nullptr;
+  std::string Left = {};
+  int Signal = 0;
+};
+
+// Commit(): the second half of a file's turn, from the first change on:
+// the backup name, the new file written and put in place, or everything
+// taken back. A step refused with access denied (on Windows also a sharing
+// violation) is an ordinary obstacle: taken back, it ends in the "share
+// violation" box. Any other failure, or an undo that cannot finish, is
+// raised.
+Ending Commit(Job& j, const BackupName& backup) {
+  const std::string untouched = j.LivePath + " was left as it was";
+  try {
+    if (const ReportBox* refused = MakeBackup(j, backup)) return {refused, untouched};
+    const tui::ColorScheme& colors = tui::Colors();
+    tui::StatusLine(j.conv.StatusText, colors.Status, colors.StatusHigh);
+    WriteAndSwap(j);
+  } catch (const Interrupted& stop) {
+    const std::string left = Undo(j);
+    return {nullptr, Outcome(j, left), stop.Signal};
+  } catch (const FileChanged&) {
+    const std::string left = Undo(j);
+    if (!left.empty())
+      throw platform::IoFailure(kShareViolation, j.LivePath,
+                                "the file changed while it was read; " + Outcome(j, left));
+    return {&kShareViolationBox, untouched};
+  } catch (const platform::IoFailure& failure) {
+    const std::string left = Undo(j);
+    if (failure.Code() == platform::run_error::kAccessDenied && left.empty())
+      return {&kShareViolationBox, untouched};
+    throw platform::IoFailure(failure.Code(), failure.File(), Outcome(j, left));
+  } catch (...) {
+    Undo(j);
+    throw;
+  }
+  State().FilesConverted = true;
+  return {&kCompletionBox, j.SearchPath + " was converted"};
+}
+
+// TakeTurn(): one file's turn under the directory lock. The first half,
+// with nothing changed: the leftovers of a killed run cleared, the file
+// judged, opened and examined and its backup name chosen (PlanConversion,
+// which the dry run shares); then, with interrupts held, Commit().
+Ending TakeTurn(const FileConversion& conversion) {
+  DriverState& state = State();
+  Job j(conversion);
+  j.SearchPath = state.ConfigDir + std::string(conversion.SearchName);
+  j.TempPath = j.SearchPath + std::string(kTempSuffix);
+  j.ReadyPath = j.SearchPath + std::string(kReadySuffix);
+  j.Dir = platform::DirectoryOrDot(j.SearchPath);
+
+  const DirectoryLock lock(j.Dir);
+  if (Recover(j)) state.FilesConverted = true;
+
+  Plan plan = PlanConversion(conversion, state.ConfigDir);
+  if (plan.Failure != 0)
+    throw platform::IoFailure(plan.Failure, plan.FailedFile, plan.LivePath + " was left as it was");
+  switch (plan.Judged.Kind) {
+    case VerdictKind::NotFound:
+      return {&kNotFoundBox};
+    case VerdictKind::AlreadyUpdated:
+      return {&kAlreadyUpdatedBox};
+    case VerdictKind::Corrupt:
+      return {&kCorruptBox};
+    case VerdictKind::NeedsConversion:
+      break;
+  }
+  switch (plan.Stop) {
+    case Obstacle::None:
+      break;
+    case Obstacle::Held:
+    case Obstacle::Unreadable:
+    case Obstacle::Changed:
+      return {&kShareViolationBox};
+    case Obstacle::MayNotReplace:
+    case Obstacle::NoFreeName:
+      return {&kTooManyBackupsBox};
+  }
+  j.Judged = plan.Judged;
+  j.LivePath = plan.LivePath;
+  j.Opened = plan.Opened;
+  j.Old = std::move(plan.Old);
+
+  // From the first change on, a request to end the run is acted on only
+  // once the file is converted or taken back.
+  const InterruptHold hold;
+  return Commit(j, *plan.Backup);
+}
+
 }  // namespace
 
 std::span<const FileConversion* const> FileConversions() {
@@ -471,107 +610,13 @@ std::span<const FileConversion* const> BatchOrder() {
 }
 
 void ConvertFile(const FileConversion& conversion) {
-  DriverState& state = State();
   // A result left over from elsewhere would turn every operation into a no-op.
   platform::DropIoResult();
-
-  Job j(conversion);
-  j.SearchPath = state.ConfigDir + std::string(conversion.SearchName);
-  j.TempPath = j.SearchPath + std::string(kTempSuffix);
-  j.ReadyPath = j.SearchPath + std::string(kReadySuffix);
-  j.Dir = platform::DirectoryOrDot(j.SearchPath);
-
-  // One run at a time judges and converts the files of a directory; the
-  // lock is given back before any box waits for a key.
-  platform::DirLock lock;
-  if (lock.Try(j.Dir) == platform::DirLock::Outcome::Busy) {
-    const tui::ColorScheme& colors = tui::Colors();
-    tui::StatusLine(kWaitingText, colors.Status, colors.StatusHigh);
-    lock.Wait(j.Dir);
-  }
-  if (Recover(j)) state.FilesConverted = true;
-
-  j.Judged = JudgeFile(conversion, state.ConfigDir);
-  const Verdict& verdict = j.Judged;
-  if (verdict.Kind != VerdictKind::NeedsConversion) {
-    lock.Release();
-    ShowReport(verdict.Kind == VerdictKind::NotFound         ? kNotFoundBox
-               : verdict.Kind == VerdictKind::AlreadyUpdated ? kAlreadyUpdatedBox
-                                                             : kCorruptBox,
-               conversion);
-    return;
-  }
-  const int64_t size = verdict.Size;
-  j.LivePath = platform::DirectoryPart(j.SearchPath) + verdict.OnDiskName;
-
-  // The old file is only read. It must be the file that was judged, and
-  // no other process may have it open.
-  j.Old = platform::FileOpen(j.LivePath, platform::OpenMode::Read);
-  CheckUntouched(j.LivePath);
-  int64_t openedSize = 0;
-  const platform::FileId opened = platform::FileIdentity(j.Old, openedSize);
-  bool held = platform::IoResult() != 0 || opened != verdict.Id || openedSize != size;
-  if (!held) {
-    held = platform::FileHeldElsewhere(j.Old);
-    platform::DropIoResult();
-  }
-  if (held) {
-    CloseQuietly(j.Old);
-    lock.Release();
-    ShowReport(kShareViolationBox, conversion);
-    return;
-  }
-
-  // From the first change on, a request to end the run is acted on only
-  // once the file is converted or taken back.
-  platform::HoldInterrupts();
-  const BackupChoice choice = ChooseBackup(j);
-  if (choice != BackupChoice::Made) {
-    CloseQuietly(j.Old);
-    platform::ReleaseInterrupts();
-    lock.Release();
-    if (const int sig = platform::PendingInterrupt())
-      platform::EndByInterrupt(sig, "tolupd: interrupted; " + j.LivePath + " was left as it was");
-    ShowReport(choice == BackupChoice::ShareViolation ? kShareViolationBox : kTooManyBackupsBox,
-               conversion);
-    return;
-  }
-
-  state.FilesConverted = true;
-  const tui::ColorScheme& colors = tui::Colors();
-  tui::StatusLine(conversion.StatusText, colors.Status, colors.StatusHigh);
-
-  try {
-    WriteAndSwap(j);
-  } catch (const Interrupted& stop) {
-    const std::string left = Undo(j);
-    lock.Release();
-    platform::EndByInterrupt(stop.Signal, "tolupd: interrupted; " + Outcome(j, left));
-  } catch (const FileChanged&) {
-    const std::string left = Undo(j);
-    platform::ReleaseInterrupts();
-    if (!left.empty())
-      throw platform::IoFailure(kShareViolation, j.LivePath,
-                                "the file changed while it was read; " + Outcome(j, left));
-    lock.Release();
-    if (const int sig = platform::PendingInterrupt())
-      platform::EndByInterrupt(sig, "tolupd: interrupted; " + Outcome(j, left));
-    ShowReport(kShareViolationBox, conversion);
-    return;
-  } catch (const platform::IoFailure& failure) {
-    const std::string left = Undo(j);
-    platform::ReleaseInterrupts();
-    throw platform::IoFailure(failure.Code(), failure.File(), Outcome(j, left));
-  } catch (...) {
-    Undo(j);
-    platform::ReleaseInterrupts();
-    throw;
-  }
-  platform::ReleaseInterrupts();
-  lock.Release();
-  if (const int sig = platform::PendingInterrupt())
-    platform::EndByInterrupt(sig, "tolupd: interrupted; " + j.SearchPath + " was converted");
-  ShowReport(kCompletionBox, conversion);
+  const Ending end = TakeTurn(conversion);
+  // The lock and the held interrupts are given back by now.
+  if (const int sig = end.Signal ? end.Signal : platform::PendingInterrupt())
+    platform::EndByInterrupt(sig, "tolupd: interrupted; " + end.Left);
+  ShowReport(*end.Box, conversion);
 }
 
 void ConvertMagicFiles() {

@@ -40,12 +40,18 @@ std::span<const FileConversion* const> BatchOrder();
 
 // ConvertFile(): converts ConfigDir + the descriptor's search name, or
 // reports in a message box why it is left alone (not found, already
-// updated, corrupt, share violation, too many backups). Sets FilesConverted
-// as soon as the file bears its backup name. When an open, read, write,
-// sync or close of the conversion fails, both files are closed, the partial
-// new file is deleted and the backup is moved back to the name the file had
-// on disk; then the IoFailure is raised again, so the run ends as an
-// unhandled failure with the directory as it was before this file.
+// updated, corrupt, share violation, too many backups), with nothing
+// changed. What stands in the way is found before the first change (see
+// PlanConversion in verdict.h): a file held elsewhere, refused for reading
+// or changed since it was judged gives "share violation"; one this user may
+// not replace in its directory, or without a free backup name, "Too many
+// backup files". After the first change, a step refused with access denied
+// is taken back and shown as a share violation. Sets FilesConverted once a
+// file is converted and kept. When any other step of the conversion fails,
+// both files are closed, the partial new file is deleted and the backup is
+// moved back to the name the file had on disk; then the IoFailure is raised
+// again, so the run ends as an unhandled failure with the directory as it
+// was before this file.
 void ConvertFile(const FileConversion& conversion);
 
 // The five conversion entries, each ConvertFile with its descriptor.

@@ -5,6 +5,7 @@
 
 #include "diag/errhandler.h"
 #include "driver/convert.h"
+#include "driver/verdict.h"
 #include "platform/files.h"
 #include "platform/io_result.h"
 #include "platform/paths.h"
@@ -29,11 +30,12 @@ bool SameNameNoCase(std::string_view a, std::string_view b) {
                                             [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
+// MatchesConversion(): the search name or one of the ten backup names.
 bool MatchesConversion(const FileConversion& c, std::string_view name) {
-  if (SameNameNoCase(name, c.SearchName) || SameNameNoCase(name, c.BackupName)) return true;
-  const std::string_view stem = c.BackupStem;
-  return name.size() == stem.size() + 1 && name.back() >= '1' && name.back() <= '9' &&
-         SameNameNoCase(name.substr(0, stem.size()), stem);
+  if (SameNameNoCase(name, c.SearchName)) return true;
+  for (int i = 0; i < kBackupNames; ++i)
+    if (SameNameNoCase(name, BackupNameAt(c, i))) return true;
+  return false;
 }
 
 std::string RecordsText(int64_t n) {

@@ -1,5 +1,5 @@
 // The upgrade driver's process-wide values: the mode, the configuration
-// directory and whether a file has been moved to its backup name.
+// directory and whether a file has been converted.
 #pragma once
 
 #include <string>
@@ -16,7 +16,7 @@ inline constexpr size_t kConfigDirCapacity = 255;
 struct DriverState {
   bool BatchMode = false;       // parameter 1 is exactly "/FORCE"
   std::string ConfigDir;        // put in front of every file name unchanged
-  bool FilesConverted = false;  // a file was moved to its backup name
+  bool FilesConverted = false;  // a file was converted and kept
   // The new file and the directory are flushed to the disk before the
   // completion box; only the benchmark turns this off, to show its cost.
   bool SyncToDisk = true;

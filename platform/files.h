@@ -90,11 +90,15 @@ void FileRenameNew(std::string_view from, std::string_view to);
 void FileReplace(std::string_view from, std::string_view to);
 
 // FileId: which file an entry or an open handle is (device and file
-// number on POSIX, volume and file index on Windows).
+// number on POSIX, volume and file index on Windows). `written` says when
+// its bytes were last written (POSIX: the modification time in
+// nanoseconds; 0 where the backend does not tell); it is no part of the
+// identity, which a file keeps when it is written.
 struct FileId {
   uint64_t device = 0;
   uint64_t number = 0;
-  bool operator==(const FileId&) const = default;
+  uint64_t written = 0;
+  bool operator==(const FileId& o) const { return device == o.device && number == o.number; }
 };
 
 struct FoundFile {

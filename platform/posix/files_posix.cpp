@@ -180,6 +180,14 @@ int Errno(const std::string& native) {
   return Failure(errno, native);
 }
 
+// IdOf(): the identity of a file and when its bytes were last written.
+FileId IdOf(const struct stat& st) {
+  const auto sec = static_cast<uint64_t>(st.st_mtim.tv_sec);
+  const auto nsec = static_cast<uint64_t>(st.st_mtim.tv_nsec);
+  return FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                sec * 1000000000u + nsec};
+}
+
 }  // namespace
 
 namespace {
@@ -433,7 +441,7 @@ int Stat(const std::string& native, EntryInfo& out) {
   if (!out.name.empty() && out.name[0] == '.' && out.name != "." && out.name != "..")
     out.attr |= attr::kHidden;
   if (!(st.st_mode & S_IWUSR)) out.attr |= attr::kReadOnly;
-  out.id = FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  out.id = IdOf(st);
   out.size = S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : 0;
   return 0;
 }
@@ -512,7 +520,11 @@ int Link(const std::string& from, const std::string& to) {
     return 0;
   }
   switch (errno) {
-    case EPERM:       // no links on this file system, or the protected-link rules
+    // EPERM: no links on this file system, or the protected-link rules
+    // (a file of another user that this one may not both read and write).
+    // Either way the backup is made by the rename path; whether this
+    // process may do that was checked before (CanReplace).
+    case EPERM:
     case EOPNOTSUPP:  // (ENOTSUP has the same value on Linux)
     case ENOSYS:
     case EXDEV:
@@ -538,14 +550,31 @@ int Replace(const std::string& from, const std::string& to) {
   return 0;
 }
 
-int CanReplace(const std::string& /*native*/) {
-  return 0;
+int CanReplace(const std::string& native) {
+  if (!Usable(native)) return run_error::kPathNotFound;
+  // Names are made in the directory and removed again: write and search
+  // permission for the effective ids, on a file system that may be written.
+  const std::string parent = Parent(native);
+  const std::string dir = parent.empty() ? std::string(".") : parent;
+  if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+    return errno == EACCES || errno == EROFS || errno == EPERM ? run_error::kAccessDenied : 0;
+  // Under the sticky bit an entry may be replaced, moved or removed only by
+  // the owner of the entry or of the directory. The backup name is a second
+  // name of the same file (or the file moved), so it falls under the same
+  // rule. Root passes (it may do so anyway).
+  struct stat d;
+  struct stat f;
+  if (::stat(dir.c_str(), &d) != 0 || !(d.st_mode & S_ISVTX)) return 0;
+  if (::lstat(native.c_str(), &f) != 0) return 0;
+  const uid_t me = ::geteuid();
+  if (me == 0 || f.st_uid == me || d.st_uid == me) return 0;
+  return run_error::kAccessDenied;
 }
 
 int Identity(FileHandle h, FileId& id, int64_t& size) {
   struct stat st;
   if (::fstat(static_cast<int>(h), &st) != 0) return MapErrno(errno);
-  id = FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  id = IdOf(st);
   size = S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : 0;
   return 0;
 }

@@ -249,9 +249,11 @@ TEST(Verdict, JudgeFileAndFirstFreeBackupName) {
   EXPECT_EQ(v.Kind, driver::VerdictKind::NeedsConversion);
   EXPECT_EQ(v.Size, 642);
   EXPECT_EQ(v.OnDiskName, "Hatch.Tvn");
-  EXPECT_EQ(driver::FirstFreeBackupName(driver::kHatchConversion, dir.ConfigDir()), "hatch.bak");
+  EXPECT_EQ(driver::FirstFreeBackupName(driver::kHatchConversion, dir.ConfigDir()).value().Name,
+            "hatch.bak");
   WriteBytes(dir / "HATCH.BAK", Bytes{});
-  EXPECT_EQ(driver::FirstFreeBackupName(driver::kHatchConversion, dir.ConfigDir()), "hatch.ba1");
+  EXPECT_EQ(driver::FirstFreeBackupName(driver::kHatchConversion, dir.ConfigDir()).value().Name,
+            "hatch.ba1");
   EXPECT_EQ(platform::IoResult(), 0) << "a result was left behind";
 
   const driver::Verdict none = driver::JudgeFile(driver::kNodesConversion, dir.ConfigDir());
