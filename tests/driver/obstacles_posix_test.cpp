@@ -341,16 +341,14 @@ TEST(Obstacles, EachEndsInItsBoxAndTheDryRunSaysSo) {
     // The dry run's child and the conversion's child each get the failure
     // at their own operation.
     const Snap before = Snapshot(f.cfg);
-    const Seen dry = Check(f, {false, false, [check] {
-                                 platform::InjectFileFailure(
-                                     check, platform::run_error::kAccessDenied);
-                               }});
+    const Seen dry = Check(
+        f, {false, false,
+            [check] { platform::InjectFileFailure(check, platform::run_error::kAccessDenied); }});
     EXPECT_EQ(dry.status, 1);
     EXPECT_EQ(dry.text.rfind(f.ConfigDir() + "hatch.tvn: " + kMayNot, 0), 0u) << dry.text;
-    const Seen seen = Convert(f, {false, false, [run] {
-                                    platform::InjectFileFailure(
-                                        run, platform::run_error::kAccessDenied);
-                                  }});
+    const Seen seen = Convert(
+        f, {false, false,
+            [run] { platform::InjectFileFailure(run, platform::run_error::kAccessDenied); }});
     EXPECT_EQ(seen.status, 0);
     EXPECT_EQ(seen.text, BoxText(Ends::TooManyBackups, f.ConfigDir() + "HATCH.TVN"));
     EXPECT_EQ(Snapshot(f.cfg), before);
