@@ -61,8 +61,9 @@ constexpr std::string_view kUsage =
     "\n"
     "Exit codes: 0 normal end, 217 a file operation failed during a conversion\n"
     "(the directory is left as it was before that file), 254 fatal error.\n"
-    "--check: 0 nothing stands in the way, 1 a file is corrupt or has no free\n"
-    "backup name, 2 usage error. --dump: 0, 1 file refused, 2 usage error.\n"
+    "--check: 0 nothing stands in the way, 1 a file is corrupt, held, may not be\n"
+    "replaced or has no free backup name, 2 usage error. --dump: 0, 1 file\n"
+    "refused, 2 usage error.\n"
     "See tolupd(1).\n";
 
 // HasSetupFile(): true when dir holds "setup.tvn" under one of its names.
