@@ -555,13 +555,16 @@ Ending Commit(Job& j, const BackupName& backup) {
 // which the dry run shares); then, with interrupts held, Commit().
 Ending TakeTurn(const FileConversion& conversion) {
   DriverState& state = State();
+  const std::string searchPath = state.ConfigDir + std::string(conversion.SearchName);
+  const std::string dir = platform::DirectoryOrDot(searchPath);
+  // Declared after the lock, the job's files are closed before it is given
+  // back: a run that waits for the lock must not find the old file open.
+  const DirectoryLock lock(dir);
   Job j(conversion);
-  j.SearchPath = state.ConfigDir + std::string(conversion.SearchName);
+  j.SearchPath = searchPath;
   j.TempPath = j.SearchPath + std::string(kTempSuffix);
   j.ReadyPath = j.SearchPath + std::string(kReadySuffix);
-  j.Dir = platform::DirectoryOrDot(j.SearchPath);
-
-  const DirectoryLock lock(j.Dir);
+  j.Dir = dir;
   if (Recover(j)) state.FilesConverted = true;
 
   Plan plan = PlanConversion(conversion, state.ConfigDir);
