@@ -51,7 +51,9 @@ std::string CheckLine(const FileConversion& c, std::string_view configDir, bool&
       return shown + "share violation: another program has it open\n";
     case Obstacle::Unreadable:
       fault = true;
-      return shown + "share violation: it may not be read (access denied)\n";
+      return shown +
+             "share violation: it may not be opened for reading (access denied, or held "
+             "exclusively)\n";
     case Obstacle::Changed:
       fault = true;
       return shown + "share violation: it changed while it was examined\n";

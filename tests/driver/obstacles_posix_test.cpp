@@ -277,7 +277,8 @@ TEST(Obstacles, EachEndsInItsBoxAndTheDryRunSaysSo) {
     Own(f.cfg, kOperator, 0755);
     Own(f.cfg / "hatch.tvn", kOther, 0600);
     ExpectRow(f, {true}, Ends::ShareViolation,
-              "share violation: it may not be read (access denied)");
+              "share violation: it may not be opened for reading (access denied, or held "
+              "exclusively)");
   }
   {
     SCOPED_TRACE("held by another process from the swap on");
