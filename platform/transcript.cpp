@@ -53,7 +53,8 @@ void Transcript::Note(const Frame& frame) {
   // it, a saved screen put back) starts a new moment: the screen as it
   // stood before it is what the operator saw until the program drew again.
   for (size_t r = 0; r < rows_.size(); ++r) {
-    if (rows_[r].drawn && Clears(rows_[r].cells.data(), frame.cells + r * w, width_, frame.full)) {
+    if (rows_[r].place == Place::Drawn &&
+        Clears(rows_[r].cells.data(), frame.cells + r * w, width_, frame.full)) {
       EndMoment(false);
       break;
     }
@@ -62,32 +63,38 @@ void Transcript::Note(const Frame& frame) {
     Row& row = rows_[r];
     const Cell* now = frame.cells + r * w;
     if (std::equal(now, now + w, row.cells.begin())) continue;
-    bool drewGlyph = false;
-    for (size_t c = 0; c < w && !drewGlyph; ++c)
-      drewGlyph = CellChar(now[c]) != CellChar(row.cells[c]) && !IsBlank(now[c]);
+    // What the change did: drew glyphs; gave glyphs new colours (a
+    // highlight, a shadow); or only cleared (blanks over glyphs, or blank
+    // cells in new colours: a fill).
+    bool drewGlyph = false, recoloured = false;
+    for (size_t c = 0; c < w; ++c) {
+      const char32_t was = kCp437ToUnicode[CellChar(row.cells[c])];
+      const char32_t is = kCp437ToUnicode[CellChar(now[c])];
+      if (is == U' ') continue;
+      if (is != was)
+        drewGlyph = true;
+      else if (now[c] != row.cells[c])
+        recoloured = true;
+    }
+    const bool cleared = !drewGlyph && !recoloured;
     row.cells.assign(now, now + w);
-    // Where the row goes: by its first change of text in the moment. A
-    // change that leaves it without text (a box closed, a box's blank fill,
-    // a shadow) places it anew, and the text drawn next keeps that place: a
-    // box is placed by its fill, top to bottom. A saved screen put back (a
-    // full refresh) places it only until its next change of text, which
-    // places it again.
-    std::string text = RowText(now, width_);
-    const bool textChanged = text != row.text;
-    if (text.empty()) {
-      row.place = Place::Blank;
-      row.order = refreshes_;
-    } else if (frame.full) {
+    // Where the row goes. A saved screen put back (a full refresh) shows
+    // what was drawn before: it places the row anew. A change that clears
+    // it places it anew until something is drawn on it, and what is drawn
+    // keeps that place: a box is placed by its fill, top to bottom. Drawing
+    // on a row that has no place places it; new colours alone place nothing.
+    if (frame.full) {
       row.place = Place::Restored;
       row.order = refreshes_;
-    } else if (textChanged && row.place != Place::Fixed) {
-      if (row.place != Place::Blank) row.order = refreshes_;
-      row.place = Place::Fixed;
+    } else if (drewGlyph && row.place != Place::Drawn) {
+      if (row.place != Place::Cleared) row.order = refreshes_;
+      row.place = Place::Drawn;
+    } else if (cleared && row.place != Place::Drawn) {
+      row.place = Place::Cleared;
+      row.order = refreshes_;
     }
-    // What a saved screen put back shows was drawn before; only a glyph
-    // the program draws now counts as drawn in this moment.
-    if (drewGlyph && !frame.full) row.drawn = true;
-    if (!textChanged) continue;  // only the colours changed
+    std::string text = RowText(now, width_);
+    if (text == row.text) continue;  // only the colours changed
     row.text = std::move(text);
     row.marked = true;
   }
@@ -99,7 +106,7 @@ void Transcript::EndMoment(bool all) {
     const Row& row = rows_[r];
     // A row the moment only cleared shows nothing yet: it goes on into the
     // next moment with its place, and shows what is drawn on it there.
-    if (row.marked && (all || row.drawn || row.place == Place::Restored)) shown.push_back(r);
+    if (row.marked && (all || row.place != Place::Cleared)) shown.push_back(r);
   }
   std::stable_sort(shown.begin(), shown.end(),
                    [this](size_t a, size_t b) { return rows_[a].order < rows_[b].order; });
@@ -109,10 +116,8 @@ void Transcript::EndMoment(bool all) {
     rows_[r].marked = false;
     rows_[r].place = Place::None;
   }
-  for (Row& row : rows_) {
-    row.drawn = false;
-    if (all) row.place = Place::None;
-  }
+  if (all)
+    for (Row& row : rows_) row.place = Place::None;
 }
 
 std::string Transcript::Capture(const Frame& frame) {

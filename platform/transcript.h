@@ -26,31 +26,33 @@ class Transcript {
   // Capture(): the lines to write for a wait on this frame (which counts as
   // a refresh too): what the screen showed since the previous Capture, as a
   // series of moments. A moment ends where the program clears a row it drew
-  // on since the moment began (a box's blank fill over it, or a saved screen
-  // put back over it): what stood on the screen until then is what the
-  // operator saw meanwhile (the status line while a file converts, with the
-  // menu drawn inactive), and the drawing goes on in the next moment; the
-  // wait ends the last one. Each moment gives every row whose text changed
-  // in it, with the text it had at the moment's end, each ending in "\n" (a
-  // row that ends as it was is written again: something drew it). Rows come
-  // in the order of their first change of text in the moment, rows of one
-  // refresh top to bottom. A change that leaves a row without text places
-  // it anew, and what is drawn on it next keeps that place; a row only
-  // cleared (a box's blank fill) waits for what is drawn on it in the next
-  // moment; a saved screen put back places a row only until its next change
-  // of text. So a box drawn after a status line follows it (its fill places
-  // its rows, top to bottom), although the box closed before the status
-  // line was written emptied the same rows first.
+  // on since the moment began (blanks over its glyphs, as a box's fill, or a
+  // saved screen put back over it): what stood on the screen until then is
+  // what the operator saw meanwhile (the status line while a file converts,
+  // with the menu drawn inactive), and the drawing goes on in the next
+  // moment; the wait ends the last one. Each moment gives every row whose
+  // text changed in it, with the text it had at the moment's end, each
+  // ending in "\n" (a row that ends as it was is written again: something
+  // drew it). Rows come in the order in which they were placed, rows of one
+  // refresh top to bottom: a row is placed by the first change that draws
+  // on it, unless a change that drew nothing on it (a fill, a box closed,
+  // new colours) placed it before; such a change places it anew each time,
+  // as does a saved screen put back, until something is drawn on it. A row
+  // only cleared in a moment shows in the next one with what is drawn there.
+  // So a box drawn after a status line follows it, top to bottom (its fill
+  // places its rows), although the box closed before the status line was
+  // written emptied the same rows first.
   std::string Capture(const Frame& frame);
 
  private:
   // How a row got its place in the order of the moment.
-  enum class Place : uint8_t { None, Blank, Restored, Fixed };
+  // None: not placed in this moment; Cleared: by a change that drew
+  // nothing; Restored: by a saved screen put back; Drawn: by drawing on it.
+  enum class Place : uint8_t { None, Cleared, Restored, Drawn };
   struct Row {
     std::vector<Cell> cells;
     std::string text;
     bool marked = false;  // its text changed in the current moment
-    bool drawn = false;   // a glyph was drawn on it in the current moment
     Place place = Place::None;
     uint64_t order = 0;  // the refresh that placed it
   };
