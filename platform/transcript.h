@@ -35,19 +35,21 @@ class Transcript {
   // ending in "\n" (a row that ends as it was is written again: something
   // drew it). Rows come in the order in which they were placed, rows of one
   // refresh top to bottom: a row is placed by the first change that draws
-  // on it, unless a change that drew nothing on it (a fill, a box closed,
-  // new colours) placed it before; such a change places it anew each time,
-  // as does a saved screen put back, until something is drawn on it. A row
-  // only cleared in a moment shows in the next one with what is drawn there.
-  // So a box drawn after a status line follows it, top to bottom (its fill
-  // places its rows), although the box closed before the status line was
-  // written emptied the same rows first.
+  // on it, unless a change that only cleared it (blanks over its glyphs, or
+  // blank cells in new colours: a fill, a box closed) placed it before; such
+  // a change places it anew each time, as does a saved screen put back,
+  // until something is drawn on it. New colours on glyphs alone (a
+  // highlight, a shadow) place nothing. A row only cleared in a moment shows
+  // in the next one with what is drawn there. So a box drawn after a status
+  // line follows it, top to bottom (its fill places its rows), although the
+  // box closed before the status line was written emptied the same rows
+  // first.
   std::string Capture(const Frame& frame);
 
  private:
   // How a row got its place in the order of the moment.
-  // None: not placed in this moment; Cleared: by a change that drew
-  // nothing; Restored: by a saved screen put back; Drawn: by drawing on it.
+  // None: not placed in this moment; Cleared: by a change that only
+  // cleared it; Restored: by a saved screen put back; Drawn: by drawing.
   enum class Place : uint8_t { None, Cleared, Restored, Drawn };
   struct Row {
     std::vector<Cell> cells;

@@ -199,6 +199,35 @@ TEST(Transcript, DrawingOverWhatWasDrawnKeepsTheMoment) {
   EXPECT_EQ(t.Capture(s.Frame()), ":+-- menu +:\n:|item    |:\n:+--------+:\n");
 }
 
+// A box's fill places its rows also where it only gives blank cells new
+// colours (over a window's blank row); a highlight (glyphs in new colours)
+// places nothing.
+TEST(Transcript, FillOfBlankCellsPlacesTheRowHighlightDoesNot) {
+  Screen s(12, 4);
+  platform::Transcript t;
+  s.Put(1, 1, "+--------+", 0x0B);
+  s.Put(1, 2, "|        |", 0x0B);
+  s.Put(1, 3, "|item    |", 0x0B);
+  s.Put(1, 4, "+--------+", 0x0B);
+  t.Capture(s.Frame());
+  s.Put(2, 3, "item    ", 0x71);  // the highlight bar
+  t.Note(s.Frame());
+  for (int r = 1; r <= 4; ++r) {
+    s.Put(3, r, "      ", 0x70);  // the box's fill
+    t.Note(s.Frame());
+  }
+  s.Put(3, 1, "+----+", 0x70);
+  t.Note(s.Frame());
+  s.Put(3, 4, "+----+", 0x70);
+  t.Note(s.Frame());
+  for (int r = 2; r <= 3; ++r) {
+    s.Put(3, r, "|", 0x70);
+    s.Put(8, r, "|", 0x70);
+    t.Note(s.Frame());
+  }
+  EXPECT_EQ(t.Capture(s.Frame()), "+-+----+-+\n| |    | |\n|i|    | |\n+-+----+-+\n");
+}
+
 // A saved screen put back over a row drawn since the last wait ends the
 // moment too: what that row showed is written before what came back.
 TEST(Transcript, ScreenPutBackOverARowDrawnStartsANewMoment) {
