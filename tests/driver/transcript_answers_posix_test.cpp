@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <sstream>
 #include <string>
 
 #include "driver_support.h"
@@ -48,10 +49,10 @@ class TranscriptOfAnswers : public testing::TestWithParam<AnswerCase> {};
 TEST_P(TranscriptOfAnswers, IsTheWholeExpectedTranscript) {
   const AnswerCase& c = GetParam();
   TempDir work;
-  ASSERT_EQ(Shell(std::string(TOLUPD_MKSAMPLE) + " " + Quote((work / "cfg").string()) +
-                  " >/dev/null")
-                .Status,
-            0);
+  ASSERT_EQ(
+      Shell(std::string(TOLUPD_MKSAMPLE) + " " + Quote((work / "cfg").string()) + " >/dev/null")
+          .Status,
+      0);
   const std::string env = "cd " + Quote(work.Path().string()) +
                           " && export LANG=C.UTF-8 TOLUPD=" + Quote(TOLUPD_BINARY) + " && ";
   if (*c.Prepare != '\0') {
@@ -62,8 +63,8 @@ TEST_P(TranscriptOfAnswers, IsTheWholeExpectedTranscript) {
   const Output o = Shell(env + "printf '" + c.Answers +
                          "' | TOLVEN=cfg/ timeout -k 5 60 \"$TOLUPD\" > transcript.txt; echo $?");
   EXPECT_EQ(o.Text, "0\n");
-  const std::string expected =
-      ReadText(fs::path(TOLUPD_SOURCE_DIR) / "tests/driver/transcripts" / (std::string(c.Name) + ".txt"));
+  const std::string expected = ReadText(fs::path(TOLUPD_SOURCE_DIR) / "tests/driver/transcripts" /
+                                        (std::string(c.Name) + ".txt"));
   ASSERT_FALSE(expected.empty()) << "no expected transcript for " << c.Name;
   EXPECT_EQ(ReadText(work / "transcript.txt"), expected);
 }
@@ -72,5 +73,27 @@ INSTANTIATE_TEST_SUITE_P(Answers, TranscriptOfAnswers, testing::ValuesIn(kCases)
                          [](const testing::TestParamInfo<AnswerCase>& info) {
                            return std::string(info.param.Name);
                          });
+
+// The README's excerpt of the interactive transcript is a piece of the
+// expected one, line for line.
+TEST(TranscriptOfAnswers, ReadmeExcerptIsPartOfTheExpectedTranscript) {
+  std::istringstream readme(ReadText(fs::path(TOLUPD_SOURCE_DIR) / "README.md"));
+  std::string excerpt, line;
+  bool in = false;
+  while (std::getline(readme, line)) {
+    const bool indented = line.rfind("    ", 0) == 0;
+    if (indented && line == "    Converting MGICFILE.TVN, please wait") in = true;
+    if (!indented) {
+      if (in) break;
+      excerpt.clear();
+      continue;
+    }
+    excerpt += line.substr(4) + "\n";
+  }
+  ASSERT_TRUE(in) << "the README shows no interactive transcript";
+  const std::string expected =
+      ReadText(fs::path(TOLUPD_SOURCE_DIR) / "tests/driver/transcripts/menu_magicfile.txt");
+  EXPECT_NE(expected.find("\n" + excerpt), std::string::npos) << excerpt;
+}
 
 }  // namespace
