@@ -69,19 +69,24 @@ BoxGeometry BoxLayout(const MessageBox& box, int rows) {
   const int buttons = static_cast<int>(box.Buttons.size());
   const int extra = buttons > 0 ? 6 : 4;
   int buttonWidth = box.LongestButton + 4;
-  // The buttons and the shadow of the last one must lie inside the frame
-  // (x1 + 1 to x2 - 1); the layout of the longest line alone guarantees that
-  // only when the lines are wide enough.
   auto gap = [&](int lineWidth, int width) {
     return (lineWidth + 10 - width * buttons) / (buttons + 1);
   };
+  // fits(): whether the buttons, laid out for this line width, neither
+  // overlap nor run past the frame. A button is its face and the shadow to
+  // its right (one column beside the face, the row below up to that
+  // column), so the next face must start after that column (a gap of at
+  // least 1 between buttons), the first face right of the frame's left
+  // side (a gap of at least 0) and the last shadow left of its right side.
   auto fits = [&](int lineWidth, int width) {
+    if (buttons == 0) return true;
     const int spacing = gap(lineWidth, width);
-    return buttons == 0 || (spacing >= 0 && width * buttons + spacing * buttons <= lineWidth + 8);
+    return spacing >= (buttons > 1 ? 1 : 0) && (width + spacing) * buttons <= lineWidth + 8;
   };
-  // The box is as wide as the longest line asks, widened just enough for the
-  // buttons, and never wider than the 80-column layout; buttons that still
-  // do not fit are narrowed.
+  // The geometry is the longest line's. Only where that makes the buttons
+  // overlap or run past the frame (short lines, several or wide buttons) is
+  // the box widened, just enough, never beyond the 80-column layout; buttons
+  // that still do not fit are narrowed.
   int lineWidth = std::min<int>(box.LongestLine, kWidestFittingLine);
   while (lineWidth < kWidestFittingLine && !fits(lineWidth, buttonWidth)) ++lineWidth;
   while (buttonWidth > 1 && !fits(lineWidth, buttonWidth)) --buttonWidth;

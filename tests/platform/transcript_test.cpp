@@ -136,6 +136,114 @@ TEST(Transcript, RestoredScreenDoesNotFixThePlace) {
   EXPECT_EQ(t.Capture(s.Frame()), "status\nbox1\nbox2\n");
 }
 
+// The interactive run's pattern, on a shaded background: the menu is drawn
+// inactive (its title row changes), the status line is written while the
+// file converts, then a box is drawn whose fill clears the title row. The
+// wait shows the title row and the status line as they stood while the
+// file converted, then the box, top to bottom; the title row is not listed
+// first with the box's text.
+TEST(Transcript, BoxFillOverARowDrawnBeforeStartsANewMoment) {
+  Screen s(12, 6);
+  platform::Transcript t;
+  for (int r = 1; r <= 5; ++r) s.Put(1, r, "::::::::::::");
+  s.Put(1, 2, "::=[menu]=::");
+  s.Put(1, 6, "help");
+  t.Capture(s.Frame());
+  s.Put(1, 2, "::========::");  // the menu drawn inactive
+  t.Note(s.Frame());
+  s.Put(1, 6, "working");  // the status line while the file converts
+  t.Note(s.Frame());
+  for (int r = 1; r <= 4; ++r) {
+    s.Put(2, r, "          ", 0x70);  // the box's fill
+    t.Note(s.Frame());
+  }
+  s.Put(2, 1, "+--------+", 0x70);
+  t.Note(s.Frame());
+  s.Put(2, 4, "+--------+", 0x70);
+  t.Note(s.Frame());
+  for (int r = 2; r <= 3; ++r) {
+    s.Put(2, r, "|        |", 0x70);
+    t.Note(s.Frame());
+  }
+  s.Put(4, 2, "done", 0x70);
+  EXPECT_EQ(t.Capture(s.Frame()),
+            "::========::\n"
+            "working\n"
+            ":+--------+:\n"
+            ":| done   |:\n"
+            ":|        |:\n"
+            ":+--------+:\n");
+}
+
+// Drawing on a row again without clearing it (a title over a frame's top
+// border, an item over a window's blank row) keeps the moment: a window
+// drawn in one go reads as one picture.
+TEST(Transcript, DrawingOverWhatWasDrawnKeepsTheMoment) {
+  Screen s(12, 4);
+  platform::Transcript t;
+  for (int r = 1; r <= 4; ++r) s.Put(1, r, "::::::::::::");
+  t.Capture(s.Frame());
+  for (int r = 1; r <= 3; ++r) {
+    s.Put(2, r, "          ", 0x0B);  // the window's fill
+    t.Note(s.Frame());
+  }
+  s.Put(2, 1, "+--------+", 0x0B);
+  t.Note(s.Frame());
+  s.Put(2, 3, "+--------+", 0x0B);
+  t.Note(s.Frame());
+  s.Put(2, 2, "|        |", 0x0B);
+  t.Note(s.Frame());
+  s.Put(5, 1, " menu ", 0x1E);  // the title over the top border
+  t.Note(s.Frame());
+  s.Put(3, 2, "item", 0x07);
+  EXPECT_EQ(t.Capture(s.Frame()), ":+-- menu +:\n:|item    |:\n:+--------+:\n");
+}
+
+// A box's fill places its rows also where it only gives blank cells new
+// colours (over a window's blank row); a highlight (glyphs in new colours)
+// places nothing.
+TEST(Transcript, FillOfBlankCellsPlacesTheRowHighlightDoesNot) {
+  Screen s(12, 4);
+  platform::Transcript t;
+  s.Put(1, 1, "+--------+", 0x0B);
+  s.Put(1, 2, "|        |", 0x0B);
+  s.Put(1, 3, "|item    |", 0x0B);
+  s.Put(1, 4, "+--------+", 0x0B);
+  t.Capture(s.Frame());
+  s.Put(2, 3, "item    ", 0x71);  // the highlight bar
+  t.Note(s.Frame());
+  for (int r = 1; r <= 4; ++r) {
+    s.Put(3, r, "      ", 0x70);  // the box's fill
+    t.Note(s.Frame());
+  }
+  s.Put(3, 1, "+----+", 0x70);
+  t.Note(s.Frame());
+  s.Put(3, 4, "+----+", 0x70);
+  t.Note(s.Frame());
+  for (int r = 2; r <= 3; ++r) {
+    s.Put(3, r, "|", 0x70);
+    s.Put(8, r, "|", 0x70);
+    t.Note(s.Frame());
+  }
+  EXPECT_EQ(t.Capture(s.Frame()), "+-+----+-+\n| |    | |\n|i|    | |\n+-+----+-+\n");
+}
+
+// A saved screen put back over a row drawn since the last wait ends the
+// moment too: what that row showed is written before what came back.
+TEST(Transcript, ScreenPutBackOverARowDrawnStartsANewMoment) {
+  Screen s(10, 3);
+  platform::Transcript t;
+  s.Put(1, 1, "menu");
+  s.Put(1, 3, "help");
+  t.Capture(s.Frame());
+  s.Put(1, 3, "working ");
+  t.Note(s.Frame());
+  s.Put(1, 1, "back");
+  s.Put(1, 3, "help    ");
+  t.Note(s.Frame(true));  // a saved screen put back
+  EXPECT_EQ(t.Capture(s.Frame()), "working\nback\nhelp\n");
+}
+
 TEST(Transcript, IncompleteLineNamesTheReason) {
   EXPECT_EQ(platform::TranscriptIncompleteLine("No space left on device"),
             "tolupd: the transcript on standard output is incomplete: No space left on device\n");

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/keys.h"
@@ -254,6 +255,83 @@ TEST_F(MessageBoxTest, WideBoxStaysOnTheScreen) {
   EXPECT_EQ(tuitest::Text(s, 11, 75, 75), " ");
 }
 
+// The buttons' geometry: exactly the longest line's (x1 = (80 - (L + 10))
+// div 2, x2 = x1 + L + 10, U = B + 4, gap = (L + 10 - U k) div (k + 1),
+// button i at x1 + 1 + U (i - 1) + gap i) wherever the buttons laid out so
+// neither overlap (a face on or over the previous button's face or its
+// shadow, gap < 1) nor run past the frame (the first face on the left side,
+// gap < 0, or the last shadow at or beyond the right side, (U + gap) k >
+// L + 8). Only there is the box widened, by the least that avoids both; at
+// the 80-column limit the buttons are narrowed instead. Each case is drawn
+// too: every face at its column with its shadow beside it.
+TEST_F(MessageBoxTest, ButtonGeometryTable) {
+  const std::string b25(25, 'b');
+  const struct {
+    const char* name;
+    int lineLen;
+    std::vector<std::string> buttons;
+    int x1, x2, width;
+    std::vector<int> columns;
+  } cases[] = {
+      // The longest line's geometry.
+      {"example", 30, {"Ok"}, 20, 60, 6, {38}},
+      {"yes no", 30, {"Yes", "No"}, 20, 60, 7, {29, 44}},
+      {"empty line", 0, {"Ok"}, 35, 45, 6, {38}},                  // the shadow on x2 - 1
+      {"yes no just fit", 8, {"Yes", "No"}, 31, 49, 7, {33, 41}},  // gap 1
+      {"three just fit", 25, {"Yes", "No", "Cancel"}, 22, 57, 10, {24, 35, 46}},
+      {"four", 50, {"Ok", "Ok", "Ok", "Ok"}, 10, 70, 6, {18, 31, 44, 57}},
+      {"five at 68", 68, {"Ok", "Ok", "Ok", "Ok", "Ok"}, 1, 79, 6, {10, 24, 38, 52, 66}},
+      {"one wide button", 20, {"Continue"}, 25, 55, 12, {35}},
+      // Widened: the longest line's geometry overlaps or runs past the frame.
+      // L = 3: gap -4, the faces overlap; L = 22 and 23 give gap 0 (each face
+      // on the previous shadow), L = 24 puts the last shadow on x2.
+      {"three on a short line", 3, {"Yes", "No", "Cancel"}, 22, 57, 10, {24, 35, 46}},
+      // L = 6: gap 0, the face of "No" on the shadow of "Yes"; L = 7: the
+      // shadow of "No" on x2.
+      {"yes no touching", 6, {"Yes", "No"}, 31, 49, 7, {33, 41}},
+      // L = 0: gap -1, the face on the frame's left side.
+      {"wide button, empty line", 0, {"Continue"}, 32, 47, 12, {34}},
+      // L = 2: gap 0, but the shadow lies beyond x2.
+      {"wide button, past the right", 2, {"Continue"}, 32, 47, 12, {34}},
+      // Five 25-letter buttons fit no box: at L = 68 they are narrowed.
+      {"narrowed", 10, {b25, b25, b25, b25, b25}, 1, 79, 14, {3, 18, 33, 48, 63}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto& dev = Screen(80, 25);
+    MessageBox box;
+    BoxInit(box, kEnterEsc);
+    BoxAddLine(box, std::string(static_cast<size_t>(c.lineLen), 'x'));
+    for (const std::string& b : c.buttons) BoxAddButton(box, b);
+    const BoxGeometry g = BoxLayout(box, 25);
+    EXPECT_EQ(g.X1, c.x1);
+    EXPECT_EQ(g.X2, c.x2);
+    EXPECT_EQ(g.ButtonWidth, c.width);
+    std::vector<int> columns;
+    for (int i = 1; i <= static_cast<int>(c.buttons.size()); ++i)
+      columns.push_back(g.X1 + 1 + g.ButtonWidth * (i - 1) + g.Gap * i);
+    EXPECT_EQ(columns, c.columns);
+
+    BoxRun(box);
+    ASSERT_EQ(dev.waits.size(), 1u);
+    const auto& s = dev.waits[0];
+    const int row = g.Y2 - 2;
+    EXPECT_EQ(tuitest::Text(s, row, c.x1, c.x1), "│");
+    EXPECT_EQ(tuitest::Text(s, row, c.x2, c.x2), "│");
+    for (size_t i = 0; i < c.columns.size(); ++i) {
+      const int col = c.columns[i];
+      const std::string shown = c.buttons[i].substr(0, static_cast<size_t>(c.width));
+      const int pad = (c.width - static_cast<int>(shown.size())) / 2;
+      EXPECT_EQ(tuitest::Text(s, row, col + pad, col + pad + static_cast<int>(shown.size()) - 1),
+                shown)
+          << "button " << i + 1;
+      EXPECT_EQ(tuitest::Text(s, row, col + c.width, col + c.width), "▄") << "button " << i + 1;
+      EXPECT_EQ(tuitest::Text(s, row + 1, col + 1, col + c.width), Rep("▀", c.width))
+          << "button " << i + 1;
+    }
+  }
+}
+
 TEST_F(MessageBoxTest, ButtonsWiderThanTheLinesWidenTheBox) {
   auto& dev = Screen(80, 25);
   MessageBox box;
@@ -263,18 +341,21 @@ TEST_F(MessageBoxTest, ButtonsWiderThanTheLinesWidenTheBox) {
   BoxAddButton(box, "No");
   BoxAddButton(box, "Cancel");
   const BoxGeometry g = BoxLayout(box, 25);
-  // U = 10: three buttons and the last shadow need the box of L = 22.
+  // U = 10. For L = 3 the buttons would overlap (gap -4); L = 22 would put
+  // each face on the previous button's shadow (gap 0), L = 24 the last
+  // shadow on the frame: three buttons with their shadows need L = 25.
   EXPECT_EQ(g.ButtonWidth, 10);
-  EXPECT_EQ(g.X1, 24);
-  EXPECT_EQ(g.X2, 56);
-  EXPECT_GE(g.Gap, 0);
+  EXPECT_EQ(g.X1, 22);
+  EXPECT_EQ(g.X2, 57);
+  EXPECT_EQ(g.Gap, 1);
   dev.PushKey(Ext(keys::kLeft));
   dev.PushKey(keys::kEnter);
   EXPECT_EQ(BoxRun(box), 'C');
-  // Every button and its shadow lie inside the frame.
+  // Every button and its shadow lie inside the frame, apart from each other.
   const auto& s = dev.waits[0];
-  EXPECT_EQ(tuitest::Text(s, g.Y2 - 2, g.X1, g.X1), "│");
-  EXPECT_EQ(tuitest::Text(s, g.Y2 - 2, g.X2, g.X2), "│");
+  EXPECT_EQ(tuitest::Text(s, g.Y2 - 2, g.X1, g.X2), "│    Yes    ▄    No    ▄  Cancel  ▄│");
+  EXPECT_EQ(tuitest::Text(s, g.Y2 - 1, g.X1, g.X2),
+            "│  " + Rep("▀", 10) + " " + Rep("▀", 10) + " " + Rep("▀", 10) + "│");
 }
 
 TEST_F(MessageBoxTest, WithoutButtonsEnterReturnsEnter) {
