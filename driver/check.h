@@ -15,14 +15,13 @@ namespace driver {
 // records, the old and the new size and the backup name; no free backup
 // name). Only searches are made: nothing is opened, created, renamed or
 // locked. Returns 0 when nothing is corrupt and every file that needs
-// converting has a backup name free, else 1.
+// converting has a backup name free, else 1; 1 also when none of the five
+// is there (nothing to convert is almost always the wrong directory).
 int CheckDirectory(std::string_view configDir, std::string& out);
 
-// RunCheck(): "--check [DIR]": `args` are the parameters after "--check".
-// DIR is used as "/FORCE" takes it, unchanged; without it the directory the
-// interactive mode would use ($TOLVEN). Writes the lines to standard output
-// and returns CheckDirectory's status, or 2 after a usage error (reported
-// on standard error).
-int RunCheck(std::span<const std::string> args);
+// RunCheck(): "--check [DIR]" on the directory as the conversion takes it:
+// writes the lines to standard output and returns CheckDirectory's status
+// (1 when they could not be written; the caller reports why).
+int RunCheck(std::string_view configDir);
 
 }  // namespace driver
