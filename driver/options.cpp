@@ -93,9 +93,9 @@ CommandLine ParseCommandLine(std::span<const std::string> params) {
     if (name == "--check" || name == "--dump" || name == "--undo") {
       const Mode m = name == "--check" ? Mode::Check : name == "--dump" ? Mode::Dump : Mode::Undo;
       if (mode)
-        return Refused(*mode == m ? name + " is given twice"
-                                  : std::string(ModeName(*mode)) + " and " + name +
-                                        " exclude each other");
+        return Refused(*mode == m
+                           ? name + " is given twice"
+                           : std::string(ModeName(*mode)) + " and " + name + " exclude each other");
       mode = m;
       if (value) operands.push_back(*value);
       continue;
@@ -141,8 +141,7 @@ CommandLine ParseCommandLine(std::span<const std::string> params) {
     case Mode::Dump:
       if (operands.empty()) return Refused("--dump takes one file", kDumpUsage);
       if (operands.size() > 1)
-        return Refused("--dump takes one file; '" + operands[1] + "' is one too many",
-                       kDumpUsage);
+        return Refused("--dump takes one file; '" + operands[1] + "' is one too many", kDumpUsage);
       if (operands[0].empty()) return Refused("the file name is empty", kDumpUsage);
       line.Operand = operands[0];
       break;

@@ -33,8 +33,8 @@ void RecordConverted(const FileConversion& c, int64_t records, std::string_view 
 }
 
 void RecordLeft(const FileConversion& c, std::string_view what) {
-  Note(c.SearchName, what == "not found" ? std::string(what) : std::string(what) + ", left as it was",
-       false);
+  Note(c.SearchName,
+       what == "not found" ? std::string(what) : std::string(what) + ", left as it was", false);
 }
 
 std::string RecordText() {
