@@ -25,9 +25,9 @@ struct Ran {
 Ran RunTolupd(const fs::path& dir, const std::string& args, const std::string& env = "") {
   const std::string out = (dir / ".out").string();
   const std::string err = (dir / ".err").string();
-  const auto o = Shell("cd " + Quote(dir.string()) + " && " + env + " " + Quote(TOLUPD_BINARY) +
-                       " " + args + " </dev/null >" + Quote(out) + " 2>" + Quote(err) +
-                       "; echo $?");
+  const auto o =
+      Shell("cd " + Quote(dir.string()) + " && " + env + " " + Quote(TOLUPD_BINARY) + " " + args +
+            " </dev/null >" + Quote(out) + " 2>" + Quote(err) + "; echo $?");
   Ran r{std::stoi(o.Text), {}, {}};
   const Bytes a = ReadBytes(out), b = ReadBytes(err);
   r.Out.assign(a.begin(), a.end());
@@ -71,8 +71,9 @@ TEST(CommandLine, TableOfCommandLines) {
   const std::string notFound =
       "cfg/MGICFILE.TVN: not found\ncfg/fareas.tvn: not found\ncfg/grpfile.tvn: not found\n"
       "cfg/nodefile.tvn: not found\n";
-  const std::string dumpAbout = "tolupd: cfg/hatch.tvn: hatch.tvn, old layout (214-byte "
-                                "records), 1 record\n";
+  const std::string dumpAbout =
+      "tolupd: cfg/hatch.tvn: hatch.tvn, old layout (214-byte "
+      "records), 1 record\n";
   const std::string emptyLines =
       "empty/hatch.tvn: not found\nempty/MGICFILE.TVN: not found\nempty/fareas.tvn: not found\n"
       "empty/grpfile.tvn: not found\nempty/nodefile.tvn: not found\n";
@@ -193,9 +194,17 @@ TEST(CommandLine, DirectoryFromTolven) {
 // welcome question answered with Esc), further parameters ignored.
 TEST(CommandLine, OriginalParametersRunTheProgram) {
   TempDir work;
-  const char* const lines[] = {"", "--", "-- --check", "-SFI --chek", "-sfi", "x --help",
-                               "/force --help", "/FORCE --chek", "/FORCE nowhere/ --help",
-                               "-H", "/?"};
+  const char* const lines[] = {"",
+                               "--",
+                               "-- --check",
+                               "-SFI --chek",
+                               "-sfi",
+                               "x --help",
+                               "/force --help",
+                               "/FORCE --chek",
+                               "/FORCE nowhere/ --help",
+                               "-H",
+                               "/?"};
   for (const char* args : lines) {
     SCOPED_TRACE(args);
     const Ran r = RunTolupd(work.Path(), args, "TOLVEN=");
@@ -217,8 +226,8 @@ TEST(CommandLine, WriteErrors) {
       {">/dev/full", "No space left on device"},
       {">&-", "Bad file descriptor"},
   };
-  for (const char* args : {"--help", "-h", "--version", "--check cfg/", "--check cfg/ --",
-                           "--dump cfg/hatch.tvn"}) {
+  for (const char* args :
+       {"--help", "-h", "--version", "--check cfg/", "--check cfg/ --", "--dump cfg/hatch.tvn"}) {
     for (const auto& [redirect, why] : to) {
       SCOPED_TRACE(std::string(args) + " " + redirect);
       const auto o = Shell("cd " + Quote(work.Path().string()) + " && " + Quote(TOLUPD_BINARY) +
