@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Packaging check: installs the program with cmake --install into a scratch
-# prefix, builds the Debian package with cpack, unpacks it into a scratch
-# root, checks its control fields, runs the unpacked binary's --version and
-# checks the manual page for warnings.
+# prefix (stripped), builds the Debian package with cpack, runs lintian on it
+# (no error, no warning, no hardening tag), unpacks it into a scratch root,
+# checks its control fields and the binary's hardening, runs the unpacked
+# binary's --version and checks the manual page for warnings.
 #
 #   bash .ci/package.sh            from the repository root
 #
@@ -20,7 +21,8 @@ fail() {
 }
 
 . .ci/install.sh
-ci_install groff=groff-base dpkg-shlibdeps=dpkg-dev file=file cmake=cmake ninja=ninja-build
+ci_install groff=groff-base dpkg-shlibdeps=dpkg-dev file=file cmake=cmake ninja=ninja-build \
+  lintian=lintian readelf=binutils
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -37,12 +39,11 @@ lint=$(groff -man -ww -z tolupd.1 2>&1) || fail "groff failed on tolupd.1: $lint
 
 say "cmake --install"
 cmake --install "$PKG_BUILD" --prefix "$scratch/prefix" >/dev/null
-for f in bin/tolupd share/man/man1/tolupd.1; do
-  [ -f "$scratch/prefix/$f" ] || fail "cmake --install did not install $f"
-done
+files=$'./bin/tolupd\n./share/doc/tolupd/changelog.gz\n./share/doc/tolupd/copyright\n./share/man/man1/tolupd.1.gz'
 installed=$(cd "$scratch/prefix" && find . -type f | sort)
-[ "$installed" = $'./bin/tolupd\n./share/man/man1/tolupd.1' ] ||
-  fail "cmake --install installed other files: $installed"
+[ "$installed" = "$files" ] || fail "cmake --install installed other files: $installed"
+kind=$(file "$scratch/prefix/bin/tolupd")
+[[ "$kind" == *", stripped"* ]] || fail "cmake --install installed an unstripped binary: $kind"
 
 say "cpack -G DEB"
 rm -f "$PKG_BUILD"/tolupd_*.deb
@@ -51,6 +52,22 @@ arch=$(dpkg --print-architecture)
 deb="$PKG_BUILD/tolupd_6.01_${arch}.deb"
 [ -f "$deb" ] || fail "no package $deb"
 dpkg-deb --info "$deb"
+
+say "lintian"
+# No error and no warning. The hardening tags are only informational, so
+# PIE, RELRO and BIND_NOW are looked for by name; hardening-no-fortify-
+# functions only means that no call had a buffer of a size the compiler
+# knows (the flag itself is checked in the compile commands below).
+report=$(lintian --tag-display-limit 0 -I "$deb" 2>&1 | grep -v 'running with root privileges' || true)
+[ -z "$report" ] || echo "$report"
+if grep -E '^(E|W): |hardening-no-(pie|relro|bindnow)|unstripped' <<<"$report"; then
+  fail "lintian reports the lines above"
+fi
+commands=$(grep -c '"command"' "$PKG_BUILD/compile_commands.json")
+hardened=$(grep '"command"' "$PKG_BUILD/compile_commands.json" |
+  grep -c -- '-fstack-protector-strong.*-D_FORTIFY_SOURCE=2')
+[ "$commands" -gt 0 ] && [ "$hardened" = "$commands" ] ||
+  fail "$hardened of $commands compile commands have the stack protector and _FORTIFY_SOURCE"
 
 field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Package)" = tolupd ] || fail "Package: $(field Package)"
@@ -67,14 +84,22 @@ depends=$(field Depends)
 
 say "unpacked package"
 dpkg-deb -x "$deb" "$scratch/root"
-contents=$(cd "$scratch/root" && find . -type f | sort)
-[ "$contents" = $'./usr/bin/tolupd\n./usr/share/man/man1/tolupd.1' ] ||
-  fail "package holds other files: $contents"
-file "$scratch/root/usr/bin/tolupd" | grep -q 'ELF.*executable' || fail "not an executable"
+contents=$(cd "$scratch/root/usr" && find . -type f | sort)
+[ "$contents" = "$files" ] || fail "package holds other files: $contents"
+bin="$scratch/root/usr/bin/tolupd"
+# (Each output whole in a variable first: grep -q would end the pipe early.)
+kind=$(file "$bin")
+[[ "$kind" =~ ELF.*pie\ executable.*,\ stripped ]] || fail "not a stripped PIE: $kind"
+segments=$(readelf -lW "$bin")
+grep -q GNU_RELRO <<<"$segments" || fail "no RELRO segment"
+dynamic=$(readelf -dW "$bin")
+grep -Eq 'FLAGS.*BIND_NOW|FLAGS_1.*NOW' <<<"$dynamic" || fail "not linked with -z now"
+symbols=$(readelf --dyn-syms -W "$bin")
+grep -q '__stack_chk_fail' <<<"$symbols" || fail "no stack protector"
 version=$("$scratch/root/usr/bin/tolupd" --version </dev/null)
 echo "$version"
 [[ "$version" == "tolupd 6.01 (build "* ]] || fail "--version: $version"
-lint=$(groff -man -ww -z "$scratch/root/usr/share/man/man1/tolupd.1" 2>&1) ||
+lint=$(zcat "$scratch/root/usr/share/man/man1/tolupd.1.gz" | groff -man -ww -z 2>&1) ||
   fail "groff failed on the installed page: $lint"
 [ -z "$lint" ] || fail "installed manual page warnings: $lint"
 

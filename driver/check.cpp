@@ -14,8 +14,6 @@ namespace driver {
 
 namespace {
 
-constexpr int kUsageError = 2;
-
 // CheckLine(): the line of one file, from the decision the conversion
 // itself takes; sets `fault` for anything that would keep the conversion
 // from doing its work.
@@ -74,33 +72,24 @@ std::string CheckLine(const FileConversion& c, std::string_view configDir, bool&
          plan.Backup->Name + "\n";
 }
 
-int UsageError(std::string_view what) {
-  platform::WriteStdErr("tolupd: " + std::string(what) +
-                        "\nUsage: tolupd --check [DIR]\n"
-                        "Try 'tolupd --help' for more information.\n");
-  return kUsageError;
-}
-
 }  // namespace
 
 int CheckDirectory(std::string_view configDir, std::string& out) {
   bool fault = false;
-  for (const FileConversion* c : BatchOrder()) out += CheckLine(*c, configDir, fault);
+  size_t missing = 0;
+  for (const FileConversion* c : BatchOrder()) {
+    const std::string line = CheckLine(*c, configDir, fault);
+    if (line.ends_with(": not found\n")) ++missing;
+    out += line;
+  }
+  // Nothing there to convert: almost always the wrong directory.
+  if (missing == BatchOrder().size()) fault = true;
   return fault ? 1 : 0;
 }
 
-int RunCheck(std::span<const std::string> args) {
-  if (args.size() > 1) return UsageError("--check takes at most one directory");
-  // The directory exactly as the conversion would take it: as /FORCE takes
-  // its parameter, or as interactive mode takes $TOLVEN.
-  std::vector<std::string> params{"/FORCE"};
-  if (!args.empty()) params.push_back(args[0]);
-  const auto dir = args.empty() ? InteractiveConfigDir() : BatchConfigDir(params);
-  if (!dir)
-    return UsageError((args.empty() ? std::string("$TOLVEN") : std::string("the directory")) +
-                      " is longer than " + std::to_string(kConfigDirCapacity) + " characters");
+int RunCheck(std::string_view configDir) {
   std::string out;
-  const int status = CheckDirectory(*dir, out);
+  const int status = CheckDirectory(configDir, out);
   if (!platform::WriteStdOut(out)) return 1;
   return status;
 }

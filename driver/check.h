@@ -17,14 +17,14 @@ namespace driver {
 // no free backup name), as PlanConversion decides it for the conversion.
 // Nothing is created, renamed or locked; a file that needs converting is
 // opened for reading, to learn whether another process holds it. Returns 0
-// when nothing stands in the way of any file, else 1.
+// when nothing stands in the way of any file, else 1; 1 also when none of
+// the five is there (nothing to convert is almost always the wrong
+// directory).
 int CheckDirectory(std::string_view configDir, std::string& out);
 
-// RunCheck(): "--check [DIR]": `args` are the parameters after "--check".
-// DIR is used as "/FORCE" takes it, unchanged; without it the directory the
-// interactive mode would use ($TOLVEN). Writes the lines to standard output
-// and returns CheckDirectory's status, or 2 after a usage error (reported
-// on standard error).
-int RunCheck(std::span<const std::string> args);
+// RunCheck(): "--check [DIR]" on the directory as the conversion takes it:
+// writes the lines to standard output and returns CheckDirectory's status
+// (1 when they could not be written; the caller reports why).
+int RunCheck(std::string_view configDir);
 
 }  // namespace driver

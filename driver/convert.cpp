@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "driver/record.h"
 #include "driver/state.h"
 #include "driver/verdict.h"
 #include "formats/farea.h"
@@ -91,8 +92,33 @@ constexpr ReportBox kCompletionBox = {
 // The rename result that stands for a sharing violation.
 constexpr int kShareViolation = platform::run_error::kHardwareFailure;
 
-// ShowReport(): runs one report box; its answer is not used.
+// RecordReport(): the line of the run's record for a box that leaves the
+// file as it was, in the words of --check; for any other box its own words.
+void RecordReport(const ReportBox& report, const FileConversion& conversion) {
+  if (&report == &kCompletionBox) return;  // recorded with its figures
+  std::string_view what = &report == &kNotFoundBox         ? "not found"
+                          : &report == &kAlreadyUpdatedBox ? "already updated"
+                          : &report == &kCorruptBox        ? "corrupt"
+                          : &report == &kShareViolationBox ? "share violation"
+                          : &report == &kTooManyBackupsBox ? "no free backup name"
+                                                           : "";
+  std::string words;
+  for (int i = 0; what.empty() && i < report.LineCount; ++i) {
+    if (i == report.PathAt || report.Lines[i].empty()) continue;
+    if (!words.empty()) words += ' ';
+    words += report.Lines[i];
+  }
+  if (what.empty()) {
+    while (!words.empty() && words.back() == '.') words.pop_back();
+    what = words;
+  }
+  RecordLeft(conversion, what);
+}
+
+// ShowReport(): runs one report box; its answer is not used. The record of
+// the run has the file's line before the box waits.
 void ShowReport(const ReportBox& report, const FileConversion& conversion) {
+  RecordReport(report, conversion);
   tui::MessageBox box;
   tui::CharSet keys = tui::MakeCharSet({keys::kEnter, keys::kEsc});
   if (report.ClosesOnC) keys.set('C');
@@ -546,6 +572,7 @@ Ending Commit(Job& j, const BackupName& backup) {
     throw;
   }
   State().FilesConverted = true;
+  RecordConverted(j.conv, j.Judged.Size / j.conv.OldSize, platform::LastPart(j.BackupPath));
   return {&kCompletionBox, j.SearchPath + " was converted"};
 }
 

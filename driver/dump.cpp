@@ -15,8 +15,6 @@ namespace driver {
 
 namespace {
 
-constexpr int kUsageError = 2;
-
 // Bytes read at a time, and output gathered before it is written.
 constexpr size_t kReadChunk = 256 * 1024;
 constexpr size_t kWriteChunk = 64 * 1024;
@@ -165,41 +163,16 @@ int DumpFile(std::string_view path, LayoutChoice choice,
   return 0;
 }
 
-int RunDump(std::span<const std::string> args) {
-  LayoutChoice choice = LayoutChoice::BySize;
-  std::vector<std::string_view> files;
-  std::string problem;
-  bool optionsEnd = false;
-  for (const std::string& a : args) {
-    if (!optionsEnd && (a == "--old" || a == "--new")) {
-      const LayoutChoice c = a == "--old" ? LayoutChoice::Old : LayoutChoice::New;
-      if (choice != LayoutChoice::BySize && choice != c)
-        problem = "--old and --new exclude each other";
-      choice = c;
-    } else if (!optionsEnd && a == "--") {
-      optionsEnd = true;
-    } else if (!optionsEnd && a.starts_with("--")) {
-      problem = "unknown option " + a + " for --dump";
-    } else {
-      files.push_back(a);
-    }
-  }
-  if (problem.empty() && files.size() != 1) problem = "--dump takes one file";
-  if (problem.empty() && files[0].empty()) problem = "the file name is empty";
-  if (!problem.empty()) {
-    platform::WriteStdErr("tolupd: " + problem +
-                          "\nUsage: tolupd --dump [--old | --new] FILE\n"
-                          "Try 'tolupd --help' for more information.\n");
-    return kUsageError;
-  }
+int RunDump(const std::string& path, LayoutChoice choice) {
   std::string error;
-  const std::string path(files[0]);
   const int status = DumpFile(
       path, choice, [](std::string_view text) { return platform::WriteStdOut(text); }, error,
       [&](std::string_view layout) {
         platform::WriteStdErr("tolupd: " + path + ": " + std::string(layout) + "\n");
       });
-  if (status != 0) platform::WriteStdErr("tolupd: " + error + "\n");
+  // A failed write is reported by the caller, with the system's reason.
+  if (status != 0 && platform::StdOutFailure().empty())
+    platform::WriteStdErr("tolupd: " + error + "\n");
   return status;
 }
 

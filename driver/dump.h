@@ -44,10 +44,10 @@ int DumpFile(std::string_view path, LayoutChoice choice,
              const std::function<bool(std::string_view)>& write, std::string& error,
              const std::function<void(std::string_view)>& about = {});
 
-// RunDump(): "--dump [--old | --new] FILE": `args` are the parameters after
-// "--dump". Prints the dump on standard output, a line naming the layout
-// read and reasons for a refusal on standard error. Returns 0, 1 (refused
-// or failed) or 2 (usage error).
-int RunDump(std::span<const std::string> args);
+// RunDump(): "--dump [--old | --new] FILE": prints the dump of `path` on
+// standard output, a line naming the layout read and reasons for a refusal
+// on standard error (a failed write of standard output is left to the
+// caller to report). Returns 0, or 1 (refused or failed).
+int RunDump(const std::string& path, LayoutChoice choice);
 
 }  // namespace driver

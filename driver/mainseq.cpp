@@ -40,6 +40,7 @@ constexpr std::string_view kUsage =
     "Usage: tolupd [/FORCE DIR | -SFI]\n"
     "       tolupd --check [DIR]\n"
     "       tolupd --dump [--old | --new] FILE\n"
+    "       tolupd --undo [--dry-run] [DIR]\n"
     "       tolupd --help | --version\n"
     "\n"
     "Brings the TOLVEN configuration files MGICFILE.TVN, hatch.tvn, fareas.tvn,\n"
@@ -49,21 +50,38 @@ constexpr std::string_view kUsage =
     "\n"
     "  (none)      interactive; the files are looked for in $TOLVEN\n"
     "  -SFI        interactive, output follows the cursor\n"
-    "  /FORCE DIR  batch mode: all five files in DIR (give the trailing\n"
-    "              separator, e.g. cfg/), in a set order\n"
+    "  /FORCE DIR  batch mode: all five files in DIR, in a set order\n"
     "  --check [DIR]\n"
     "              dry run: one line per file with what a conversion would do;\n"
-    "              changes nothing (DIR as /FORCE takes it, else $TOLVEN)\n"
+    "              changes nothing\n"
     "  --dump FILE every record of FILE field by field, in the layout its name\n"
     "              and size tell; --old or --new forces one\n"
-    "  --help      this text\n"
+    "  --undo [DIR]\n"
+    "              puts back, for each converted file, the backup it was made\n"
+    "              from; --dry-run only says what it would do\n"
+    "  -h, --help  this text\n"
     "  --version   version and build\n"
     "\n"
-    "Exit codes: 0 normal end, 217 a file operation failed during a conversion\n"
-    "(the directory is left as it was before that file), 254 fatal error.\n"
-    "--check: 0 nothing stands in the way, 1 a file is corrupt, held, may not be\n"
-    "replaced or has no free backup name, 2 usage error. --dump: 0, 1 file\n"
-    "refused, 2 usage error.\n"
+    "DIR is put in front of the file names as it is; a DIR that names a\n"
+    "directory gets a separator if it has none. Without DIR, --check and --undo\n"
+    "use $TOLVEN, as the interactive mode does. $TOLVEN is used as given, with\n"
+    "a separator added if it has none: the one the value uses (its last / or\n"
+    "\\), else the system's own. Options take a value as --opt VALUE or\n"
+    "--opt=VALUE; -- ends the options.\n"
+    "\n"
+    "When the interactive or batch program ends, one line per file it looked\n"
+    "at goes to standard error: what was done with it.\n"
+    "\n"
+    "Exit status:\n"
+    "  interactive, /FORCE: 0 normal end; 2 the directory is too long or the\n"
+    "    terminal too small; 217 a file operation failed during a conversion\n"
+    "    (the directory is left as it was before that file); 254 fatal error\n"
+    "  --check: 0 nothing stands in the way; 1 a file is corrupt, held, may not\n"
+    "    be replaced or has no free backup name, or none of the five is there\n"
+    "  --dump: 0; 1 the file is refused or cannot be read\n"
+    "  --undo: 0 every file restored or nothing to undo; 1 a file refused\n"
+    "  every option: 2 usage error (also a DIR that is not a directory);\n"
+    "    1 standard output cannot be written\n"
     "See tolupd(1).\n";
 
 // HasSetupFile(): true when dir holds "setup.tvn" under one of its names.
@@ -120,29 +138,21 @@ std::string LocateSetupDir() {
   return program;
 }
 
-// WithSeparator(): a directory name with a separator at its end: a slash,
-// unless the name only uses backslashes.
-std::string WithSeparator(std::string dir) {
-  if (dir.empty() || platform::EndsWithSeparator(dir)) return dir;
-  const bool backslashes =
-      dir.find('\\') != std::string::npos && dir.find('/') == std::string::npos;
-  dir += backslashes ? '\\' : '/';
-  return dir;
-}
-
 bool IsDirectory(const std::string& name) {
   const uint8_t attributes = platform::GetFileAttr(name);
   return platform::IoResult() == 0 && (attributes & platform::attr::kDirectory) != 0;
 }
 
 // The configuration directory of interactive mode: $TOLVEN with a trailing
-// separator. Where names ignore case it is upper-cased, as it always was;
-// elsewhere it is used as given, since cfg/ and CFG/ are two directories.
+// separator, the one the value uses (else the system's own), as /FORCE
+// gives its directory one. Where names ignore case it is upper-cased, as it
+// always was; elsewhere it is used as given, since cfg/ and CFG/ are two
+// directories.
 std::optional<std::string> InteractiveConfigDir() {
   const auto env = platform::GetEnv("TOLVEN");
   if (!env || env->empty()) return std::string();
   std::string dir = platform::NamesIgnoreCase() ? platform::UpperText(*env) : *env;
-  dir = platform::AppendSeparator(dir, '\\');
+  dir = platform::WithSeparatorItUses(dir);
   if (dir.size() > kConfigDirCapacity) return std::nullopt;
   return dir;
 }
@@ -152,7 +162,7 @@ std::optional<std::string> InteractiveConfigDir() {
 std::optional<std::string> BatchConfigDir(std::span<const std::string> params) {
   if (params.size() < 2) return std::string();
   std::string dir = params[1];
-  if (IsDirectory(dir)) dir = WithSeparator(dir);
+  if (IsDirectory(dir)) dir = platform::WithSeparatorItUses(dir);
   if (dir.size() > kConfigDirCapacity) return std::nullopt;
   return dir;
 }
@@ -177,12 +187,19 @@ void SetColourScheme() {
   }
 }
 
+std::string UsageText() {
+  return std::string(kUsage);
+}
+
+std::string VersionText() {
+  return "tolupd " + std::string(kUpgradeVersion) +
+         " (build " TOLUPD_VERSION ", " __DATE__ " " __TIME__ ")\n";
+}
+
 std::optional<std::string> InformationText(std::span<const std::string> params) {
   if (params.empty()) return std::nullopt;
-  if (params[0] == "--help") return std::string(kUsage);
-  if (params[0] == "--version")
-    return "tolupd " + std::string(kUpgradeVersion) +
-           " (build " TOLUPD_VERSION ", " __DATE__ " " __TIME__ ")\n";
+  if (params[0] == "--help") return UsageText();
+  if (params[0] == "--version") return VersionText();
   return std::nullopt;
 }
 

@@ -28,12 +28,14 @@ std::string ProgramDir(std::string_view path);
 // the program's directory. Nothing is reported; the file is not read.
 std::string LocateSetupDir();
 
-// InteractiveConfigDir(): the value of TOLVEN with a trailing backslash
-// (in capitals where names ignore case; as given elsewhere); "" when it is
+// InteractiveConfigDir(): the value of TOLVEN with a trailing separator,
+// the one the value uses (its last "\" or "/"), else the system's own (in
+// capitals where names ignore case; as given elsewhere); "" when it is
 // missing or empty; nothing when it does not fit ConfigDir.
 std::optional<std::string> InteractiveConfigDir();
 // BatchConfigDir(): parameter 2, with a separator added when it names an
-// existing directory without one; nothing when it does not fit ConfigDir.
+// existing directory without one (by the rule of InteractiveConfigDir);
+// nothing when it does not fit ConfigDir.
 std::optional<std::string> BatchConfigDir(std::span<const std::string> params);
 
 // DrawScreenHeader(): the frame of the interactive screen in absolute
@@ -43,6 +45,10 @@ void DrawScreenHeader();
 
 // SetColourScheme(): the colours of the dialogs, colour or monochrome.
 void SetColourScheme();
+
+// UsageText(), VersionText(): the texts of --help and --version.
+std::string UsageText();
+std::string VersionText();
 
 // InformationText(): the text that "--help" or "--version" as parameter 1
 // asks for; nothing for every other command line.

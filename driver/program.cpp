@@ -7,22 +7,94 @@
 #include "driver/check.h"
 #include "driver/dump.h"
 #include "driver/mainseq.h"
+#include "driver/options.h"
 #include "driver/startup.h"
+#include "driver/state.h"
+#include "driver/undo.h"
+#include "platform/files.h"
+#include "platform/interrupt.h"
+#include "platform/io_result.h"
 #include "platform/runtime.h"
 #include "platform/system.h"
 
 namespace driver {
 
+namespace {
+
+// OperatorDir(): the directory --check and --undo work on: DIR as /FORCE
+// takes it, else $TOLVEN as the interactive mode takes it. It must be a
+// directory that exists (an empty one is the current directory); else
+// `error` says why and nothing is returned.
+std::optional<std::string> OperatorDir(const std::optional<std::string>& operand,
+                                       std::string& error) {
+  const std::vector<std::string> params{"/FORCE", operand.value_or("")};
+  const auto dir = operand ? BatchConfigDir(params) : InteractiveConfigDir();
+  const std::string from = operand ? "" : " (from TOLVEN)";
+  if (!dir) {
+    error = (operand ? "the directory" : "the directory in TOLVEN") +
+            std::string(" is longer than ") + std::to_string(kConfigDirCapacity) + " characters";
+    return std::nullopt;
+  }
+  if (dir->empty()) return dir;
+  platform::DropIoResult();
+  const uint8_t attributes = platform::GetFileAttr(*dir);
+  const int result = platform::IoResult();
+  if (result != 0)
+    error = *dir + from + ": no such directory";
+  else if ((attributes & platform::attr::kDirectory) == 0)
+    error = *dir + from + ": not a directory";
+  else
+    return dir;
+  return std::nullopt;
+}
+
+// Finished(): the status of an option that writes on standard output: a
+// write that failed is reported with the system's reason, and ends with 1.
+int Finished(int status) {
+  const std::string why = platform::StdOutFailure();
+  if (why.empty()) return status;
+  platform::WriteStdErr("tolupd: write error: " + why + "\n");
+  return 1;
+}
+
+// RunOnDirectory(): --check or --undo on the directory the command line
+// names.
+int RunOnDirectory(const CommandLine& line) {
+  std::string error;
+  const auto dir = OperatorDir(line.Operand, error);
+  if (!dir) {
+    platform::WriteStdErr("tolupd: " + error + "\n");
+    return kUsageStatus;
+  }
+  return line.Kind == Mode::Check ? RunCheck(*dir) : RunUndo(*dir, line.DryRun);
+}
+
+}  // namespace
+
 int ProgramBody(int argc, char** argv) {
   std::vector<std::string> params;
   for (int i = 1; i < argc; ++i) params.emplace_back(argv[i] ? argv[i] : "");
+  const CommandLine line = ParseCommandLine(params);
   // The operator's long options run without the console.
-  if (!params.empty() && params[0] == "--check") return RunCheck(std::span(params).subspan(1));
-  if (!params.empty() && params[0] == "--dump") return RunDump(std::span(params).subspan(1));
-  if (const auto text = InformationText(params)) {
-    platform::WriteStdOut(*text);
-    return 0;
+  switch (line.Kind) {
+    case Mode::Usage:
+      platform::WriteStdErr(line.Error);
+      return kUsageStatus;
+    case Mode::Help:
+    case Mode::Version:
+      platform::WriteStdOut(line.Kind == Mode::Help ? UsageText() : VersionText());
+      return Finished(0);
+    case Mode::Check:
+    case Mode::Undo:
+      return Finished(RunOnDirectory(line));
+    case Mode::Dump:
+      return Finished(RunDump(*line.Operand, line.Layout));
+    case Mode::Program:
+      break;
   }
+  // The record of the run goes to standard error at every end, also at one
+  // by a signal: its handlers go in before the console's.
+  platform::InstallEndNoteHandlers();
   return MainSequence(params);
 }
 

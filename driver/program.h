@@ -9,10 +9,12 @@ namespace driver {
 // exit code 217. Never returns.
 [[noreturn]] void Main(int argc, char** argv);
 
-// ProgramBody(): the main sequence for a C command line: "--check" and
-// "--dump" as parameter 1 run the dry run or the record dump, "--help" and
-// "--version" print their text on standard output, all without starting
-// the console; every other command line runs MainSequence().
+// ProgramBody(): the main sequence for a C command line: the operator's
+// options (ParseCommandLine) run the dry run, the record dump or the undo,
+// or print the help or the version, all without starting the console (a
+// failed write of standard output is reported, status 1; a usage error has
+// status 2); every other command line runs MainSequence(), whose record of
+// the run is written on standard error at its end.
 int ProgramBody(int argc, char** argv);
 
 }  // namespace driver

@@ -1,5 +1,7 @@
 #include "driver/state.h"
 
+#include "platform/runtime.h"
+
 namespace driver {
 
 DriverState& State() {
@@ -9,6 +11,7 @@ DriverState& State() {
 
 void ResetState() {
   State() = DriverState{};
+  platform::SetEndNote({});
 }
 
 }  // namespace driver

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace driver {
 
@@ -12,6 +13,13 @@ inline constexpr std::string_view kUpgradeVersion = "6.01";
 
 // ConfigDir holds at most this many characters.
 inline constexpr size_t kConfigDirCapacity = 255;
+
+// One line of the record of the run: what became of a file.
+struct RecordEntry {
+  std::string Name;  // the file's name ("hatch.tvn")
+  std::string What;  // "converted, 2 records, old file kept as hatch.bak"
+  bool Converted = false;
+};
 
 struct DriverState {
   bool BatchMode = false;       // parameter 1 is exactly "/FORCE"
@@ -23,6 +31,9 @@ struct DriverState {
   // The conversion reads and writes whole records in blocks of about this
   // many bytes of old records (at least one record); tests make it small.
   size_t CopyBlockBytes = 256 * 1024;
+  // The record of the run (driver/record.h), one entry per file looked at,
+  // in the order they were first looked at.
+  std::vector<RecordEntry> Record;
 };
 
 // State(): the one process-wide instance.

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/runtime.h"
 #include "platform/system.h"
 
 namespace platform {
@@ -13,6 +14,7 @@ void ReportInterrupt(std::string_view line) {
     StopConsole();
   } catch (...) {
   }
+  WriteEndNote();
   std::string text(line);
   text += '\n';
   WriteStdErr(text);

@@ -24,6 +24,13 @@ void ReleaseInterrupts();
 // ReportInterrupt(): the first part of EndByInterrupt(): gives the console
 // back and writes `line` and a line end to standard error.
 void ReportInterrupt(std::string_view line);
+// InstallEndNoteHandlers(): SIGINT, SIGTERM, SIGHUP and SIGQUIT, unless
+// ignored, write the end note (SetEndNote) before they end the process as
+// they would have. Installed before the console, whose signal guard hands
+// them on here once the terminal is given back. (On Windows nothing: the
+// events that end a run there go through EndByInterrupt or the console's
+// own handler.)
+void InstallEndNoteHandlers();
 // NoteInterruptForTest(): notes a request as its signal would while held.
 void NoteInterruptForTest(int sig);
 

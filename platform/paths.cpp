@@ -30,4 +30,10 @@ std::string AppendSeparator(std::string_view dir, char sep) {
   return out;
 }
 
+std::string WithSeparatorItUses(std::string_view dir) {
+  if (dir.empty() || EndsWithSeparator(dir)) return std::string(dir);
+  const size_t last = dir.find_last_of("\\/");
+  return AppendSeparator(dir, last == std::string_view::npos ? kOwnSeparator : dir[last]);
+}
+
 }  // namespace platform

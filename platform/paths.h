@@ -29,6 +29,18 @@ std::string DirectoryOrDot(std::string_view name);
 // none).
 std::string_view LastPart(std::string_view name);
 
+// The system's own separator: "\" on Windows, "/" elsewhere.
+#ifdef _WIN32
+inline constexpr char kOwnSeparator = '\\';
+#else
+inline constexpr char kOwnSeparator = '/';
+#endif
+
+// WithSeparatorItUses(): a directory name with a separator at its end: the
+// one the name itself uses (its last "\" or "/"), else kOwnSeparator. An
+// empty name, or one that ends with a separator, stays as it is.
+std::string WithSeparatorItUses(std::string_view dir);
+
 // AppendSeparator(): `dir` with `sep` added unless it already ends with "\"
 // or "/" (an empty text becomes `sep`).
 std::string AppendSeparator(std::string_view dir, char sep);

@@ -4,6 +4,7 @@
 #include "platform/runtime.h"
 #include "platform/run_errors.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -49,7 +50,25 @@ uint32_t AddressOf(const SourceLocation& where) {
   return address != 0 ? address : 1;
 }
 
+// The end note: two buffers, the one in use behind an atomic pointer. The
+// other is filled while a signal handler may still read the one in use.
+std::string g_noteBuffers[2];
+std::atomic<const std::string*> g_note{nullptr};
+std::atomic<bool> g_noteWritten{false};
+
 }  // namespace
+
+void SetEndNote(std::string_view text) {
+  std::string* next = g_note.load() == &g_noteBuffers[0] ? &g_noteBuffers[1] : &g_noteBuffers[0];
+  next->assign(text);
+  g_note.store(next);
+}
+
+void WriteEndNote() {
+  const std::string* note = g_note.load();
+  if (note == nullptr || note->empty() || g_noteWritten.exchange(true)) return;
+  WriteStdErr(*note);
+}
 
 ExitProc GetExitProc() {
   return State().slot;
@@ -91,6 +110,7 @@ void Halt(int code) {
       StopConsole();
   } catch (...) {
   }
+  WriteEndNote();
   std::cout.flush();
   std::cerr.flush();
   std::fflush(nullptr);
@@ -148,6 +168,7 @@ void RunProgram(int (*body)(int, char**), int argc, char** argv) {
   }
   report += '\n';
   std::fflush(stdout);
+  WriteEndNote();
   WriteStdErr(report);
   Halt(217);
 }

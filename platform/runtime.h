@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <source_location>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -71,6 +72,18 @@ uint32_t ErrorAddress();
 // or when it is empty); the file and detail parts only when given.
 std::string DescribeFailure(int code, const std::string& what, const std::string& file,
                             const std::string& detail = {});
+
+// SetEndNote(): text written to standard error once at the end of the run,
+// after the console has been given back, whatever ends it: Halt() (after
+// the console is given back), RunProgram() before the report of an
+// unhandled failure, EndByInterrupt() before its line, and SIGINT, SIGTERM,
+// SIGHUP or SIGQUIT ending the process (InstallEndNoteHandlers). The text
+// is swapped in whole, so a signal that arrives meanwhile writes the old
+// note or the new one.
+void SetEndNote(std::string_view text);
+// WriteEndNote(): writes the note unless it has been written already; safe
+// inside a signal handler.
+void WriteEndNote();
 
 // Hook that returns the run-time error text of a number; set by the error
 // handler module at start-up so the report can name the failure.

@@ -54,6 +54,10 @@ void InitProcess();
 // usage and version texts, before the console is started). Returns false
 // when not every byte could be written.
 bool WriteStdOut(std::string_view text);
+// StdOutFailure(): the system's text for the error of the first
+// WriteStdOut() that failed ("No space left on device", "Bad file
+// descriptor"); "" while none has.
+std::string StdOutFailure();
 
 // WriteStdErr(): writes text to standard error as it stands (the exit
 // handler's copy of a fatal error report, so it stays visible after the

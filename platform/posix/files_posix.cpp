@@ -607,8 +607,10 @@ int CopyPermissions(const std::string& from, const std::string&, FileHandle toHa
   // Owner and group first (a change of owner may clear the set-id bits);
   // where the owner cannot be given, at least the group, where that fails
   // too the file stays ours.
-  if (::fchown(fd, st.st_uid, st.st_gid) != 0)
-    (void)::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+  if (::fchown(fd, st.st_uid, st.st_gid) != 0 &&
+      ::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
+    // the file stays ours
+  }
   if (::fchmod(fd, st.st_mode & 07777) != 0 && errno != EPERM && errno != EOPNOTSUPP &&
       errno != EROFS)
     return MapErrno(errno);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/interrupt.h"
+#include "platform/runtime.h"
 #include "platform/system.h"
 
 namespace platform {
@@ -21,6 +22,21 @@ bool g_replaced[sizeof kHeldSignals / sizeof kHeldSignals[0]] = {};
 
 void OnHeld(int sig) {
   if (g_pending == 0) g_pending = sig;
+}
+
+// Writes the end note, then ends the process as the signal would have.
+void OnEnd(int sig) {
+  WriteEndNote();
+  struct sigaction dfl = {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(sig, &dfl, nullptr);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(sig);
+  _exit(128 + sig);
 }
 
 }  // namespace
@@ -63,6 +79,17 @@ void EndByInterrupt(int sig, std::string_view line) {
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
   raise(sig);
   _exit(128 + sig);
+}
+
+void InstallEndNoteHandlers() {
+  for (const int sig : kHeldSignals) {
+    struct sigaction old = {};
+    if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+    struct sigaction sa = {};
+    sa.sa_handler = OnEnd;
+    sigemptyset(&sa.sa_mask);
+    sigaction(sig, &sa, nullptr);
+  }
 }
 
 void NoteInterruptForTest(int sig) {

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <string>
 
 #include "platform/system.h"
 
@@ -13,6 +15,17 @@ void InitProcess() {
   ::signal(SIGXFSZ, SIG_IGN);
 }
 
+namespace {
+
+int g_firstError = 0;
+
+bool Failed(int error) {
+  if (g_firstError == 0) g_firstError = error;
+  return false;
+}
+
+}  // namespace
+
 bool WriteStdOut(std::string_view text) {
   const char* p = text.data();
   size_t left = text.size();
@@ -20,12 +33,17 @@ bool WriteStdOut(std::string_view text) {
     const ssize_t n = ::write(STDOUT_FILENO, p, left);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return false;
+      return Failed(errno);
     }
+    if (n == 0) return Failed(EIO);
     p += n;
     left -= static_cast<size_t>(n);
   }
   return true;
+}
+
+std::string StdOutFailure() {
+  return g_firstError == 0 ? std::string() : std::string(std::strerror(g_firstError));
 }
 
 }  // namespace platform

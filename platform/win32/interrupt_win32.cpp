@@ -100,6 +100,8 @@ void EndByInterrupt(int sig, std::string_view line) {
   ::ExitProcess(static_cast<UINT>(128 + sig));
 }
 
+void InstallEndNoteHandlers() {}
+
 void NoteInterruptForTest(int sig) {
   int expected = 0;
   g_pending.compare_exchange_strong(expected, sig);

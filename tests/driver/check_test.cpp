@@ -91,7 +91,8 @@ std::vector<Entry> TenBackups(const std::string& first, const std::string& stem)
 }
 
 const CheckCase kCases[] = {
-    {"empty directory", {}, WithHatch("hatch.tvn: not found"), 0},
+    // Nothing to convert: almost always the wrong directory.
+    {"empty directory", {}, WithHatch("hatch.tvn: not found"), 1},
     {"every kind needs converting",
      {{"hatch.tvn", 428},
       {"MGICFILE.TVN", 2500},
@@ -226,7 +227,7 @@ TEST(Check, MissingDirectoryAndNameJoinedUnchanged) {
   TempDir work;
   std::string out;
   const std::string missing = (work / "nowhere").string() + "/";
-  EXPECT_EQ(driver::CheckDirectory(missing, out), 0);
+  EXPECT_EQ(driver::CheckDirectory(missing, out), 1);
   std::string want;
   for (const std::string& line : kNotFoundAll) want += missing + line + "\n";
   EXPECT_EQ(out, want);

@@ -98,14 +98,17 @@ void InteractiveRun(int w, int h) {
   tmux.Keys("Enter");
   EXPECT_EQ(WaitForLine(work / "rc"), "0\n");
 
-  // Rows 1 to 4 keep the header, rows 5 to H are blank, the cursor is at
-  // row 5, column 1.
+  // Rows 1 to 4 keep the header; from row 5, where the program left the
+  // cursor, the record of the run on standard error: one line for the file
+  // the run looked at. Below it the rows are blank and the cursor is at
+  // row 6, column 1.
   s = tmux.Capture();
   EXPECT_EQ(s[0], "╒" + Repeat("═", w - 2) + "╕");
   EXPECT_EQ(Columns(s[1], 1, 45), line1);
   EXPECT_EQ(s[3], "╘" + Repeat("═", w - 2) + "╛");
-  for (int r = 5; r <= h; ++r) EXPECT_EQ(Trim(s[r - 1]), "") << "row " << r;
-  EXPECT_EQ(tmux.Cursor(), std::make_pair(1, 5));
+  EXPECT_EQ(Trim(s[4]), "hatch.tvn: converted, 2 records, old file kept as hatch.bak");
+  for (int r = 6; r <= h; ++r) EXPECT_EQ(Trim(s[r - 1]), "") << "row " << r;
+  EXPECT_EQ(tmux.Cursor(), std::make_pair(1, 6));
 
   // The terminal is handed back in its normal modes.
   const std::string modes = " " + WaitForLine(stty);
@@ -298,10 +301,22 @@ TEST(EndToEnd, ScreenAfterAFailureReportEndsOnAFreshLine) {
   const int end = RowWith(after, "was left as it was");
   ASSERT_GE(end, report) << Tmux::Join(after);
   EXPECT_EQ(Trim(after[static_cast<size_t>(end + 1)]), "AFTER-217") << Tmux::Join(after);
-  // Above the report: the last row the program drew (its status line).
-  EXPECT_EQ(Trim(after[static_cast<size_t>(report - 1)]), "Converting MGICFILE.TVN, please wait")
+  // Above the report: the record of the file finished before the failure,
+  // and above that the last row the program drew (its status line).
+  EXPECT_EQ(Trim(after[static_cast<size_t>(report - 1)]),
+            "hatch.tvn: converted, 2 records, old file kept as hatch.bak")
+      << Tmux::Join(after);
+  EXPECT_EQ(Trim(after[static_cast<size_t>(report - 2)]), "Converting MGICFILE.TVN, please wait")
       << Tmux::Join(after);
 }
+
+// The record of a batch run over the sample: every file converted.
+const std::string kSampleRecord =
+    "hatch.tvn: converted, 2 records, old file kept as hatch.bak\n"
+    "MGICFILE.TVN: converted, 3 records, old file kept as MGICFILE.BAK\n"
+    "fareas.tvn: converted, 4 records, old file kept as fareas.bak\n"
+    "grpfile.tvn: converted, 3 records, old file kept as grpfile.bak\n"
+    "nodefile.tvn: converted, 5 records, old file kept as nodefile.bak\n";
 
 // The piped batch run of the README: keys from standard input, a plain
 // transcript on standard output, all five files converted.
@@ -312,8 +327,11 @@ TEST(EndToEnd, PipedBatchRun) {
   const auto before = Snapshot(cfg);
   const Output o =
       Shell("cd " + Quote(work.Path().string()) + " && printf 'y\\n\\n\\n\\n\\n\\n\\n' | " +
-            Quote(TOLUPD_BINARY) + " /FORCE cfg/ > log; echo $?");
+            Quote(TOLUPD_BINARY) + " /FORCE cfg/ > log 2> err; echo $?");
   EXPECT_EQ(o.Text, "0\n");
+  // The record of the run on standard error; the transcript has none of it.
+  const Bytes errBytes = ReadBytes(work / "err");
+  EXPECT_EQ(std::string(errBytes.begin(), errBytes.end()), kSampleRecord);
   const Bytes logBytes = ReadBytes(work / "log");
   const std::string log(logBytes.begin(), logBytes.end());
   const auto count = [&](const std::string& what) {
@@ -369,8 +387,15 @@ TEST(EndToEnd, PipedBatchRun) {
   // A second run finds every file updated and shows no closing box.
   const Output again =
       Shell("cd " + Quote(work.Path().string()) + " && printf 'y\\n\\n\\n\\n\\n\\n' | " +
-            Quote(TOLUPD_BINARY) + " /FORCE cfg/ > log2; echo $?");
+            Quote(TOLUPD_BINARY) + " /FORCE cfg/ > log2 2> err2; echo $?");
   EXPECT_EQ(again.Text, "0\n");
+  const Bytes err2 = ReadBytes(work / "err2");
+  EXPECT_EQ(std::string(err2.begin(), err2.end()),
+            "hatch.tvn: already updated, left as it was\n"
+            "MGICFILE.TVN: already updated, left as it was\n"
+            "fareas.tvn: already updated, left as it was\n"
+            "grpfile.tvn: already updated, left as it was\n"
+            "nodefile.tvn: already updated, left as it was\n");
   const Bytes log2 = ReadBytes(work / "log2");
   const std::string second(log2.begin(), log2.end());
   EXPECT_EQ(second.find("Please finish the updating procedure"), std::string::npos) << second;
@@ -381,7 +406,7 @@ TEST(EndToEnd, PipedBatchRun) {
 
 // A transcript that cannot be written (a full disk) does not stop the
 // conversions; the run ends with one line on standard error that says the
-// transcript is incomplete and why.
+// transcript is incomplete and why, then the record of the run.
 TEST(EndToEnd, TranscriptToAFullDeviceEndsWithOneLineOnStandardError) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   TempDir work;
@@ -393,19 +418,22 @@ TEST(EndToEnd, TranscriptToAFullDeviceEndsWithOneLineOnStandardError) {
   EXPECT_EQ(o.Text, "0\n");
   const Bytes err = ReadBytes(work / "err");
   EXPECT_EQ(std::string(err.begin(), err.end()),
-            "tolupd: the transcript on standard output is incomplete: No space left on device\n");
+            "tolupd: the transcript on standard output is incomplete: No space left on device\n" +
+                kSampleRecord);
   for (const char* backup :
        {"MGICFILE.BAK", "hatch.bak", "fareas.bak", "grpfile.bak", "nodefile.bak"})
     EXPECT_TRUE(fs::exists(cfg / backup)) << backup;
 
-  // A closed standard output is the caller's choice: nothing is said.
+  // A closed standard output is the caller's choice: nothing is said of
+  // it; the record is there.
   TempDir again;
   MakeSample(again / "cfg");
   const Output closed =
       Shell("cd " + Quote(again.Path().string()) + " && printf 'y\\n\\n\\n\\n\\n\\n\\n' | " +
             Quote(TOLUPD_BINARY) + " /FORCE cfg/ >&- 2> err; echo $?");
   EXPECT_EQ(closed.Text, "0\n");
-  EXPECT_EQ(ReadBytes(again / "err"), Bytes{});
+  const Bytes closedErr = ReadBytes(again / "err");
+  EXPECT_EQ(std::string(closedErr.begin(), closedErr.end()), kSampleRecord);
 }
 
 // Input that ends early: every further key is Esc, so the run ends.

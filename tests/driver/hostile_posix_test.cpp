@@ -630,7 +630,9 @@ TEST(HostileTerminal, ResizedWhileDialogsWait) {
   ExpectCooked(WaitForLine(work / "stty"));
   const auto end = tmux.Capture();
   EXPECT_EQ(end[0], "╒" + Repeat("═", 78) + "╕");
-  for (int r = 5; r <= 25; ++r) EXPECT_EQ(Trim(end[r - 1]), "") << "row " << r;
+  // Below the header, the record of the run.
+  EXPECT_EQ(Trim(end[4]), "hatch.tvn: converted, 2 records, old file kept as hatch.bak");
+  for (int r = 6; r <= 25; ++r) EXPECT_EQ(Trim(end[r - 1]), "") << "row " << r;
   ExpectHatchOnly(work / "cfg");
 }
 
@@ -764,7 +766,8 @@ TEST(HostileTerminal, TermAndLocale) {
     const auto end = tmux.Capture();
     if (c.Drawn) {
       EXPECT_EQ(end[0], "╒" + Repeat("═", 78) + "╕");
-      for (int r = 5; r <= 25; ++r) EXPECT_EQ(Trim(end[r - 1]), "") << "row " << r;
+      EXPECT_EQ(Trim(end[4]), "hatch.tvn: converted, 2 records, old file kept as hatch.bak");
+      for (int r = 6; r <= 25; ++r) EXPECT_EQ(Trim(end[r - 1]), "") << "row " << r;
     } else {
       // The transcript stays on the terminal; nothing was drawn over it.
       const std::string text = TmuxSession::Join(end);

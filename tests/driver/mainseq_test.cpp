@@ -99,11 +99,13 @@ TEST(MainSequence, SfiInAnyCaseAsParameterOne) {
   }
 }
 
-// TOLVEN with a trailing backslash: as given where names differ by case
-// (cfg/ and CFG/ are two directories), in capitals where they do not. A
-// value that does not fit ConfigDir is refused before anything is drawn.
+// TOLVEN with a trailing separator, the one the value uses (its last), else
+// the system's own: as given where names differ by case (cfg/ and CFG/ are
+// two directories), in capitals where they do not. A value that does not
+// fit ConfigDir is refused before anything is drawn.
 TEST(MainSequence, ConfigDirFromTolven) {
   const bool caseless = platform::NamesIgnoreCase();
+  const std::string own(1, caseless ? '\\' : '/');
   struct Case {
     std::optional<std::string> Value;
     std::string ConfigDir;  // as given; "" = refused when Refused is set
@@ -113,9 +115,14 @@ TEST(MainSequence, ConfigDirFromTolven) {
       {"c:\\cfg\\upd", "c:\\cfg\\upd\\"},
       {"C:\\CFG\\", "C:\\CFG\\"},
       {"/srv/tolven/cfg/", "/srv/tolven/cfg/"},
+      {"/srv/tolven/cfg", "/srv/tolven/cfg/"},
+      {"c:\\srv/tolven\\cfg", "c:\\srv/tolven\\cfg\\"},
+      {"c:\\srv\\tolven/cfg", "c:\\srv\\tolven/cfg/"},
+      {"cfg", "cfg" + own},
+      {"C:cfg", "C:cfg" + own},
       {"", ""},
       {std::nullopt, ""},
-      {std::string(254, 'd'), std::string(254, 'd') + "\\"},
+      {std::string(254, 'd'), std::string(254, 'd') + own},
       {std::string(255, 'd'), "", true},
       {std::string(254, 'd') + "/", std::string(254, 'd') + "/"},
       {std::string(300, 'd') + "/", "", true},

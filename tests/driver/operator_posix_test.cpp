@@ -40,7 +40,7 @@ TEST(Operator, ExitCodesAndUsage) {
     int Status;
   };
   const Case cases[] = {
-      {"--check " + Quote((dir / "nowhere/").string()), 0},
+      {"--check " + Quote((dir / "nowhere/").string()), 2},
       {"--check " + d, 1},  // nodefile.tvn is corrupt
       {"--check " + d + " extra", 2},
       {"--check " + Quote(std::string(256, 'x')), 2},
@@ -71,7 +71,7 @@ TEST(Operator, ExitCodesAndUsage) {
 }
 
 // Without DIR the dry run looks where the interactive mode would: $TOLVEN
-// as given (names differ by case here) with a backslash.
+// as given (names differ by case here) with the separator it uses.
 TEST(Operator, CheckWithoutDirUsesTolven) {
   TempDir dir;
   const fs::path cfg = dir / "cfg";
@@ -79,7 +79,7 @@ TEST(Operator, CheckWithoutDirUsesTolven) {
   WriteBytes(cfg / "hatch.tvn", Bytes(214, 0));
   const Output o = RunTolupd("--check", "TOLVEN=" + Quote(cfg.string()) + " ");
   EXPECT_EQ(o.Status, 0);
-  EXPECT_EQ(o.Text.rfind(cfg.string() + "\\hatch.tvn: would be converted: 1 record", 0), 0u)
+  EXPECT_EQ(o.Text.rfind(cfg.string() + "/hatch.tvn: would be converted: 1 record", 0), 0u)
       << o.Text;
   EXPECT_EQ(RunTolupd("--check", "TOLVEN=" + std::string(300, 'x') + " ").Status, 2);
 }

@@ -118,9 +118,14 @@ TEST(ProgramSafety, SignalsDuringALargeConversion) {
     ASSERT_EQ(::stat((dir / "nodefile.tvn").c_str(), &now), 0);
     EXPECT_EQ(now.st_ino, before.st_ino);
     EXPECT_EQ(now.st_size, before.st_size);
+    // The record of the files looked at before, then the one that was
+    // interrupted.
     const Bytes text = ReadBytes(err);
     EXPECT_EQ(std::string(text.begin(), text.end()),
-              "tolupd: interrupted; " + dir.ConfigDir() + "nodefile.tvn was left as it was\n");
+              "hatch.tvn: not found\nMGICFILE.TVN: not found\nfareas.tvn: not found\n"
+              "grpfile.tvn: not found\n"
+              "tolupd: interrupted; " +
+                  dir.ConfigDir() + "nodefile.tvn was left as it was\n");
   }
 }
 

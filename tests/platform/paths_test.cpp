@@ -48,5 +48,23 @@ TEST(Paths, AppendSeparator) {
   EXPECT_FALSE(EndsWithSeparator("a:"));
 }
 
+// The separator a directory name is given: the one it uses last, else the
+// system's own.
+TEST(Paths, WithSeparatorItUses) {
+  const std::string own(1, kOwnSeparator);
+  const std::pair<std::string, std::string> cases[] = {
+      {"/srv/tolven/cfg", "/srv/tolven/cfg/"},
+      {"C:\\TOLVEN\\CFG", "C:\\TOLVEN\\CFG\\"},
+      {"C:\\srv/cfg", "C:\\srv/cfg/"},
+      {"srv/tolven\\cfg", "srv/tolven\\cfg\\"},
+      {"cfg", "cfg" + own},
+      {"C:cfg", "C:cfg" + own},
+      {"cfg/", "cfg/"},
+      {"cfg\\", "cfg\\"},
+      {"", ""},
+  };
+  for (const auto& [dir, want] : cases) EXPECT_EQ(WithSeparatorItUses(dir), want) << dir;
+}
+
 }  // namespace
 }  // namespace platform

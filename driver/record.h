@@ -1,0 +1,31 @@
+// The record of the run: one line per file the conversion looked at,
+// written on standard error once the console has been given back, so that
+// an operator who pressed Enter through the boxes can tell what was done.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "driver/convert.h"
+
+namespace driver {
+
+// RecordConverted(): the file was converted: "hatch.tvn: converted, 2
+// records, old file kept as hatch.bak".
+void RecordConverted(const FileConversion& c, int64_t records, std::string_view backupName);
+
+// RecordLeft(): the file was looked at and not converted; `what` says why
+// in the words of --check ("already updated", "share violation", ...):
+// "fareas.tvn: already updated, left as it was" (a missing file is only
+// "not found").
+void RecordLeft(const FileConversion& c, std::string_view what);
+
+// A file looked at again (from the menu) gets the newer line, unless this
+// run converted it: that stays the news.
+
+// RecordText(): the lines of the record, in the order the files were first
+// looked at.
+std::string RecordText();
+
+}  // namespace driver
