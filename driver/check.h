@@ -13,9 +13,10 @@ namespace driver {
 // then its verdict (not found; already updated; corrupt, with the size and
 // the record size it is not a multiple of; would be converted, with the
 // records, the old and the new size and the backup name; no free backup
-// name). Only searches are made: nothing is opened, created, renamed or
-// locked. Returns 0 when nothing is corrupt and every file that needs
-// converting has a backup name free, else 1.
+// name); a file already updated also names the backup that converts to it
+// (what an undo would put back). Only searches and reads are made: nothing
+// is created, renamed, written or locked. Returns 0 when nothing is corrupt and every file that
+// needs converting has a backup name free, else 1.
 int CheckDirectory(std::string_view configDir, std::string& out);
 
 // RunCheck(): "--check [DIR]": `args` are the parameters after "--check".
