@@ -12,6 +12,7 @@
 #include "platform/interrupt.h"
 #include "platform/io_result.h"
 #include "platform/paths.h"
+#include "platform/run_errors.h"
 #include "platform/system.h"
 
 namespace driver {
@@ -169,9 +170,15 @@ RestoreChoice FindRestoringBackup(const FileConversion& c, std::string_view conf
   for (int i = 0; i < kBackupNames; ++i) {
     // Ordinary files only: a directory or a device under a backup name is
     // no backup.
-    const auto found =
-        platform::FindFile(std::string(configDir) + BackupNameAt(c, i), platform::attr::kArchive);
-    if (platform::IoResult() != 0 || !found) continue;
+    const std::string name = BackupNameAt(c, i);
+    const auto found = platform::FindFile(std::string(configDir) + name, platform::attr::kArchive);
+    const int searched = platform::IoResult();
+    // A search that fails for another reason than a missing entry may hide
+    // a backup: no choice can be made then.
+    if (searched != 0 && searched != platform::run_error::kFileNotFound &&
+        searched != platform::run_error::kPathNotFound)
+      return Unreadable({Comparison::Failed, searched, name});
+    if (!found) continue;
     choice.AnyBackup = true;
     // Only a file the conversion would convert, into as many records.
     const int64_t size = found->size;
