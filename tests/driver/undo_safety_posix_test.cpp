@@ -188,8 +188,8 @@ TEST(UndoSafety, SignalAtEveryOperation) {
     } else {
       EXPECT_EQ(Snapshot(f.dir.Path()), f.before);
       EXPECT_EQ(outText.rfind("restored hatch.tvn from hatch.bak\n", 0), 0u) << outText;
-      EXPECT_EQ(errText, nth <= flush ? "tolupd: interrupted; restored hatch.tvn from hatch.bak\n"
-                                      : "");
+      EXPECT_EQ(errText,
+                nth <= flush ? "tolupd: interrupted; restored hatch.tvn from hatch.bak\n" : "");
     }
   }
 }
@@ -355,10 +355,10 @@ TEST(UndoProgram, DryRunThenUndoOfABatchRun) {
   ASSERT_EQ(Shell(mk + Quote(pristine.string()) + " >/dev/null").Status, 0);
   const std::string tolupd = "timeout -s KILL 60 " + Quote(TOLUPD_BINARY) + " ";
   const std::string d = Quote(cfg.string() + "/");
-  ASSERT_EQ(Shell("printf 'y\\n\\n\\n\\n\\n\\n\\n\\n' | " + tolupd + "/FORCE " + d +
-                  " >/dev/null 2>&1")
-                .Status,
-            0);
+  ASSERT_EQ(
+      Shell("printf 'y\\n\\n\\n\\n\\n\\n\\n\\n' | " + tolupd + "/FORCE " + d + " >/dev/null 2>&1")
+          .Status,
+      0);
   const Snap converted = Snapshot(cfg);
   ASSERT_EQ(converted.size(), 10u);
 
@@ -383,10 +383,10 @@ TEST(UndoProgram, DryRunThenUndoOfABatchRun) {
   EXPECT_EQ(Snapshot(cfg), Snapshot(pristine));
 
   // Without DIR: $TOLVEN. The hatch file converted again and edited.
-  ASSERT_EQ(Shell("printf 'y\\n\\n\\n\\n\\n\\n\\n\\n' | " + tolupd + "/FORCE " + d +
-                  " >/dev/null 2>&1")
-                .Status,
-            0);
+  ASSERT_EQ(
+      Shell("printf 'y\\n\\n\\n\\n\\n\\n\\n\\n' | " + tolupd + "/FORCE " + d + " >/dev/null 2>&1")
+          .Status,
+      0);
   Bytes hatch = ReadBytes(cfg / "hatch.tvn");
   hatch[1] ^= 1;
   WriteBytes(cfg / "hatch.tvn", hatch);
