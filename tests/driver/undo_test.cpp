@@ -285,6 +285,30 @@ TEST(UndoCases, BackupUnderACaseVariantOfItsName) {
   EXPECT_EQ(Snapshot(f.dir.Path()), f.before);
 }
 
+// The restored file bears the read-only mark of the backup, whatever the
+// converted file it replaces bore (Windows hands a replaced file's mark to
+// the file that takes its place).
+TEST(UndoCases, TheRestoredFileHasTheBackupsReadOnlyMark) {
+  const FileConversion& c = driver::kHatchConversion;
+  for (const bool backupReadOnly : {false, true}) {
+    SCOPED_TRACE(backupReadOnly ? "read-only backup" : "writable backup");
+    Converted f(c, HatchOld());
+    const std::string live = f.dir.ConfigDir() + "hatch.tvn";
+    const std::string backup = f.dir.ConfigDir() + "hatch.bak";
+    platform::SetFileAttr(backup, backupReadOnly ? platform::attr::kReadOnly : 0);
+    platform::SetFileAttr(live, platform::attr::kReadOnly);
+    ASSERT_EQ(platform::IoResult(), 0);
+    EXPECT_EQ(driver::UndoFile(c, f.dir.ConfigDir(), false).Line,
+              "restored hatch.tvn from hatch.bak");
+    const uint8_t marks = platform::GetFileAttr(live);
+    ASSERT_EQ(platform::IoResult(), 0);
+    EXPECT_EQ((marks & platform::attr::kReadOnly) != 0, backupReadOnly);
+    EXPECT_EQ(ReadBytes(f.dir / "hatch.tvn"), HatchOld());
+    platform::SetFileAttr(live, 0);
+    platform::IoResult();
+  }
+}
+
 // Every entry with its bytes and both times, and the directory's own time:
 // a rename, a file created and removed, a write or a change of attributes
 // all show.
