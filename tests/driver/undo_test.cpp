@@ -127,6 +127,21 @@ TEST(UndoRoundTrip, ConvertedTwiceWithAChangeBetween) {
   EXPECT_EQ(after.at("hatch.bak"), first);
 }
 
+// A file that bore a case variant of its name (copied from a DOS machine)
+// gets the name as written from the conversion; the undo puts the original
+// bytes back under that name: the case it had is not recorded anywhere.
+TEST(UndoRoundTrip, CaseVariantComesBackUnderTheNameAsWritten) {
+  const FileConversion& c = driver::kHatchConversion;
+  const Bytes old = formats::SampleOldFile(FileKind::Hatch, kSeed, 2);
+  TempDir dir;
+  WriteBytes(dir / "HATCH.TVN", old);
+  if (fs::exists(dir / "hatch.tvn")) GTEST_SKIP() << "the file system ignores case";
+  Convert(dir, c);
+  ASSERT_EQ(Names(Snapshot(dir.Path())), (std::vector<std::string>{"hatch.bak", "hatch.tvn"}));
+  EXPECT_EQ(driver::UndoFile(c, dir.ConfigDir(), false).Line, "restored hatch.tvn from hatch.bak");
+  EXPECT_EQ(Snapshot(dir.Path()), (Snap{{"hatch.tvn", old}}));
+}
+
 // One hatch file converted from `old`, then changed by a case; what the
 // undo says, whether it refuses, and what the directory holds afterwards.
 struct UndoCase {
