@@ -5,6 +5,7 @@
 #include "driver/convert.h"
 #include "driver/mainseq.h"
 #include "driver/state.h"
+#include "driver/undo.h"
 #include "driver/verdict.h"
 #include "platform/paths.h"
 #include "platform/strutil.h"
@@ -27,8 +28,15 @@ std::string CheckLine(const FileConversion& c, std::string_view configDir, bool&
   switch (v.Kind) {
     case VerdictKind::NotFound:
       break;
-    case VerdictKind::AlreadyUpdated:
-      return shown + "has already been updated or does not need to be updated (" + size + ")\n";
+    case VerdictKind::AlreadyUpdated: {
+      // The backup an undo would put back, when there is one.
+      const RestoreChoice from = FindRestoringBackup(c, configDir, v);
+      const std::string source = from.Outcome == RestoreChoice::Kind::One
+                                     ? ", from " + std::string(configDir) + from.Backup
+                                     : std::string();
+      return shown + "has already been updated or does not need to be updated (" + size + ")" +
+             source + "\n";
+    }
     case VerdictKind::Corrupt:
       fault = true;
       return shown + "is corrupt: " + size + ", not a multiple of the record size " +

@@ -14,12 +14,14 @@ namespace driver {
 // the record size it is not a multiple of; would be converted, with the
 // records, the old and the new size and the backup name; or what stops the
 // conversion: a share violation, a file this user may not replace there,
-// no free backup name), as PlanConversion decides it for the conversion.
-// Nothing is created, renamed or locked; a file that needs converting is
-// opened for reading, to learn whether another process holds it. Returns 0
-// when nothing stands in the way of any file, else 1; 1 also when none of
-// the five is there (nothing to convert is almost always the wrong
-// directory).
+// no free backup name), as PlanConversion decides it for the conversion; a
+// file already updated also names the backup that converts to it (what an
+// undo would put back). Nothing is created, renamed, written or locked; a
+// file that needs converting is opened for reading, to learn whether
+// another process holds it, and the backups of a file already updated are
+// read. Returns 0 when nothing stands in the way of any file, else 1; 1
+// also when none of the five is there (nothing to convert is almost always
+// the wrong directory).
 int CheckDirectory(std::string_view configDir, std::string& out);
 
 // RunCheck(): "--check [DIR]" on the directory as the conversion takes it:

@@ -2,16 +2,68 @@
 // that converts to exactly its bytes.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "driver/convert.h"
+#include "driver/verdict.h"
 
 namespace driver {
+
+// The backup that the conversion turns into a file's present bytes.
+struct RestoreChoice {
+  enum class Kind {
+    None,       // no backup converts to the file
+    One,        // `Backup` does (or several byte-identical ones, the first of them)
+    Ambiguous,  // the backups in `Names` all do, but they differ from each other
+    Unreadable  // `Names[0]` could not be read (I/O result `Code`)
+  };
+  Kind Outcome = Kind::None;
+  std::string Backup;              // One: the backup's last name as found on disk
+  uint8_t BackupAttr = 0;          // One: its attributes as found
+  std::vector<std::string> Names;  // Ambiguous, Unreadable: last names as found
+  int Code = 0;
+  bool AnyBackup = false;  // an ordinary file stands under one of the ten backup names
+};
+
+// FindRestoringBackup(): for a file judged already updated (`live`, found
+// as configDir + the search name), the backup among the ten backup names
+// (found as the conversion finds names) that the conversion would convert
+// to exactly the file's bytes: a backup the conversion would convert (its
+// size a multiple of the old record size and not of the new one) with as
+// many records as the file, read and converted block by block and compared
+// with the file as it goes. Several such backups count as one when their
+// bytes are the same. Only reads; leaves no I/O result behind.
+RestoreChoice FindRestoringBackup(const FileConversion& conversion, std::string_view configDir,
+                                  const Verdict& live);
+
+// What became of one file.
+struct UndoOutcome {
+  std::string Line;      // the line for standard output, without its line end
+  bool Refused = false;  // the file was left as it was for a reason the operator must see
+};
+
+// UndoFile(): takes the conversion of one file back. Under the directory's
+// conversion lock (waited for, as a conversion waits) the file is judged
+// afresh; one already updated gets the backup FindRestoringBackup() chooses
+// put back under its name in one rename over it, which keeps the backup's
+// own file (its modes, owner, times and attributes) and frees the backup
+// name; the directory is then flushed. The file's present bytes are not
+// kept: converting the restored file makes them again. Anything that stops
+// it (no such backup, several that differ, a file open elsewhere, a failed
+// rename) leaves the file as it was and says so. With dryRun nothing is
+// locked or changed, and the line says what would be done.
+UndoOutcome UndoFile(const FileConversion& conversion, std::string_view configDir, bool dryRun);
 
 // RunUndo(): for each of the five files in configDir (a ConfigDir: empty or
 // ending with a separator), puts back the backup that the conversion would
 // turn into exactly the present file, and prints one line per file on
-// standard output; with dryRun it only says what it would do. Returns the
-// exit status: 0 when every file was restored or had nothing to undo, 1
-// when a file was refused.
+// standard output, in the batch order, each as soon as its file is done;
+// with dryRun it only says what it would do. Returns the exit status: 0
+// when every file was restored or had nothing to undo, 1 when a file was
+// refused (or standard output could not be written).
 int RunUndo(std::string_view configDir, bool dryRun);
 
 }  // namespace driver

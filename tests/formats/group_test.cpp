@@ -6,19 +6,11 @@
 #include "formats/group.h"
 #include "formats/real6.h"
 #include "formats/sample.h"
-#include "tests/formats/farea_fixture.h"
+#include "tests/formats/old_records.h"
 
 namespace {
 
 using namespace formats_test;
-
-// The good old group record: the area record, then field 33.
-Bytes OldGroup() {
-  Bytes b = OldFArea();
-  b.resize(2561, 0xEE);
-  PutStr(b, 2535, "Programs");  // field 33, LenStr[25] at 2535
-  return b;
-}
 
 // The new group record: the new area record with the reals converted, then
 // field 33.

@@ -2,25 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "formats/hatch.h"
-#include "tests/formats/fixture.h"
+#include "tests/formats/old_records.h"
 
 namespace {
 
 using namespace formats_test;
-
-// A good old hatch record. 0xEE fills every byte that must not reach the
-// new record: the bytes behind each string's length and the tail.
-Bytes OldHatch() {
-  Bytes b(214, 0xEE);
-  PutStr(b, 0, "NODELIST.ZIP");        // field 1, LenStr[12] at 0: 12 characters, full
-  PutStr(b, 13, "C:\\FIDO\\HATCH\\");  // field 2, LenStr[79] at 13
-  PutStr(b, 93, "NODELIST");           // field 3, LenStr[12] at 93
-  PutStr(b, 106, "TIC4ME");            // field 4, LenStr[20] at 106
-  PutStr(b, 127, "Weekly nodelist");   // field 5, LenStr[80] at 127
-  b[208] = 0x01;                       // field 6, byte
-  b[209] = 0xFE;                       // field 7, byte
-  return b;                            // 210..213: tail, 0xEE
-}
 
 // What it must become: every field moved by 28 bytes behind the widened
 // field 1, zeros behind every string and in the tail.

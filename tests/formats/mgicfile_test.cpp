@@ -2,28 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "formats/mgicfile.h"
-#include "tests/formats/fixture.h"
+#include "tests/formats/old_records.h"
 
 namespace {
 
 using namespace formats_test;
-
-// A good old record. 0xEE fills the bytes behind each string's length and
-// the dropped stretch; the 2295-byte block holds a pattern with garbage.
-Bytes OldMgic() {
-  Bytes b(2500, 0xEE);
-  b[0] = 0x03;                             // field 1, byte
-  PutStr(b, 1, "NODELIST");                // field 2, LenStr[12] at 1
-  PutStr(b, 14, "NODELIST.ZIP");           // field 3, LenStr[12] at 14: 12 characters
-  PutStr(b, 27, "NODEDIFF.A07");           // field 4, LenStr[12] at 27: 12 characters
-  PutStr(b, 40, "C:\\FIDO\\NODELIST\\");   // field 5, LenStr[60] at 40
-  PutStr(b, 101, "Nodelist of the zone");  // field 6, LenStr[60] at 101
-  b[162] = 0x01;                           // field 7, byte
-  b[163] = 0x00;                           // field 8, byte
-  b[164] = 0xFF;                           // field 9, byte
-  PutRaw(b, 205, Pattern(2295, 0x30));     // field 10, block at 205
-  return b;                                // 165..204: dropped, 0xEE
-}
 
 Bytes NewMgic() {
   Bytes b(2556, 0);
