@@ -1,7 +1,5 @@
 #include "formats/mgicfile.h"
 
-#include "formats/layout_walk.h"
-
 namespace formats {
 
 void ConvertMgicFileRecord(const uint8_t* oldRec, uint8_t* newRec) {
