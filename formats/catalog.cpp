@@ -3,6 +3,7 @@
 #include "formats/farea.h"
 #include "formats/group.h"
 #include "formats/hatch.h"
+#include "formats/layout_walk.h"
 #include "formats/mgicfile.h"
 #include "formats/node.h"
 

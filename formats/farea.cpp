@@ -1,5 +1,7 @@
 #include "formats/farea.h"
 
+#include "formats/layout_walk.h"
+
 namespace formats {
 
 void ConvertFAreaRecord(const uint8_t* oldRec, uint8_t* newRec) {

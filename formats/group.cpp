@@ -1,5 +1,7 @@
 #include "formats/group.h"
 
+#include "formats/layout_walk.h"
+
 namespace formats {
 
 void ConvertGroupRecord(const uint8_t* oldRec, uint8_t* newRec) {

@@ -1,8 +1,9 @@
 // Record layouts as data: a layout is a constexpr table of fields, each
 // naming how one stretch of the old record becomes one stretch of the new
-// record. One generic converter walks any table with one plain step per
-// field kind, and LayoutIsSound() lets every table be checked at compile
-// time.
+// record. One generic converter walks any table, and LayoutIsSound() lets
+// every table be checked at compile time. The field steps, and the walk of
+// a table at compile time that the five files' converters use, are in
+// formats/layout_walk.h.
 #pragma once
 
 #include <cstddef>
@@ -78,15 +79,6 @@ constexpr bool LayoutIsSound(const Layout& layout) {
   return oldPos == layout.oldSize && newPos == layout.newSize;
 }
 
-// ConvertField(): the step of field f of a table that satisfies
-// LayoutIsSound(), from the old record (oldRecSize bytes) into the new one:
-// a Bytes field copied, a String field copied by the string rule with every
-// byte of the new field written (the characters behind the new length
-// zero), a Real6 field converted; a Zero field writes nothing. Whatever the
-// old record holds, nothing outside the field's bytes in the two records is
-// touched.
-void ConvertField(const Field& f, uint32_t oldRecSize, const uint8_t* oldRec, uint8_t* newRec);
-
 // ConvertRecord(): builds a new record from an old one by the table, which
 // must satisfy LayoutIsSound() (every table of this program is checked at
 // compile time). `oldRec` holds layout.oldSize bytes; `newRec` holds layout.newSize bytes
@@ -94,26 +86,5 @@ void ConvertField(const Field& f, uint32_t oldRecSize, const uint8_t* oldRec, ui
 // fields are written (all the bytes of each such field); whatever the old
 // record holds, nothing outside the two records is touched.
 void ConvertRecord(const Layout& layout, const uint8_t* oldRec, uint8_t* newRec);
-
-// ConvertRecords(): `count` new records, one after the other at `newRecs`,
-// from as many old records at `oldRecs`, each by ConvertRecord(). The new
-// block need not be zero on entry: every field step writes all the bytes
-// of its field, and the Zero fields are cleared here, so no new byte keeps
-// what it held.
-void ConvertRecords(const Layout& layout, const uint8_t* oldRecs, uint8_t* newRecs, size_t count);
-
-// ConvertRecordOf<L>(), ConvertRecordsOf<L>(): ConvertRecord() and
-// ConvertRecords() of one table as plain functions (the record and block
-// converters of the catalog), the table checked at compile time.
-template <const Layout& L>
-void ConvertRecordOf(const uint8_t* oldRec, uint8_t* newRec) {
-  static_assert(LayoutIsSound(L), "the table does not tile its records");
-  ConvertRecord(L, oldRec, newRec);
-}
-template <const Layout& L>
-void ConvertRecordsOf(const uint8_t* oldRecs, uint8_t* newRecs, size_t count) {
-  static_assert(LayoutIsSound(L), "the table does not tile its records");
-  ConvertRecords(L, oldRecs, newRecs, count);
-}
 
 }  // namespace formats

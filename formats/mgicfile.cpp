@@ -1,5 +1,7 @@
 #include "formats/mgicfile.h"
 
+#include "formats/layout_walk.h"
+
 namespace formats {
 
 void ConvertMgicFileRecord(const uint8_t* oldRec, uint8_t* newRec) {

@@ -1,4 +1,4 @@
-// The walk of a table: a string that starts both records, and
+// The compile-time walk of a table: a string that starts both records, and
 // a string that is the whole record (records shorter than a word).
 #include <gtest/gtest.h>
 
@@ -8,11 +8,11 @@ namespace {
 
 using namespace walk_test;
 
-TEST(TableWalk, StringThatStartsBothRecords) {
+TEST(CompileTimeWalk, StringThatStartsBothRecords) {
   CheckCases(CasesOf<Place::First>());
 }
 
-TEST(TableWalk, StringThatIsTheWholeRecord) {
+TEST(CompileTimeWalk, StringThatIsTheWholeRecord) {
   CheckCases(CasesOf<Place::Alone>());
 }
 

@@ -1,4 +1,4 @@
-// The walk of a table: a string that moves from the end of the
+// The compile-time walk of a table: a string that moves from the end of the
 // old record to the start of the new one, and from the start of the old
 // record to the end of the new one.
 #include <gtest/gtest.h>
@@ -9,11 +9,11 @@ namespace {
 
 using namespace walk_test;
 
-TEST(TableWalk, StringFromTheEndToTheStart) {
+TEST(CompileTimeWalk, StringFromTheEndToTheStart) {
   CheckCases(CasesOf<Place::ToFront>());
 }
 
-TEST(TableWalk, StringFromTheStartToTheEnd) {
+TEST(CompileTimeWalk, StringFromTheStartToTheEnd) {
   CheckCases(CasesOf<Place::ToBack>());
 }
 

@@ -1,7 +1,7 @@
-// The walk of a table: a string between two fields and a
+// The compile-time walk of a table: a string between two fields and a
 // string that ends both records, every capacity and length byte (the tables
-// in walk_cases.h); and the five files' record and block converters against
-// ConvertRecord() on random records.
+// in walk_cases.h); and the five files' converters against the run-time walk
+// on random records.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -13,19 +13,19 @@ namespace {
 
 using namespace walk_test;
 
-TEST(TableWalk, StringBetweenTwoFields) {
+TEST(CompileTimeWalk, StringBetweenTwoFields) {
   CheckCases(CasesOf<Place::Middle>());
 }
 
-TEST(TableWalk, StringThatEndsBothRecords) {
+TEST(CompileTimeWalk, StringThatEndsBothRecords) {
   CheckCases(CasesOf<Place::Last>());
 }
 
 // The five files: on random old records (half of the string length bytes
 // drawn within the old capacity, so that short texts are common), the
-// record converter, the block converter (on a block of 0xEE) and
-// ConvertRecord() of the same table give the same bytes.
-TEST(TableWalk, FiveFilesAgreeWithTheRunTimeWalk) {
+// compile-time converter, the block converter (on a block of 0xEE) and the
+// run-time walk of the same table give the same bytes.
+TEST(CompileTimeWalk, FiveFilesAgreeWithTheRunTimeWalk) {
   constexpr size_t kRecords = 2000;
   std::mt19937 rng(20261221);
   for (const formats::RecordFormat& format : formats::AllRecordFormats()) {

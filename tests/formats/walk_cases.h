@@ -1,7 +1,7 @@
-// The test tables of the table walk: one counted string of every new
+// The test tables of the compile-time walk: one counted string of every new
 // capacity from 1 to 40, widened, kept and narrowed, in each of six places
-// in its records; a model of the counted-string copy; and the check of the
-// converters of a table against the model. Each place's tables are built in the test file
+// in its records; a model of the counted-string copy; and the check of both
+// walks against the model. Each place's tables are built in the test file
 // that checks them, so the many small converters compile in parallel.
 #pragma once
 
@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "formats/layout.h"
+#include "formats/layout_walk.h"
 #include "tests/formats/fixture.h"
 
 namespace walk_test {
@@ -123,7 +123,7 @@ struct TestTable {
 
 using Convert = void (*)(const uint8_t* oldRec, uint8_t* newRec);
 
-// One test table with its converter, ConvertRecordOf<table>.
+// One test table with its compile-time converter.
 struct Case {
   Place place;
   int oldCapacity;
@@ -209,7 +209,7 @@ inline Bytes ModelRecord(const Case& c, const Bytes& old) {
 }
 
 // CheckCases(): for every case and every length byte 0 to 255, the
-// table's converter and ConvertRecord(), on a new record of 0xEE, give the
+// compile-time and the run-time walk, on a new record of 0xEE, give the
 // model's record: the whole string field written (the characters behind the
 // new length zero), the byte fields copied and no other byte touched. The
 // blocks are exactly sized, so AddressSanitizer sees any access outside them.
@@ -237,8 +237,8 @@ inline void CheckCases(const std::vector<Case>& cases) {
                                                   old, os, ns),
                                               want);
       if (!compileTime.empty() || !runTime.empty()) {
-        ADD_FAILURE() << CaseName(c, len) << "\nConvertRecordOf:\n"
-                      << compileTime << "ConvertRecord:\n"
+        ADD_FAILURE() << CaseName(c, len) << "\ncompile-time walk:\n"
+                      << compileTime << "run-time walk:\n"
                       << runTime;
         ++failures;
       }
