@@ -133,11 +133,11 @@ AreaListRecord BuildAreaListRecord(const AreaRecord& area, std::string_view idTe
       case ListSource::Zero:
         break;
       case ListSource::Directory:
-        PutLenStr(rec, f.offset, cap, area.directory.View());
+        PutLenStr(rec, f.offset, cap, area.Text(formats::kFAreaDirectory));
         crc = Crc32OfText(GetLenStr(rec, f.offset, cap));
         break;
       case ListSource::Description:
-        PutLenStr(rec, f.offset, cap, area.description.View());
+        PutLenStr(rec, f.offset, cap, area.Text(formats::kFAreaDescription));
         break;
       case ListSource::IdText:
         PutLenStr(rec, f.offset, cap, idText);
@@ -274,16 +274,16 @@ void TBBSAutoAdderBase::AfterAppend() {}
 void TBBSAutoAdderBase::ResetTemplate() {}
 
 std::string TBBSAutoAdderBase::Tag() const {
-  return NewArea.areaTag.Str();
+  return std::string(NewArea.Text(formats::kFAreaTag));
 }
 std::string TBBSAutoAdderBase::Description() const {
-  return NewArea.description.Str();
+  return std::string(NewArea.Text(formats::kFAreaDescription));
 }
 std::string TBBSAutoAdderBase::Directory() const {
-  return NewArea.directory.Str();
+  return std::string(NewArea.Text(formats::kFAreaDirectory));
 }
 uint8_t TBBSAutoAdderBase::AreaFlag() const {
-  return NewArea.flags;
+  return NewArea.Byte(formats::kFAreaFlags);
 }
 uint16_t TBBSAutoAdderBase::TemplateNumber() const {
   return formats::TemplateNumber(NewArea);

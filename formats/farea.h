@@ -6,13 +6,16 @@
 // record plus one string, and its table is built from this one.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
+#include <string_view>
 #include <type_traits>
 
 #include "formats/layout.h"
 #include "platform/bytes.h"
-#include "platform/lenstr.h"
 
 namespace formats {
 
@@ -65,70 +68,62 @@ static_assert(LayoutIsSound(kFAreaLayout), "File Manager area table does not til
 // 18 and 21 stay +0.0.
 void ConvertFAreaRecord(const uint8_t* oldRec, uint8_t* newRec);
 
-// FAreaNewRecord: the File Manager area record in its new layout, byte for
-// byte (2539 bytes, no padding). Multi-byte numbers are little-endian byte
-// arrays; read them with GetU16 / SetU16. The auto-adders read the tag, the
-// description, the flag byte, the directory and the template number.
+// FAreaField(): the row of kFAreaFields of field `number` ("1" to "32");
+// where a constant is needed, a number the table lacks does not compile.
+constexpr const Field& FAreaField(std::string_view number) {
+  for (const Field& f : kFAreaFields)
+    if (number == f.name) return f;
+  throw std::invalid_argument("no such File Manager area field");
+}
+
+// The fields of the new record that the auto-adders read.
+inline constexpr const Field& kFAreaTag = FAreaField("1");
+inline constexpr const Field& kFAreaDescription = FAreaField("3");
+inline constexpr const Field& kFAreaFlags = FAreaField("6");  // PCBoard: 255 gives 0, else 1
+inline constexpr const Field& kFAreaDirectory = FAreaField("9");
+// The number of the BBS area whose settings a new BBS area copies (0: none).
+inline constexpr const Field& kFAreaTemplate = FAreaField("27");
+
+static_assert(kFAreaTag.kind == FieldKind::String && kFAreaDescription.kind == FieldKind::String &&
+              kFAreaDirectory.kind == FieldKind::String);
+static_assert(kFAreaFlags.kind == FieldKind::Bytes && kFAreaFlags.newSize == 1);
+static_assert(kFAreaTemplate.kind == FieldKind::Bytes && kFAreaTemplate.newSize == 2);
+
+// FAreaNewRecord: a File Manager area record in its new layout, its 2539
+// bytes as they stand in the file. Its fields are read and set through
+// their rows of kFAreaFields, the one place that says where they lie; `f`
+// is always a row of that table, of the kind the accessor names.
 struct FAreaNewRecord {
-  LenStr<40> areaTag;              // 0    field 1: the area tag
-  LenStr<12> field2;               // 41   field 2
-  LenStr<55> description;          // 54   field 3: the area's description
-  uint8_t field4;                  // 110  field 4
-  uint8_t field5[2];               // 111  field 5, 2-byte
-  uint8_t flags;                   // 113  field 6: flag byte (PCBoard: 255 gives 0, else 1)
-  uint8_t field7;                  // 114  field 7
-  uint8_t field8;                  // 115  field 8
-  LenStr<60> directory;            // 116  field 9: the area's directory
-  uint8_t field10[2];              // 177  field 10, 2-byte
-  uint8_t field11[2];              // 179  field 11, 2-byte
-  uint8_t field12;                 // 181  field 12
-  uint8_t field13;                 // 182  field 13
-  uint8_t field14[2];              // 183  field 14, 2-byte
-  uint8_t field15;                 // 185  field 15
-  uint8_t field16;                 // 186  field 16
-  LenStr<8> field17;               // 187  field 17
-  uint8_t field18[8];              // 196  field 18, double (0.0 after conversion)
-  uint8_t field19;                 // 204  field 19
-  uint8_t field20;                 // 205  field 20
-  uint8_t field21[8];              // 206  field 21, double (0.0 after conversion)
-  uint8_t field22;                 // 214  field 22
-  uint8_t field23[2];              // 215  field 23, 2-byte
-  uint8_t field24[2];              // 217  field 24, 2-byte
-  uint8_t field25[2];              // 219  field 25, 2-byte
-  uint8_t field26[2];              // 221  field 26, 2-byte
-  uint8_t templateArea[2];         // 223  field 27: BBS area whose settings are copied (0: none)
-  uint8_t field28[2];              // 225  field 28, 2-byte
-  uint8_t field29;                 // 227  field 29
-  uint8_t field30;                 // 228  field 30
-  uint8_t field31;                 // 229  field 31
-  uint8_t reserved[14];            // 230  zero
-  uint8_t block[kFAreaBlockSize];  // 244  field 32, carried byte for byte
+  std::array<uint8_t, kFAreaNewSize> bytes{};
+
+  // Text(): the characters of String field f, its length byte cut to the
+  // capacity.
+  std::string_view Text(const Field& f) const {
+    const size_t n = std::min<size_t>(bytes[f.newOffset], f.newSize - 1u);
+    return std::string_view(reinterpret_cast<const char*>(&bytes[f.newOffset + 1u]), n);
+  }
+  // SetText(): String field f takes the length of `s` cut to the capacity
+  // and that many characters; the bytes behind them keep what they held.
+  void SetText(const Field& f, std::string_view s) {
+    const size_t n = std::min<size_t>(s.size(), f.newSize - 1u);
+    bytes[f.newOffset] = static_cast<uint8_t>(n);
+    std::copy_n(s.data(), n, reinterpret_cast<char*>(&bytes[f.newOffset + 1u]));
+  }
+  // Byte(), SetByte(): a one-byte field.
+  uint8_t Byte(const Field& f) const { return bytes[f.newOffset]; }
+  void SetByte(const Field& f, uint8_t v) { bytes[f.newOffset] = v; }
+  // U16(), SetU16(): a 2-byte field, little-endian.
+  uint16_t U16(const Field& f) const { return platform::GetU16(bytes, f.newOffset); }
+  void SetU16(const Field& f, uint16_t v) { platform::PutU16(bytes, f.newOffset, v); }
 };
 
 static_assert(sizeof(FAreaNewRecord) == kFAreaNewSize && alignof(FAreaNewRecord) == 1);
-static_assert(std::is_trivially_copyable_v<FAreaNewRecord> &&
-              std::is_standard_layout_v<FAreaNewRecord>);
-static_assert(offsetof(FAreaNewRecord, areaTag) == 0);
-static_assert(offsetof(FAreaNewRecord, field2) == 41);
-static_assert(offsetof(FAreaNewRecord, description) == 54);
-static_assert(offsetof(FAreaNewRecord, field4) == 110);
-static_assert(offsetof(FAreaNewRecord, flags) == 113);
-static_assert(offsetof(FAreaNewRecord, directory) == 116);
-static_assert(offsetof(FAreaNewRecord, field10) == 177);
-static_assert(offsetof(FAreaNewRecord, field17) == 187);
-static_assert(offsetof(FAreaNewRecord, field18) == 196);
-static_assert(offsetof(FAreaNewRecord, field19) == 204);
-static_assert(offsetof(FAreaNewRecord, field21) == 206);
-static_assert(offsetof(FAreaNewRecord, field22) == 214);
-static_assert(offsetof(FAreaNewRecord, templateArea) == 223);
-static_assert(offsetof(FAreaNewRecord, field31) == 229);
-static_assert(offsetof(FAreaNewRecord, reserved) == 230);
-static_assert(offsetof(FAreaNewRecord, block) == 244);
+static_assert(std::is_trivially_copyable_v<FAreaNewRecord>);
 
 // TemplateNumber(): field 27, the BBS area whose settings a new BBS area
 // copies (0: none).
-constexpr uint16_t TemplateNumber(const FAreaNewRecord& r) {
-  return platform::GetU16(r.templateArea);
+inline uint16_t TemplateNumber(const FAreaNewRecord& r) {
+  return r.U16(kFAreaTemplate);
 }
 
 }  // namespace formats

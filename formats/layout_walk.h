@@ -3,6 +3,16 @@
 // these steps; ConvertRecordOf<kTable>() unrolls one table, so every offset
 // and size in the steps is a constant and each string copy becomes a fixed
 // run of masked words.
+//
+// Why not a plain loop: the same table walked at run time with plain steps
+// (memcpy of the characters, memset of the rest behind the length byte)
+// was tried and measured against this walk on a busy host. On records as
+// the product writes them, short texts of many lengths, it converted 1.3
+// (node) and 1.8 (hatch) to 6 (magic filename) GB/s against 7 to 11 GB/s
+// (bench/bench_convert, block MB/s), and bench/convert_vs_cp took longer in
+// the median for every file at 100 MB (ratio against cp + sync up by 0.05
+// to 0.18, one run above 1.2); on a disk faster than about 1 GB/s the
+// conversion, not the disk, would set the time.
 #pragma once
 
 #include <algorithm>

@@ -505,10 +505,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool groupIsSecond = !want.groupFile.empty() && want.groupFile == m.secondFile;
 
   bbs::AreaRecord rec{};
-  rec.areaTag.Set(kTag);
-  rec.description.Set(kDesc);
-  rec.directory.Set(kDir);
-  platform::SetU16(rec.templateArea, templateNo);
+  rec.SetText(formats::kFAreaTag, kTag);
+  rec.SetText(formats::kFAreaDescription, kDesc);
+  rec.SetText(formats::kFAreaDirectory, kDir);
+  rec.SetU16(formats::kFAreaTemplate, templateNo);
   auto adder = bbs::CreateAutoAdder(m.bbsType);
   FUZZ_CHECK(adder != nullptr);
   bool failed = false;

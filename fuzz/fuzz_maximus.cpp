@@ -208,10 +208,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::TheConsole().ClrScr();
 
   bbs::AreaRecord area{};
-  area.areaTag.Set("NEWAREA");
-  area.description.Set("A new area");
-  area.directory.Set(dir);
-  platform::SetU16(area.templateArea, templateNo);
+  area.SetText(formats::kFAreaTag, "NEWAREA");
+  area.SetText(formats::kFAreaDescription, "A new area");
+  area.SetText(formats::kFAreaDirectory, dir);
+  area.SetU16(formats::kFAreaTemplate, templateNo);
   bbs::TAutoAdder_Maximus adder;
   adder.AutoAddArea(area);
   FUZZ_CHECK(platform::IoResult() == 0);

@@ -87,11 +87,11 @@ inline constexpr uint32_t kDirCrc = 0x710ABC44;  // CRC-32 of kDir
 inline bbs::AreaRecord MakeArea(const std::string& tag, const std::string& desc,
                                 const std::string& dir, uint16_t templateNo, uint8_t flag = 0) {
   bbs::AreaRecord a{};
-  a.areaTag.Set(tag);
-  a.description.Set(desc);
-  a.directory.Set(dir);
-  a.flags = flag;
-  platform::SetU16(a.templateArea, templateNo);
+  a.SetText(formats::kFAreaTag, tag);
+  a.SetText(formats::kFAreaDescription, desc);
+  a.SetText(formats::kFAreaDirectory, dir);
+  a.SetByte(formats::kFAreaFlags, flag);
+  a.SetU16(formats::kFAreaTemplate, templateNo);
   return a;
 }
 

@@ -128,7 +128,7 @@ TEST_P(Maximus, AddsTheBlockWhereItBelongs) {
 
   bbs::TAutoAdder_Maximus a;
   bbs::AreaRecord area = bbstest::DefaultArea(c.templateNo);
-  area.directory.Set(c.dir);
+  area.SetText(formats::kFAreaDirectory, c.dir);
   a.AutoAddArea(area);
 
   if (c.exists) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "formats/farea.h"
 #include "tests/formats/farea_fixture.h"
@@ -49,54 +51,62 @@ TEST(FAreaRecord, DamagedAndUnusualFields) {
   CheckVariants(formats::ConvertFAreaRecord, OldFArea(), NewFArea(), kVariants);
 }
 
-// The record struct reads the converted bytes as the auto-adders need them.
+// The record read by its table rows gives the converted bytes as the
+// auto-adders need them, and a field set through its row lands there.
 TEST(FAreaNewRecord, ReadsTheConvertedBytes) {
+  using formats::FAreaField;
   const Bytes bytes = Convert(OldFArea());
   formats::FAreaNewRecord r;
-  ASSERT_EQ(sizeof r, bytes.size());
-  std::memcpy(&r, bytes.data(), sizeof r);
-  EXPECT_EQ(r.areaTag.View(), "UTILS");
-  EXPECT_EQ(r.description.View(), "Utilities for DOS and Windows");
-  EXPECT_EQ(r.flags, 0xFF);
-  EXPECT_EQ(r.directory.View(), "C:\\FILES\\UTILS\\");
+  ASSERT_EQ(r.bytes.size(), bytes.size());
+  std::memcpy(r.bytes.data(), bytes.data(), r.bytes.size());
+  EXPECT_EQ(r.Text(formats::kFAreaTag), "UTILS");
+  EXPECT_EQ(r.Text(formats::kFAreaDescription), "Utilities for DOS and Windows");
+  EXPECT_EQ(r.Byte(formats::kFAreaFlags), 0xFF);
+  EXPECT_EQ(r.Text(formats::kFAreaDirectory), "C:\\FILES\\UTILS\\");
   EXPECT_EQ(formats::TemplateNumber(r), 3);
-  EXPECT_EQ(platform::GetU16(r.field5), 0x1505);
-  EXPECT_EQ(r.field31, 0x1F);
-  EXPECT_EQ(r.block[0], 0x40);
-  platform::SetU16(r.templateArea, 0x1234);
-  Bytes back(sizeof r);
-  std::memcpy(back.data(), &r, sizeof r);
-  EXPECT_EQ(back[223], 0x34);
-  EXPECT_EQ(back[224], 0x12);
+  EXPECT_EQ(r.U16(FAreaField("5")), 0x1505);
+  EXPECT_EQ(r.Byte(FAreaField("31")), 0x1F);
+  EXPECT_EQ(r.bytes[FAreaField("32").newOffset], 0x40);
+  r.SetU16(formats::kFAreaTemplate, 0x1234);
+  EXPECT_EQ(r.bytes[223], 0x34);
+  EXPECT_EQ(r.bytes[224], 0x12);
 }
 
-// The struct's members and the conversion table name the same new offsets.
-TEST(FAreaNewRecord, MembersMatchTheTable) {
+// A text set through a string row is cut to the field's capacity, the bytes
+// behind the new length keep what they held, and a damaged length byte is
+// read as the capacity.
+TEST(FAreaNewRecord, TextFollowsTheCopyRule) {
+  formats::FAreaNewRecord r;
+  r.bytes.fill(0xEE);
+  r.SetText(formats::kFAreaTag, std::string(50, 'T'));
+  EXPECT_EQ(r.bytes[0], 40);
+  EXPECT_EQ(r.Text(formats::kFAreaTag), std::string(40, 'T'));
+  EXPECT_EQ(r.bytes[41], 0xEE);  // field 2's length byte
+  r.SetText(formats::kFAreaTag, "AB");
+  EXPECT_EQ(r.Text(formats::kFAreaTag), "AB");
+  EXPECT_EQ(r.bytes[3], 'T');
+  r.bytes[116] = 200;  // directory, capacity 60
+  EXPECT_EQ(r.Text(formats::kFAreaDirectory).size(), 60u);
+}
+
+// The rows the auto-adders read are the fields of the record's data model.
+TEST(FAreaNewRecord, NamedFieldsAreTheirRows) {
   struct Row {
-    const char* field;
+    const formats::Field& field;
+    const char* number;
     size_t offset;
+    size_t size;
   };
   const Row rows[] = {
-      {"1", offsetof(formats::FAreaNewRecord, areaTag)},
-      {"3", offsetof(formats::FAreaNewRecord, description)},
-      {"6", offsetof(formats::FAreaNewRecord, flags)},
-      {"9", offsetof(formats::FAreaNewRecord, directory)},
-      {"18", offsetof(formats::FAreaNewRecord, field18)},
-      {"21", offsetof(formats::FAreaNewRecord, field21)},
-      {"27", offsetof(formats::FAreaNewRecord, templateArea)},
-      {"dropped/new", offsetof(formats::FAreaNewRecord, reserved)},
-      {"32", offsetof(formats::FAreaNewRecord, block)},
+      {formats::kFAreaTag, "1", 0, 41},        {formats::kFAreaDescription, "3", 54, 56},
+      {formats::kFAreaFlags, "6", 113, 1},     {formats::kFAreaDirectory, "9", 116, 61},
+      {formats::kFAreaTemplate, "27", 223, 2},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.field);
-    bool found = false;
-    for (const formats::Field& f : formats::kFAreaFields) {
-      if (std::string_view(f.name) == row.field) {
-        EXPECT_EQ(f.newOffset, row.offset);
-        found = true;
-      }
-    }
-    EXPECT_TRUE(found);
+    SCOPED_TRACE(row.number);
+    EXPECT_EQ(std::string_view(row.field.name), row.number);
+    EXPECT_EQ(row.field.newOffset, row.offset);
+    EXPECT_EQ(row.field.newSize, row.size);
   }
 }
 
