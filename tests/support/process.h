@@ -40,7 +40,7 @@ using Clock = std::chrono::steady_clock;
 // after 300 seconds; this leaves room for the clean-up.
 inline constexpr std::chrono::seconds kTestBudget{240};
 // The longest a command run by Shell() may take.
-inline constexpr int kShellLimitMs = 60000;
+inline constexpr int kShellLimitMs = 30000;
 
 // TestStart(): when the running test started (set by the test programs'
 // entry at each test's start; the program's start otherwise).
