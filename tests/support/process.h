@@ -27,6 +27,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -187,15 +188,30 @@ class ChildGroup {
   }
 
   // End(): kills what is left of the group (the child and whatever it
-  // started there) and reaps the child. False, with a test failure, when
-  // something of the group is still running afterwards.
+  // started there) and what its members started in groups of their own
+  // (timeout(1), a job-control shell's jobs), and reaps the child. False,
+  // with a test failure, when something of it is still running afterwards.
   bool End() {
     if (pid_ <= 0 || ended_) return true;
     ended_ = true;
-    ::kill(-pid_, SIGKILL);
     const pid_t group = pid_;
-    const std::vector<ProcessInfo> left =
-        EndProcesses([group](const ProcessInfo& p) { return p.Group == group; });
+    // The descendants of the group's members, found before anything is
+    // killed (an orphan no longer shows whose it was).
+    const std::vector<ProcessInfo> all = Processes();
+    std::set<pid_t> pids, groups;
+    for (const ProcessInfo& p : all)
+      if (p.Group == group) pids.insert(p.Pid);
+    for (size_t before = 0; before != pids.size();) {
+      before = pids.size();
+      for (const ProcessInfo& p : all)
+        if (pids.count(p.Parent)) pids.insert(p.Pid);
+    }
+    for (const ProcessInfo& p : all)
+      if (pids.count(p.Pid) && p.Group != ::getpgrp()) groups.insert(p.Group);
+    for (const pid_t g : groups) ::kill(-g, SIGKILL);
+    const std::vector<ProcessInfo> left = EndProcesses([&](const ProcessInfo& p) {
+      return p.Group == group || groups.count(p.Group) || pids.count(p.Pid);
+    });
     if (!status_) {
       int st = 0;
       if (::waitpid(pid_, &st, WNOHANG) == pid_) status_ = st;
