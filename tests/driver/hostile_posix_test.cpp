@@ -129,7 +129,7 @@ struct Ending {
 
 // RunBounded(): runs the program with `args` in `dir`; `setup` runs in the
 // child before the program starts (it arranges standard input and output).
-// The child is killed, with its process group, when it does not end within
+// The child is killed, with all it started, when it does not end within
 // the limit (and in any case when this returns).
 Ending RunBounded(const fs::path& dir, const std::vector<std::string>& args,
                   const std::function<void()>& setup) {
@@ -141,7 +141,7 @@ Ending RunBounded(const fs::path& dir, const std::vector<std::string>& args,
   argv.push_back(prog.data());
   for (auto& a : copy) argv.push_back(a.data());
   argv.push_back(nullptr);
-  test_support::ChildGroup child([&] {
+  test_support::ChildSession child([&] {
     if (::chdir(dir.c_str()) != 0) ::_exit(126);
     setup();
     ::execv(prog.c_str(), argv.data());

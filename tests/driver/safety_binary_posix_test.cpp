@@ -88,7 +88,7 @@ TEST(ProgramSafety, SignalsDuringALargeConversion) {
     TempDir logs;
     const std::string err = (logs / "err").string();
     const std::string prog = TOLUPD_BINARY, config = dir.ConfigDir();
-    test_support::ChildGroup run([&] {
+    test_support::ChildSession run([&] {
       const int fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       ::dup2(fd, 2);
       const int out = ::open("/dev/null", O_WRONLY);

@@ -31,7 +31,7 @@ class PipedRun : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   // The exit code of a shell command, bounded in time (a command that
-  // does not end fails the test and is killed with its process group).
+  // does not end fails the test and is killed with all it started).
   static int Sh(const std::string& cmd) { return test_support::Shell(cmd).Status; }
 
   // Runs the program with `input` on stdin (from a file) and its

@@ -1,8 +1,8 @@
 // Processes that tests start, and their end. A test that starts a program
 // ends what it started on every way out (a failed assertion, a timeout, an
-// exception): ChildGroup forks a child that leads a process group of its
-// own and ends the whole group when it goes; Shell() runs a command through
-// /bin/sh in such a group, bounded in time; EndProcesses() ends a set of
+// exception): ChildSession forks a child that leads a session of its own
+// and ends it, with everything it started, when it goes; Shell() runs a
+// command through /bin/sh so, bounded in time; EndProcesses() ends a set of
 // processes found in /proc (a tmux session, say) and waits until they are
 // gone. What cannot be ended fails the test, saying what is left. Every
 // wait is also bounded by the test's own deadline, well inside the time
@@ -27,7 +27,6 @@
 #include <fstream>
 #include <functional>
 #include <optional>
-#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -143,17 +142,20 @@ inline void ExpectEnded(const std::function<bool(const ProcessInfo&)>& match,
     ADD_FAILURE() << "could not end " << what << ": still running " << Describe(left);
 }
 
-// ChildGroup: a forked child that leads a new process group. The child
-// runs `inChild`, which must end in exec or _exit (in a process with
-// threads only async-signal-safe calls are allowed there: prepare
-// everything before). The whole group is killed when the object goes, or
-// at End(); a group that cannot be ended fails the test.
-class ChildGroup {
+// ChildSession: a forked child that leads a new session (and process group):
+// everything it starts stays in that session, whatever process group it
+// goes to, unless it makes a session of its own (as a daemon does), and no
+// terminal is its controlling terminal. The child runs `inChild`, which
+// must end in exec or _exit (in a process with threads only
+// async-signal-safe calls are allowed there: prepare everything before).
+// Everything in the session is killed when the object goes, or at End();
+// what cannot be ended fails the test.
+class ChildSession {
  public:
-  explicit ChildGroup(const std::function<void()>& inChild) {
+  explicit ChildSession(const std::function<void()>& inChild) {
     pid_ = ::fork();
     if (pid_ == 0) {
-      ::setpgid(0, 0);
+      ::setsid();
       inChild();
       ::_exit(127);
     }
@@ -161,11 +163,10 @@ class ChildGroup {
       ADD_FAILURE() << "fork failed: " << std::strerror(errno);
       return;
     }
-    ::setpgid(pid_, pid_);  // either side may come first
   }
-  ~ChildGroup() { End(); }
-  ChildGroup(const ChildGroup&) = delete;
-  ChildGroup& operator=(const ChildGroup&) = delete;
+  ~ChildSession() { End(); }
+  ChildSession(const ChildSession&) = delete;
+  ChildSession& operator=(const ChildSession&) = delete;
 
   bool Started() const { return pid_ > 0; }
   pid_t Pid() const { return pid_; }
@@ -187,37 +188,23 @@ class ChildGroup {
     return Poll();
   }
 
-  // End(): kills what is left of the group (the child and whatever it
-  // started there) and what its members started in groups of their own
-  // (timeout(1), a job-control shell's jobs), and reaps the child. False,
-  // with a test failure, when something of it is still running afterwards.
+  // End(): kills what is left of the session (the child and whatever it
+  // started, in its group or in groups of their own: timeout(1), the jobs
+  // of a job-control shell) and reaps the child. False, with a test
+  // failure, when something of it is still running afterwards.
   bool End() {
     if (pid_ <= 0 || ended_) return true;
     ended_ = true;
-    const pid_t group = pid_;
-    // The descendants of the group's members, found before anything is
-    // killed (an orphan no longer shows whose it was).
-    const std::vector<ProcessInfo> all = Processes();
-    std::set<pid_t> pids, groups;
-    for (const ProcessInfo& p : all)
-      if (p.Group == group) pids.insert(p.Pid);
-    for (size_t before = 0; before != pids.size();) {
-      before = pids.size();
-      for (const ProcessInfo& p : all)
-        if (pids.count(p.Parent)) pids.insert(p.Pid);
-    }
-    for (const ProcessInfo& p : all)
-      if (pids.count(p.Pid) && p.Group != ::getpgrp()) groups.insert(p.Group);
-    for (const pid_t g : groups) ::kill(-g, SIGKILL);
-    const std::vector<ProcessInfo> left = EndProcesses([&](const ProcessInfo& p) {
-      return p.Group == group || groups.count(p.Group) || pids.count(p.Pid);
-    });
+    const pid_t session = pid_;
+    ::kill(-session, SIGKILL);
+    const std::vector<ProcessInfo> left = EndProcesses(
+        [session](const ProcessInfo& p) { return p.Session == session || p.Group == session; });
     if (!status_) {
       int st = 0;
       if (::waitpid(pid_, &st, WNOHANG) == pid_) status_ = st;
     }
     if (!left.empty()) {
-      ADD_FAILURE() << "could not end process group " << group << ": still running "
+      ADD_FAILURE() << "could not end the processes of session " << session << ": still running "
                     << Describe(left);
       return false;
     }
@@ -235,11 +222,11 @@ struct Output {
   std::string Text;
 };
 
-// Shell(): runs a command through /bin/sh in a process group of its own,
+// Shell(): runs a command through /bin/sh in a ChildSession,
 // with standard input empty (/dev/null) unless the command says otherwise,
 // and returns its exit status and standard output. A command that does not
 // end within timeoutMs (or the test's deadline) fails the test; whatever
-// is left of its group is killed in any case when it returns.
+// is left of what it started is killed in any case when it returns.
 inline Output Shell(const std::string& command, int timeoutMs = kShellLimitMs) {
   Output out;
   int fds[2];
@@ -249,7 +236,7 @@ inline Output Shell(const std::string& command, int timeoutMs = kShellLimitMs) {
   }
   const char* const cmd = command.c_str();
   const int writeEnd = fds[1];
-  ChildGroup child([cmd, writeEnd] {
+  ChildSession child([cmd, writeEnd] {
     const int null = ::open("/dev/null", O_RDONLY);
     if (null >= 0) ::dup2(null, STDIN_FILENO);
     ::dup2(writeEnd, STDOUT_FILENO);
@@ -269,8 +256,8 @@ inline Output Shell(const std::string& command, int timeoutMs = kShellLimitMs) {
       else if (n == 0 || errno != EINTR)
         eof = true;
     }
-    // Once the shell has ended, what it left running in its group (and
-    // may hold its output open) goes.
+    // Once the shell has ended, what it left running (and may hold its
+    // output open) goes.
     if (!status && (status = child.Poll())) child.End();
   }
   ::close(fds[0]);
@@ -280,7 +267,7 @@ inline Output Shell(const std::string& command, int timeoutMs = kShellLimitMs) {
         std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count()));
   if (!status)
     ADD_FAILURE() << "the command did not end within " << timeoutMs / 1000
-                  << " s (or the test's time); its process group is killed:\n"
+                  << " s (or the test's time); it is killed with everything it started:\n"
                   << command;
   child.End();
   if (status && WIFEXITED(*status)) out.Status = WEXITSTATUS(*status);
