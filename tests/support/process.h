@@ -112,14 +112,15 @@ inline void ReapChildren(const std::vector<pid_t>& pids = {}) {
 }
 
 // EndProcesses(): kills (SIGKILL) every living process that `match`
-// selects, again and again until none is left or the time is up, reaping
-// those that are children of this process. Returns what is still alive
-// (empty: all ended).
+// selects, again and again until two scans in a row find none (a scan of
+// /proc while processes come and go may miss one) or the time is up,
+// reaping those that are children of this process. Returns what is still
+// alive (empty: all ended).
 inline std::vector<ProcessInfo> EndProcesses(const std::function<bool(const ProcessInfo&)>& match,
                                              int timeoutMs = 10000) {
   // Killing needs no more than a moment, whatever the test's deadline.
   const Clock::time_point until = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  for (;;) {
+  for (int clean = 0;;) {
     std::vector<ProcessInfo> alive;
     std::vector<pid_t> ours;
     for (const ProcessInfo& p : Processes()) {
@@ -129,7 +130,8 @@ inline std::vector<ProcessInfo> EndProcesses(const std::function<bool(const Proc
     }
     for (const ProcessInfo& p : alive) ::kill(p.Pid, SIGKILL);
     ReapChildren(ours);
-    if (alive.empty() || Clock::now() >= until) return alive;
+    clean = alive.empty() ? clean + 1 : 0;
+    if (clean == 2 || Clock::now() >= until) return alive;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }
