@@ -210,9 +210,10 @@ namespace {
 }  // namespace
 
 void TBBSAutoAdderBase::AutoAddArea(const AreaRecord& area) {
-  // Without the settings block there is no BBSPath: the BBS files would be
-  // looked for (and changed) in the current directory.
-  if (!LoadAutoAddSettings()) {
+  // Without the settings block, or with an empty BBSPath in it, there is no
+  // BBS directory: the BBS files would be looked for (and changed) in the
+  // current directory.
+  if (!LoadAutoAddSettings() || BBSPath().empty()) {
     Log(std::string(AddMessageText(AddMessage::UnableToOpen)) + AreaListName());
     return;
   }

@@ -215,8 +215,11 @@ const Member kMembers[] = {
      "FILES.BBS"},
 };
 
+// The scratch root: short, whatever TMPDIR is, so that the BBS directory
+// fits the settings block's BBSPath (a LenStr[60]) and the setup directory
+// SetupDir (79 characters) whole.
 const std::string& Root() {
-  static const std::string root = fuzz::ScratchPath("binary/");
+  static const std::string root = fuzz::ShortScratchDir("binary", 60 - 4);
   return root;
 }
 std::string BbsDir() {
@@ -468,15 +471,18 @@ uint16_t writtenConcordSize = 0;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   platform::UseMemoryConsole(80, 25);
-  // The settings block holds the BBS directory as a LenStr[60].
-  FUZZ_CHECK(BbsDir().size() <= 60);
-  platform::MakeDir(Root());
   platform::MakeDir(Root() + "setup");
   platform::MakeDir(BbsDir());
   platform::IoResult();  // they may exist from an earlier run
   diag::SetSetupDir(Root() + "setup/");
   bbs::RegisterAllAutoAdders();
   WriteFile(ListFile(), Settings(0));
+  // The adders find the area list in SetupDir and read the BBS directory
+  // whole from the settings block.
+  FUZZ_CHECK(diag::SetupDir() + "FILEAREA.TVN" == ListFile());
+  FUZZ_CHECK(bbs::LoadAutoAddSettings());
+  FUZZ_CHECK(bbs::BBSPath() == BbsDir());
+  bbs::ResetAutoAddState();
   return 0;
 }
 

@@ -21,8 +21,8 @@
 //     the directory, the description, the id text directory + "FILES.BBS",
 //     the number 1 and the CRC-32 of the directory;
 //   - when the settings block of FILEAREA.TVN cannot be read (here: too
-//     short), the adder stops and changes nothing, not even a control file
-//     in the current directory.
+//     short) or holds an empty BBSPath, the adder stops and changes
+//     nothing, not even a control file in the current directory.
 // Input: template number, directory choice and flags, then the control file.
 #include <string>
 #include <vector>
@@ -42,8 +42,11 @@ using fuzz::ReadFile;
 using fuzz::Upper;
 using fuzz::WriteFile;
 
+// The scratch root: short, whatever TMPDIR is, so that the BBS directory
+// fits the settings block's BBSPath (a LenStr[60]) and the setup directory
+// SetupDir (79 characters) whole.
 const std::string& Root() {
-  static const std::string root = fuzz::ScratchPath("maximus/");
+  static const std::string root = fuzz::ShortScratchDir("maximus", 60 - 4);
   return root;
 }
 std::string BbsDir() {
@@ -175,14 +178,17 @@ constexpr const char* kDirs[] = {"C:\\FILES\\NEW\\", "C:\\FILES\\ONE\\", "D:\\",
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   platform::UseMemoryConsole(80, 25);
-  // The settings block holds the BBS directory as a LenStr[60].
-  FUZZ_CHECK(BbsDir().size() <= 60);
-  platform::MakeDir(Root());
   platform::MakeDir(Root() + "setup");
   platform::MakeDir(BbsDir());
   platform::IoResult();  // they may exist from an earlier run
   diag::SetSetupDir(Root() + "setup/");
   WriteFile(ListFile(), Settings());
+  // The adders find the area list in SetupDir and read the BBS directory
+  // whole from the settings block.
+  FUZZ_CHECK(diag::SetupDir() + "FILEAREA.TVN" == ListFile());
+  FUZZ_CHECK(bbs::LoadAutoAddSettings());
+  FUZZ_CHECK(bbs::BBSPath() == BbsDir());
+  bbs::ResetAutoAddState();
   return 0;
 }
 
@@ -191,15 +197,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint16_t templateNo = static_cast<uint16_t>(in.Byte() % 8);
   const uint8_t choice = in.Byte();
   const std::string dir = kDirs[choice % 4];
-  // Now and then a settings block that cannot be read, with the control
-  // file also in the current directory, where an empty BBS path points.
-  const bool noSettings = (choice & 0xF0) == 0xF0;
+  // Now and then a settings block that cannot be read, or one whose BBSPath
+  // is empty, with the control file also in the current directory, where an
+  // empty BBS path points.
+  const bool shortSettings = (choice & 0xF0) == 0xF0;
+  const bool emptyPath = (choice & 0xF0) == 0xE0;
+  const bool noSettings = shortSettings || emptyPath;
+  std::string noPath = Settings();
+  noPath[62] = 0;
+  const std::string unusable = shortSettings ? Settings().substr(0, 100) : noPath;
   const std::string before(in.Rest());
 
   WriteFile(BbsDir() + "FILEAREA.CTL", before);
   std::string cwd;
   if (noSettings) {
-    WriteFile(ListFile(), Settings().substr(0, 100));
+    WriteFile(ListFile(), unusable);
     cwd = platform::GetCurrentDir();
     platform::ChangeDir(BbsDir());
     FUZZ_CHECK(platform::IoResult() == 0);
@@ -226,7 +238,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (noSettings || s.exists) {
     FUZZ_CHECK(after == before);
     FUZZ_CHECK(bbs::AreasRecorded() == 0);
-    FUZZ_CHECK(list == (noSettings ? Settings().substr(0, 100) : Settings()));
+    FUZZ_CHECK(list == (noSettings ? unusable : Settings()));
     if (noSettings) WriteFile(ListFile(), Settings());
     return 0;
   }

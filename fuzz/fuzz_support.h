@@ -1,13 +1,16 @@
 // Shared pieces of the fuzz targets: the invariant check that stops the
-// fuzzer, a cursor over the fuzzer's bytes, and a scratch file name.
+// fuzzer, a cursor over the fuzzer's bytes, and scratch file and directory names.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/io_result.h"
@@ -57,6 +60,30 @@ inline std::string ScratchPath(std::string_view name) {
   if (dir.empty()) dir = "/tmp";
   if (dir.back() != '/') dir += '/';
   return dir + "tolupd-fuzz-" + std::string(name);
+}
+
+// ShortScratchDir(): a directory of the target's own whose name, with its
+// trailing '/', takes at most maxLen characters (kept for the next run, as
+// the other scratch files are). The settings a target writes hold its paths
+// in fields of a fixed capacity, so the directory must not depend on how
+// long TMPDIR is: it is made under the first of TMPDIR, /dev/shm and /tmp
+// that leaves it short enough and takes it.
+inline std::string ShortScratchDir(std::string_view name, size_t maxLen) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> bases;
+  if (const auto tmp = platform::GetEnv("TMPDIR"); tmp && !tmp->empty()) bases.push_back(*tmp);
+  bases.push_back("/dev/shm");
+  bases.push_back("/tmp");
+  for (std::string base : bases) {
+    if (base.back() != '/') base += '/';
+    const std::string dir = base + "tolupd-fuzz-" + std::string(name);
+    if (dir.size() + 1 > maxLen) continue;
+    std::error_code ec;
+    fs::create_directory(dir, ec);
+    if (!ec && fs::is_directory(dir, ec)) return dir + "/";
+  }
+  std::fprintf(stderr, "no temporary directory leaves a name of at most %zu characters\n", maxLen);
+  std::abort();
 }
 
 // WriteFile(): the whole file, through the platform file layer.

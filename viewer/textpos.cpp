@@ -72,8 +72,8 @@ class BackWalk {
   BackWalk(platform::TextFile& f, int32_t cap, int32_t raw) : f_(f), cap_(cap), raw_(raw) {}
 
   // Step(): goes to the byte before the current one; false at the start of
-  // the file (or when the block before cannot be reached, which is taken
-  // as the start too).
+  // the file (or when the block before turns out empty: the file shrank).
+  // A seek or read that fails raises.
   bool Step() {
     if (f_.bufPos > 0) {
       --f_.bufPos;
@@ -107,12 +107,11 @@ class BackWalk {
 
  private:
   int32_t BlockStart() const { return raw_ - f_.bufEnd; }
-  // Load(): reads up to `count` bytes from `from` into the buffer. A seek
-  // that fails leaves the buffer as it was (and clears the result); a
-  // failing read raises. An empty block (the file shrank) counts as failed.
+  // Load(): reads up to `count` bytes from `from` into the buffer. A failing
+  // seek or read raises: a seek that fails is no start of the file. An
+  // empty block (the file shrank) counts as failed.
   bool Load(int32_t from, int32_t count) {
-    platform::FileSeek(f_.handle, from);
-    if (platform::IoResult() != 0) return false;
+    SetRawPos(f_, from);
     const int64_t got = platform::checked::FileRead(f_.handle, f_.buffer.data(), count);
     f_.bufEnd = static_cast<int32_t>(std::clamp<int64_t>(got, 0, count));
     f_.bufPos = 0;

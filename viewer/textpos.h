@@ -58,7 +58,8 @@ bool TextAtEnd(platform::TextFile& f);
 // So a place reached, and a place reached from it, always stands for the
 // line start asked for. Costs one block read per buffer passed and
 // examines each byte once; only the part before the first full block is
-// read from the start of the file.
+// read from the start of the file. A seek or read that fails raises
+// platform::IoFailure.
 void TextBackLines(platform::TextFile& f, uint16_t n, int32_t& moved);
 
 // TextReadLine(): reads the next line without its line end. A line ends at

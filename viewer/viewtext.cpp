@@ -414,7 +414,9 @@ void Viewer::Run(int32_t startPos, std::string_view title) {
           FindText(true);
           break;
         case keys::kAltZ:
-          tui::HandleShellKey(event);
+          // The viewer offers the shell whatever the shell-key setting
+          // says (the other windows ask it).
+          tui::RunShell();
           prevTop_ = 0;
           break;
         case keys::kF1:

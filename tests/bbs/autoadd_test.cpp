@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bbs/bbs_maximus.h"
 #include "bbs/bbs_quickbbs.h"
 #include "bbs/bbsautoadd.h"
 #include "bbs_support.h"
@@ -136,19 +137,21 @@ TEST(AutoAddProcedure, TwoAreasGetTheDefaultNumbersOneAndTwo) {
 }
 
 // A settings block that cannot be read (no FILEAREA.TVN, a short one, one
-// that is no file, a failing read) gives no BBSPath: the adder stops before
-// it touches a BBS file, logging the area list's name as it logs a BBS
-// file it cannot open. A BBS file in the current directory (where an empty
-// BBSPath points) keeps every byte.
+// that is no file, a failing read), or one that is read but holds an empty
+// BBSPath, gives no BBS directory: the adder stops before it touches a BBS
+// file, logging the area list's name as it logs a BBS file it cannot open.
+// The BBS files in the current directory (where an empty BBSPath points)
+// keep every byte, and so does the area list.
 TEST(AutoAddProcedure, SettingsBlockThatCannotBeReadStopsBeforeAnyBbsFile) {
-  enum class Form { Missing, Short, Directory, ReadFails };
+  enum class Form { Missing, Short, Directory, ReadFails, EmptyBBSPath };
   const struct {
     const char* name;
     Form form;
   } cases[] = {{"missing", Form::Missing},
                {"shorter than the block", Form::Short},
                {"a directory", Form::Directory},
-               {"a read that fails", Form::ReadFails}};
+               {"a read that fails", Form::ReadFails},
+               {"a whole block with an empty BBSPath", Form::EmptyBBSPath}};
   const bbstest::fs::path home = bbstest::fs::current_path();
   for (const auto& c : cases) {
     bbstest::BbsDirs dirs(false);
@@ -156,11 +159,16 @@ TEST(AutoAddProcedure, SettingsBlockThatCannotBeReadStopsBeforeAnyBbsFile) {
     if (c.form == Form::Short) bbstest::WriteBytes(dirs.AreaList(), shortFile);
     if (c.form == Form::Directory) bbstest::fs::create_directory(dirs.AreaList());
     if (c.form == Form::ReadFails) bbstest::WriteBytes(dirs.AreaList(), dirs.Header());
+    Bytes emptyPath = dirs.Header();
+    bbstest::PutLen(emptyPath, 62, "");
+    if (c.form == Form::EmptyBBSPath) bbstest::WriteBytes(dirs.AreaList(), emptyPath);
     // The BBS files an empty BBSPath would name.
     const bbstest::fs::path cwd = dirs.Bbs("cwd");
     bbstest::fs::create_directory(cwd);
     const Bytes areas = bbstest::Pattern(234, 3);
     bbstest::WriteBytes(cwd / "FILECFG.DAT", areas);
+    const std::string ctl = "FileArea OLD\n Download C:\\OLD\\\nEnd FileArea\n";
+    bbstest::WriteBytes(cwd / "FILEAREA.CTL", Bytes(ctl.begin(), ctl.end()));
     bbstest::fs::current_path(cwd);
 
     ScriptedAdder scripted;
@@ -181,13 +189,25 @@ TEST(AutoAddProcedure, SettingsBlockThatCannotBeReadStopsBeforeAnyBbsFile) {
     platform::IoResult();
     EXPECT_EQ(bbstest::LogLines(), expected) << c.name;
 
+    platform::TheConsole().ClrScr();
+    if (c.form == Form::ReadFails) platform::InjectFileFailure(2, 100);
+    bbs::TAutoAdder_Maximus maximus;
+    maximus.AutoAddArea(bbstest::DefaultArea(2));
+    platform::InjectFileFailure(0, 0);
+    platform::IoResult();
+    EXPECT_EQ(bbstest::LogLines(), expected) << c.name;
+
     bbstest::fs::current_path(home);
     EXPECT_EQ(bbstest::ReadBytes(cwd / "FILECFG.DAT"), areas) << c.name;
+    EXPECT_EQ(bbstest::ReadBytes(cwd / "FILEAREA.CTL"), Bytes(ctl.begin(), ctl.end())) << c.name;
+    EXPECT_FALSE(bbstest::fs::exists(cwd / "FILEAREA.TMP")) << c.name;
     EXPECT_EQ(bbs::AreasRecorded(), 0) << c.name;
     if (c.form == Form::Short) {
       EXPECT_EQ(bbstest::ReadBytes(dirs.AreaList()), shortFile);
     } else if (c.form == Form::ReadFails) {
       EXPECT_EQ(bbstest::ReadBytes(dirs.AreaList()), dirs.Header());
+    } else if (c.form == Form::EmptyBBSPath) {
+      EXPECT_EQ(bbstest::ReadBytes(dirs.AreaList()), emptyPath);
     } else if (c.form == Form::Missing) {
       EXPECT_FALSE(bbstest::fs::exists(dirs.AreaList()));
     }

@@ -14,6 +14,7 @@
 #include "platform/keys.h"
 #include "platform/runtime.h"
 #include "platform/system.h"
+#include "support/process.h"
 
 namespace {
 
@@ -138,9 +139,7 @@ TEST_F(FullDisk, ProgramEndsWith217) {
   const std::string command = "cd " + work.Path().string() + " && printf 'y\\n\\n\\n' | " +
                               std::string(TOLUPD_BINARY) + " /FORCE " + mountPoint_.string() +
                               "/ > log 2> err";
-  const int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 217);
+  EXPECT_EQ(test_support::Shell(command).Status, 217);
   EXPECT_EQ(Snapshot(mountPoint_), before);
   const Bytes err = ReadBytes(work / "err");
   const std::string report(err.begin(), err.end());

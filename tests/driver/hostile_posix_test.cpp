@@ -129,7 +129,8 @@ struct Ending {
 
 // RunBounded(): runs the program with `args` in `dir`; `setup` runs in the
 // child before the program starts (it arranges standard input and output).
-// The child is killed when it does not end within the limit.
+// The child is killed, with all it started, when it does not end within
+// the limit (and in any case when this returns).
 Ending RunBounded(const fs::path& dir, const std::vector<std::string>& args,
                   const std::function<void()>& setup) {
   // Everything the child needs is made before the fork: it only makes
@@ -140,30 +141,21 @@ Ending RunBounded(const fs::path& dir, const std::vector<std::string>& args,
   argv.push_back(prog.data());
   for (auto& a : copy) argv.push_back(a.data());
   argv.push_back(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
+  test_support::ChildSession child([&] {
     if (::chdir(dir.c_str()) != 0) ::_exit(126);
     setup();
     ::execv(prog.c_str(), argv.data());
     ::_exit(127);
-  }
+  });
   Ending e;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRunLimitMs);
-  int status = 0;
-  for (;;) {
-    const pid_t r = ::waitpid(pid, &status, WNOHANG);
-    if (r == pid) break;
-    if (std::chrono::steady_clock::now() > until) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      e.TimedOut = true;
-      return e;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const std::optional<int> status = child.Wait(kRunLimitMs);
+  if (!status) {
+    e.TimedOut = true;
+    return e;
   }
-  e.Exited = WIFEXITED(status);
-  e.Code = e.Exited ? WEXITSTATUS(status) : -1;
-  e.Signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  e.Exited = WIFEXITED(*status);
+  e.Code = e.Exited ? WEXITSTATUS(*status) : -1;
+  e.Signal = WIFSIGNALED(*status) ? WTERMSIG(*status) : 0;
   return e;
 }
 

@@ -87,8 +87,8 @@ TEST(ProgramSafety, SignalsDuringALargeConversion) {
     ASSERT_EQ(::stat((dir / "nodefile.tvn").c_str(), &before), 0);
     TempDir logs;
     const std::string err = (logs / "err").string();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
+    const std::string prog = TOLUPD_BINARY, config = dir.ConfigDir();
+    test_support::ChildSession run([&] {
       const int fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       ::dup2(fd, 2);
       const int out = ::open("/dev/null", O_WRONLY);
@@ -100,16 +100,16 @@ TEST(ProgramSafety, SignalsDuringALargeConversion) {
       ::dup2(keys[0], 0);
       signal(SIGINT, SIG_DFL);
       signal(SIGQUIT, SIG_DFL);
-      ::execl(TOLUPD_BINARY, TOLUPD_BINARY, "/FORCE", dir.ConfigDir().c_str(), nullptr);
+      ::execl(prog.c_str(), prog.c_str(), "/FORCE", config.c_str(), nullptr);
       ::_exit(99);
-    }
+    });
     // Until the new file is being written.
     for (int i = 0; i < 2000 && !fs::exists(dir / "nodefile.tvn.tolupd-tmp"); ++i) ::usleep(1000);
     ASSERT_TRUE(fs::exists(dir / "nodefile.tvn.tolupd-tmp")) << "the conversion did not start";
-    ::kill(pid, sig);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    EXPECT_EQ(ExitStatus(status), 1000 + sig);
+    ::kill(run.Pid(), sig);
+    const std::optional<int> status = run.Wait(20000);
+    ASSERT_TRUE(status) << "the program did not end after signal " << sig;
+    EXPECT_EQ(ExitStatus(*status), 1000 + sig);
     std::vector<std::string> names;  // (no snapshot: that would read the large file)
     for (const auto& e : fs::directory_iterator(dir.Path()))
       names.push_back(e.path().filename().string());

@@ -12,6 +12,8 @@
 #include <sstream>
 #include <string>
 
+#include "support/process.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -28,10 +30,9 @@ class PipedRun : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  static int Sh(const std::string& cmd) {
-    const int st = std::system(cmd.c_str());
-    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  }
+  // The exit code of a shell command, bounded in time (a command that
+  // does not end fails the test and is killed with all it started).
+  static int Sh(const std::string& cmd) { return test_support::Shell(cmd).Status; }
 
   // Runs the program with `input` on stdin (from a file) and its
   // transcript to a file, inside `timeout` so a hang fails instead of

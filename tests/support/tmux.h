@@ -1,8 +1,8 @@
 // Helpers of the tests that run a real program in a terminal: shell
-// commands with their output, a tmux server of its own with one session in
-// a terminal of a chosen size, bounded waits for what the screen shows, and
-// the terminal modes that stty reports. Header only: every test program
-// that needs it includes it.
+// commands with their output (support/process.h), a tmux server of its own
+// with one session in a terminal of a chosen size, bounded waits for what
+// the screen shows, and the terminal modes that stty reports. Header only:
+// every test program that needs it includes it.
 #pragma once
 
 #include <stdio.h>
@@ -22,33 +22,13 @@
 #include <utility>
 #include <vector>
 
+#include "support/process.h"
+
 namespace tmuxtest {
 
-struct Output {
-  int Status = -1;  // the exit code; -1 when the command did not exit
-  std::string Text;
-};
-
-// Shell(): runs a command through /bin/sh and returns its exit status and
-// standard output.
-inline Output Shell(const std::string& command) {
-  Output out;
-  FILE* p = ::popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.Text.append(buf, n);
-  const int status = ::pclose(p);
-  out.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return out;
-}
-
-// Quote(): s as one single-quoted shell word.
-inline std::string Quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
+using test_support::Output;
+using test_support::Quote;
+using test_support::Shell;
 
 inline bool HaveTmux() {
   return Shell("command -v tmux >/dev/null 2>&1").Status == 0;
@@ -63,7 +43,7 @@ inline std::string ReadText(const std::filesystem::path& p) {
 // WaitForLine(): waits (bounded) until the file exists and ends with a line
 // end (its writer is done), and returns its contents; empty on a timeout.
 inline std::string WaitForLine(const std::filesystem::path& p, int timeoutMs = 10000) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  const auto until = test_support::Until(timeoutMs);
   while (std::chrono::steady_clock::now() < until) {
     const std::string text = ReadText(p);
     if (!text.empty() && text.back() == '\n') return text;
@@ -114,28 +94,62 @@ inline void ExpectCooked(const std::string& stty) {
     EXPECT_TRUE(SttyHas(stty, flag)) << flag << " in\n" << stty;
 }
 
-// TmuxSession: one tmux server of its own (unique -L socket) with one
-// session "main" running a command in a terminal of the given size. The
-// server, and with it the command, is killed at the end.
+// TmuxSession: one tmux server of its own (a private socket, unique to
+// this test program and session) with one session "main" running a command
+// in a terminal of the given size. At the end the server is told to go and
+// then everything is killed that runs in the pane's session (the command,
+// the programs it started, in whatever process group) and the server
+// itself; its socket goes too. What cannot be ended fails the test.
 class TmuxSession {
  public:
   TmuxSession(int width, int height, const std::string& command)
       : socket_("tolupd-tmux-" + std::to_string(::getpid()) + "-" + std::to_string(++counter_)),
         width_(width),
         height_(height) {
-    const Output o = Run("new-session -d -s main -x " + std::to_string(width) + " -y " +
-                         std::to_string(height) + " " + Quote(command) + " 2>&1");
+    const Output o = Run("new-session -d -P -F '#{pid} #{pane_pid} #{socket_path}' -s main -x " +
+                         std::to_string(width) + " -y " + std::to_string(height) + " " +
+                         Quote(command) + " 2>&1");
     started_ = o.Status == 0;
+    std::istringstream ids(o.Text);
+    long server = 0, pane = 0;
+    if (started_ && ids >> server >> pane >> socketPath_) {
+      server_ = static_cast<pid_t>(server);
+      pane_ = static_cast<pid_t>(pane);
+    }
     if (started_) Resize(width, height);
   }
-  ~TmuxSession() { Run("kill-server >/dev/null 2>&1"); }
+  ~TmuxSession() { End(); }
   TmuxSession(const TmuxSession&) = delete;
   TmuxSession& operator=(const TmuxSession&) = delete;
+
+  // End(): the server and everything in the pane's session end now (the
+  // destructor does it); false, with a test failure, when something is
+  // left running.
+  bool End() {
+    if (ended_) return true;
+    ended_ = true;
+    Run("kill-server >/dev/null 2>&1", 10000);
+    const pid_t server = server_, pane = pane_;
+    const std::vector<test_support::ProcessInfo> left =
+        test_support::EndProcesses([server, pane](const test_support::ProcessInfo& p) {
+          return (pane > 0 && p.Session == pane) ||
+                 (server > 0 && p.Pid == server && p.Name.rfind("tmux", 0) == 0);
+        });
+    if (!socketPath_.empty()) ::unlink(socketPath_.c_str());
+    if (!left.empty()) {
+      ADD_FAILURE() << "could not end the tmux session " << socket_ << ": still running "
+                    << test_support::Describe(left);
+      return false;
+    }
+    return true;
+  }
 
   bool Started() const { return started_; }
 
   // Run(): one tmux command on this server.
-  Output Run(const std::string& args) const { return Shell(Base() + " " + args); }
+  Output Run(const std::string& args, int timeoutMs = 20000) const {
+    return Shell(Base() + " " + args, timeoutMs);
+  }
 
   // Resize(): the terminal becomes width x height (the program sees
   // SIGWINCH); Capture() pads to the new size.
@@ -176,7 +190,7 @@ class TmuxSession {
   // WaitFor(): waits (bounded) until some row contains text; returns the
   // screen (and fails the test on a timeout).
   std::vector<std::string> WaitFor(const std::string& text, int timeoutMs = 10000) const {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto until = test_support::Until(timeoutMs);
     std::vector<std::string> rows;
     while (std::chrono::steady_clock::now() < until) {
       rows = Capture();
@@ -190,7 +204,7 @@ class TmuxSession {
 
   // WaitGone(): waits (bounded) until text no longer shows.
   void WaitGone(const std::string& text, int timeoutMs = 10000) const {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto until = test_support::Until(timeoutMs);
     while (std::chrono::steady_clock::now() < until) {
       if (!Shows(text)) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -230,8 +244,11 @@ class TmuxSession {
 
   static inline int counter_ = 0;
   std::string socket_;
+  std::string socketPath_;
+  pid_t server_ = 0, pane_ = 0;  // the server's process, the pane's (its session)
   int width_, height_;
   bool started_ = false;
+  bool ended_ = false;
 };
 
 }  // namespace tmuxtest

@@ -374,6 +374,72 @@ TEST(TextLoadAt, FailingReadRaises) {
   platform::IoResult();
 }
 
+// Every file operation of the positioning operations that fails raises
+// (the seek of TextLoadAt alone excepted, above). The backward walk's seek
+// of the block before the buffered one is no exception: a seek that fails
+// there is not taken as the start of the file. Each row makes its
+// operation fail: the k-th call of that name the operation makes, found in
+// a run without failures.
+TEST(TextPositioning, FailingFileOperationsRaise) {
+  TempDir dir;
+  const std::string path = dir.File("t.txt");
+  WriteFile(path, "line 1\r\nline 2\r\nline 3\r\nline 4\r\n");
+  using Call = void (*)(platform::TextFile&);
+  const struct {
+    const char* name;
+    const char* op;
+    int k;
+    Call call;
+  } cases[] = {
+      {"TextBackLines: the seek to the block before", "FileSeek", 1,
+       [](platform::TextFile& f) {
+         int32_t moved = 0;
+         viewer::TextBackLines(f, 2, moved);
+       }},
+      {"TextBackLines: the read of the block before", "FileRead", 1,
+       [](platform::TextFile& f) {
+         int32_t moved = 0;
+         viewer::TextBackLines(f, 2, moved);
+       }},
+      {"TextBackLines: the seek to the line start reached", "FileSeek", 2,
+       [](platform::TextFile& f) {
+         int32_t moved = 0;
+         viewer::TextBackLines(f, 3, moved);
+       }},
+      {"TextLoadAt: the read", "FileRead", 1,
+       [](platform::TextFile& f) { viewer::TextLoadAt(f, 0); }},
+      {"TextSeekEnd: the size", "FileSize", 1,
+       [](platform::TextFile& f) { viewer::TextSeekEnd(f); }},
+      {"TextSeekEnd: the seek", "FileSeek", 1,
+       [](platform::TextFile& f) { viewer::TextSeekEnd(f); }},
+      {"TextRawPos", "FilePos", 1, [](platform::TextFile& f) { viewer::TextRawPos(f); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int nth = 0;
+    {
+      // An 8-byte buffer holding the last line: the walk back loads the
+      // blocks before it.
+      OpenText t(path, 8);
+      viewer::TextLoadAt(t.f, 24);
+      platform::RecordFileOperations(true);
+      c.call(t.f);
+      const std::vector<platform::FileOperation> ops = platform::RecordedFileOperations();
+      platform::RecordFileOperations(false);
+      for (size_t i = 0, seen = 0; i < ops.size() && nth == 0; ++i)
+        if (ops[i].op == c.op && ++seen == static_cast<size_t>(c.k)) nth = static_cast<int>(i) + 1;
+      EXPECT_EQ(platform::IoResult(), 0);
+    }
+    ASSERT_NE(nth, 0) << "no call " << c.k << " of " << c.op;
+    OpenText t(path, 8);
+    viewer::TextLoadAt(t.f, 24);
+    platform::InjectFileFailure(nth, 156);
+    EXPECT_THROW(c.call(t.f), platform::IoFailure);
+    platform::InjectFileFailure(0, 0);
+    platform::IoResult();
+  }
+}
+
 TEST(TextPosFields, OutOfStepFieldsNeverReachOutsideTheBuffer) {
   TempDir dir;
   WriteFile(dir.File("abc.txt"), kAbc);

@@ -23,6 +23,7 @@
 #include "platform/textfile.h"
 #include "tui/editline_script.h"
 #include "tui/frame.h"
+#include "tui/msgbox.h"
 #include "tui/screen.h"
 #include "tui/settings.h"
 #include "viewer/textpos.h"
@@ -490,12 +491,43 @@ TEST_F(ViewTextTest, KeysThatAreIgnored) {
   EXPECT_EQ(Page(3, 2, 22), Expected(lines, 1, 22));
 }
 
-// Alt-Z leaves for the shell only where the shell key is enabled.
-TEST_F(ViewTextTest, AltZNeedsTheShellKey) {
+// Alt-Z: the viewer runs the shell whatever the shell-key setting says;
+// another window (a message box) runs it only with the setting on. The
+// page is drawn again after the shell.
+TEST_F(ViewTextTest, AltZRunsTheShellInTheViewerWhateverTheSetting) {
   OpenLines(NumberedLines(50));
-  tui::SetShellKeyEnabled(false);
-  View("{AltZ}");
-  EXPECT_EQ(dev_->suspends, 0);
+  const struct {
+    const char* name;
+    bool viewer;
+    bool shellKey;
+    int shells;
+  } cases[] = {
+      {"viewer, setting off, Alt-Z: the shell runs", true, false, 1},
+      {"viewer, setting on, Alt-Z: the shell runs", true, true, 1},
+      {"other window, setting off, Alt-Z: nothing", false, false, 0},
+      {"other window, setting on, Alt-Z: the shell runs", false, true, 1},
+  };
+  ::setenv("COMSPEC", "/bin/true", 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Screen(80, 25);
+    tui::SetShellKeyEnabled(c.shellKey);
+    if (c.viewer) {
+      View("{AltZ}");
+      ASSERT_EQ(dev_->waits.size(), 2u);
+      EXPECT_EQ(Page(1, 2, 22), Expected(NumberedLines(50), 1, 22));
+    } else {
+      tui::MessageBox box;
+      tui::BoxInit(box, tui::MakeCharSet({13, 27}));
+      tui::BoxAddLine(box, "A line");
+      tui::BoxAddButton(box, "Ok");
+      keyscript::Push(*dev_, "{AltZ}{Enter}");
+      EXPECT_EQ(tui::BoxRun(box), 'O');
+      tui::BoxDone(box);
+    }
+    EXPECT_EQ(dev_->suspends, c.shells);
+  }
+  ::unsetenv("COMSPEC");
 }
 
 TEST_F(ViewTextTest, ExtendedEscLeaves) {
