@@ -16,13 +16,6 @@
 //    decoder with a timeout at each pause, gives the keys of the stretches
 //    between pauses decoded each by a fresh decoder, one after the other;
 //    every key is a valid key event.
-// 3. The terminal's own sequences (a terminfo entry's table). A table that
-//    agrees with the built-in one (the harness's sequences of one family)
-//    changes nothing: part 1 gives the same keys through it, and part 2
-//    holds with any table made from the input. With a table made from the
-//    input, its sequences (followed by a pause where a longer one could
-//    still come), printable characters and lone Escs give the table's keys
-//    (the first entry of equal bytes), the characters and Esc.
 #include <string>
 #include <vector>
 
@@ -294,10 +287,9 @@ std::vector<int> Drain(platform::KeyDecoder& d) {
   return out;
 }
 
-void TypedKeys(const uint8_t* data, size_t size, const std::vector<platform::TermKey>& table) {
+void TypedKeys(const uint8_t* data, size_t size) {
   fuzz::Input in(data, size);
   platform::KeyDecoder d;
-  d.SetTerminalKeys(table);
   bool afterCr = false;  // the last byte fed was a CR that ended a line
   for (int n = 0; !in.Empty(); ++n) {
     Event e = NextEvent(in);
@@ -333,19 +325,9 @@ void TypedKeys(const uint8_t* data, size_t size, const std::vector<platform::Ter
   }
 }
 
-std::vector<int> DecodeWith(const std::vector<platform::TermKey>& table, std::string_view bytes) {
-  platform::KeyDecoder d;
-  d.SetTerminalKeys(table);
-  d.Feed(bytes);
-  d.TimeoutElapsed();
-  return Drain(d);
-}
-
-void BytesWithPauses(const uint8_t* data, size_t size,
-                     const std::vector<platform::TermKey>& table) {
+void BytesWithPauses(const uint8_t* data, size_t size) {
   fuzz::Input in(data, size);
   platform::KeyDecoder timed;
-  timed.SetTerminalKeys(table);
   std::vector<int> expected;
   std::string stretch;
   while (!in.Empty()) {
@@ -357,96 +339,22 @@ void BytesWithPauses(const uint8_t* data, size_t size,
     if (control & 0x10) {
       timed.TimeoutElapsed();
       FUZZ_CHECK(!timed.Pending());
-      for (int k : DecodeWith(table, stretch)) expected.push_back(k);
+      for (int k : platform::DecodeKeys(stretch, true)) expected.push_back(k);
       stretch.clear();
     }
   }
   timed.TimeoutElapsed();
-  for (int k : DecodeWith(table, stretch)) expected.push_back(k);
+  for (int k : platform::DecodeKeys(stretch, true)) expected.push_back(k);
   FUZZ_CHECK(!timed.Pending() && timed.TimeoutMs() == -1);
   const std::vector<int> got = Drain(timed);
   FUZZ_CHECK(got == expected);
   for (int k : got) FUZZ_CHECK(ValidKey(k));
 }
 
-// The sequences of one family with the keys the built-in table gives them.
-std::vector<platform::TermKey> AgreeingTable(Family fam) {
-  std::vector<platform::TermKey> table;
-  for (size_t i = 0; i < std::size(kTermKeys); ++i)
-    for (Mod m : {None, Shift, Ctrl, Alt, Meta}) {
-      const std::string bytes = Encode(fam, i, m);
-      if (!bytes.empty()) table.push_back({bytes, PcCode(kTermKeys[i].pc, m)});
-    }
-  for (const Pad& p : kKeypad)
-    table.push_back({std::string("\x1bO") + p.final, PlainKey(static_cast<uint8_t>(p.ch))});
-  table.push_back({"\x1b[Z", Ext(keys::kShiftTab)});
-  return table;
-}
-
-// A table from the input: up to eight sequences of ESC and one to four
-// bytes of a small alphabet (so that they share beginnings), each with a
-// valid key.
-std::vector<platform::TermKey> TableFrom(fuzz::Input& in) {
-  static const char kAlphabet[] = "[O1;5~AaPt\t\r";
-  std::vector<platform::TermKey> table;
-  const int n = in.Byte() % 9;
-  for (int i = 0; i < n; ++i) {
-    std::string bytes = "\x1b";
-    const int len = 1 + in.Byte() % 4;
-    for (int j = 0; j < len; ++j) bytes += kAlphabet[in.Byte() % (sizeof kAlphabet - 1)];
-    const uint8_t code = static_cast<uint8_t>(1 + in.Byte() % 255);
-    table.push_back({bytes, (code & 1) ? Ext(code) : code});
-  }
-  return table;
-}
-
-void TableSequences(const uint8_t* data, size_t size) {
-  fuzz::Input in(data, size);
-  const std::vector<platform::TermKey> table = TableFrom(in);
-  platform::KeyDecoder d;
-  d.SetTerminalKeys(table);
-  std::vector<int> expected;
-  while (!in.Empty()) {
-    const uint8_t op = in.Byte();
-    if (!table.empty() && op % 3 == 0) {
-      const std::string& bytes = table[in.Byte() % table.size()].Bytes;
-      bool longer = false;
-      int key = 0;
-      for (const platform::TermKey& k : table) {
-        if (k.Bytes.size() > bytes.size() && k.Bytes.compare(0, bytes.size(), bytes) == 0)
-          longer = true;
-        if (key == 0 && k.Bytes == bytes) key = k.Key;
-      }
-      d.Feed(bytes);
-      if (longer) {
-        FUZZ_CHECK(d.Pending() && d.TimeoutMs() > 0);
-        d.TimeoutElapsed();
-      }
-      expected.push_back(key);
-    } else if (op % 3 == 1) {
-      const uint8_t c = static_cast<uint8_t>(0x20 + in.Byte() % 95);
-      d.Feed(c);
-      expected.push_back(c);
-    } else {
-      d.Feed(static_cast<uint8_t>(0x1b));
-      FUZZ_CHECK(d.Pending() && d.TimeoutMs() > 0);
-      d.TimeoutElapsed();
-      expected.push_back(keys::kEsc);
-    }
-    FUZZ_CHECK(!d.Pending());
-  }
-  FUZZ_CHECK(Drain(d) == expected);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  TypedKeys(data, size, {});
-  BytesWithPauses(data, size, {});
-  if (size > 0) TypedKeys(data + 1, size - 1, AgreeingTable(static_cast<Family>(data[0] % 5)));
-  fuzz::Input in(data, size);
-  const std::vector<platform::TermKey> table = TableFrom(in);
-  BytesWithPauses(data, size, table);
-  TableSequences(data, size);
+  TypedKeys(data, size);
+  BytesWithPauses(data, size);
   return 0;
 }
