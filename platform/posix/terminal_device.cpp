@@ -27,6 +27,7 @@ TerminalDevice::TerminalDevice(const TerminalConfig& config)
     : config_(config), renderer_(config.dialect), reader_(config.inFd) {
   config_.width = std::clamp(config_.width, 1, 255);
   config_.height = std::clamp(config_.height, 1, 255);
+  reader_.SetTerminalKeys(config_.termKeys);
   if (config_.rawInput) {
     modes_.termFd = config_.inFd;
     modes_.saved = config_.saved;

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/posix/terminal_input.h"
@@ -32,6 +33,9 @@ struct TerminalConfig {
   int width = 80, height = 25;
   CursorDialect dialect = CursorDialect::Decscusr;
   bool guard = false;  // install the process's signal guard
+  // The input terminal's own key sequences (its terminfo entry); empty:
+  // the decoder's built-in table alone.
+  std::vector<TermKey> termKeys;
 };
 
 class TerminalDevice : public ConsoleDevice {
