@@ -71,6 +71,13 @@ CursorDialect DialectFromTerm() {
 
 }  // namespace
 
+std::optional<ScreenSize> DrawnScreenSize() {
+  if (!IsOpen(STDOUT_FILENO) || !::isatty(STDOUT_FILENO) || IsDumbTerminal()) return std::nullopt;
+  ScreenSize size;
+  TerminalSize(STDOUT_FILENO, size.Width, size.Height);
+  return size;
+}
+
 void StartConsole() {
   const bool inOpen = IsOpen(STDIN_FILENO);
   const bool outOpen = IsOpen(STDOUT_FILENO);

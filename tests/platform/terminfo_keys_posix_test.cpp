@@ -28,14 +28,30 @@ using platform::TermKey;
 // 4 Shift+Alt, 5 Ctrl, 6 Ctrl+Shift, 7 Ctrl+Alt; Ctrl counts before Alt).
 int ExpectedKey(const std::string& cap) {
   static const std::map<std::string, int> kPlain = {
-      {"kcuu1", Ext(keys::kUp)},     {"kcud1", Ext(keys::kDown)}, {"kcub1", Ext(keys::kLeft)},
-      {"kcuf1", Ext(keys::kRight)},  {"khome", Ext(keys::kHome)}, {"kend", Ext(keys::kEnd)},
-      {"kich1", Ext(keys::kIns)},    {"kdch1", Ext(keys::kDel)},  {"kpp", Ext(keys::kPgUp)},
-      {"knp", Ext(keys::kPgDn)},     {"kcbt", Ext(keys::kShiftTab)}, {"kent", keys::kEnter},
-      {"kf1", Ext(keys::kF1)},       {"kf2", Ext(keys::kF2)},     {"kf3", Ext(keys::kF3)},
-      {"kf4", Ext(keys::kF4)},       {"kf5", Ext(keys::kF5)},     {"kf6", Ext(keys::kF6)},
-      {"kf7", Ext(keys::kF7)},       {"kf8", Ext(keys::kF8)},     {"kf9", Ext(keys::kF9)},
-      {"kf10", Ext(keys::kF10)},     {"kf11", Ext(133)},          {"kf12", Ext(134)},
+      {"kcuu1", Ext(keys::kUp)},
+      {"kcud1", Ext(keys::kDown)},
+      {"kcub1", Ext(keys::kLeft)},
+      {"kcuf1", Ext(keys::kRight)},
+      {"khome", Ext(keys::kHome)},
+      {"kend", Ext(keys::kEnd)},
+      {"kich1", Ext(keys::kIns)},
+      {"kdch1", Ext(keys::kDel)},
+      {"kpp", Ext(keys::kPgUp)},
+      {"knp", Ext(keys::kPgDn)},
+      {"kcbt", Ext(keys::kShiftTab)},
+      {"kent", keys::kEnter},
+      {"kf1", Ext(keys::kF1)},
+      {"kf2", Ext(keys::kF2)},
+      {"kf3", Ext(keys::kF3)},
+      {"kf4", Ext(keys::kF4)},
+      {"kf5", Ext(keys::kF5)},
+      {"kf6", Ext(keys::kF6)},
+      {"kf7", Ext(keys::kF7)},
+      {"kf8", Ext(keys::kF8)},
+      {"kf9", Ext(keys::kF9)},
+      {"kf10", Ext(keys::kF10)},
+      {"kf11", Ext(133)},
+      {"kf12", Ext(134)},
   };
   if (auto it = kPlain.find(cap); it != kPlain.end()) return it->second;
   static const std::map<std::string, PcKey> kStems = {
@@ -92,13 +108,28 @@ std::vector<std::string> BaseEntries() {
 }
 
 // Common terminals of the extra set.
-const std::vector<std::string> kCommonExtra = {
-    "alacritty",      "gnome",           "gnome-256color", "iterm2",
-    "kitty",          "konsole",         "konsole-256color", "linux-16color",
-    "mintty",         "mlterm",          "ms-terminal",    "putty",
-    "putty-256color", "st-256color",     "terminator",     "vt320",
-    "vt420",          "vte",             "vte-256color",   "xterm-direct",
-    "xterm-new",      "screen.xterm-256color"};
+const std::vector<std::string> kCommonExtra = {"alacritty",
+                                               "gnome",
+                                               "gnome-256color",
+                                               "iterm2",
+                                               "kitty",
+                                               "konsole",
+                                               "konsole-256color",
+                                               "linux-16color",
+                                               "mintty",
+                                               "mlterm",
+                                               "ms-terminal",
+                                               "putty",
+                                               "putty-256color",
+                                               "st-256color",
+                                               "terminator",
+                                               "vt320",
+                                               "vt420",
+                                               "vte",
+                                               "vte-256color",
+                                               "xterm-direct",
+                                               "xterm-new",
+                                               "screen.xterm-256color"};
 
 // Every key capability of the entry that begins with ESC gives its key (or,
 // where two capabilities of the entry share the sequence, one of theirs).
@@ -159,7 +190,11 @@ TEST(TerminfoKeys, EntryBeforeBuiltInTable) {
       {"linux Shift-Tab", linux, "\x1b\t", {Ext(keys::kShiftTab)}},
       {"no entry ESC Tab", none, "\x1b\t", {Ext(165)}},
       {"linux F1", linux, "\x1b[[A", {Ext(keys::kF1)}},
-      {"linux Alt-a", linux, "\x1b" "a", {Ext(30)}},
+      {"linux Alt-a",
+       linux,
+       "\x1b"
+       "a",
+       {Ext(30)}},
       {"linux Esc", linux, "\x1b", {keys::kEsc}},
       {"linux Esc Esc", linux, "\x1b\x1b", {keys::kEsc, keys::kEsc}},
       {"linux Esc then Up", linux, "\x1b\x1b[A", {keys::kEsc, Ext(keys::kUp)}},
