@@ -48,8 +48,8 @@ const Parts& TheParts() {
     for (std::string_view t : ConversionStatusTexts()) texts.emplace_back(t);
     for (const auto& item : p.Menu->Items) texts.push_back(item->HelpLine);
     for (const std::string& t : texts)
-      p.LongestStatus =
-          std::max(p.LongestStatus, t.size() - static_cast<size_t>(std::count(t.begin(), t.end(), '~')));
+      p.LongestStatus = std::max(
+          p.LongestStatus, t.size() - static_cast<size_t>(std::count(t.begin(), t.end(), '~')));
     return p;
   }();
   return parts;
