@@ -27,8 +27,8 @@ using platform::CellChar;
 TEST(ScreenNeed, CommonSizesAreAcceptedAndTheNeedIsMinimal) {
   const platform::ScreenSize need = driver::RequiredScreen();
   // 80 x 24, the default of most terminal emulators, and larger ones.
-  for (const auto& [w, h] : std::vector<std::pair<int, int>>{{80, 24}, {80, 25}, {120, 30},
-                                                             {255, 255}, {need.Width, need.Height}})
+  for (const auto& [w, h] : std::vector<std::pair<int, int>>{
+           {80, 24}, {80, 25}, {120, 30}, {255, 255}, {need.Width, need.Height}})
     EXPECT_TRUE(driver::ScreenShowsAll(w, h)) << w << "x" << h;
   EXPECT_LE(need.Width, 80);
   EXPECT_LE(need.Height, 24);

@@ -95,7 +95,8 @@ TEST(SmallTerminal, ShrunkDuringTheMenuHoldsKeysUntilItGrowsBack) {
   tmux.Keys("Down Enter");
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   s = tmux.Capture();
-  EXPECT_EQ(s[0].substr(0, 46), "the terminal is 60x12; it needs at least 80x24") << TmuxSession::Join(s);
+  EXPECT_EQ(s[0].substr(0, 46), "the terminal is 60x12; it needs at least 80x24")
+      << TmuxSession::Join(s);
   for (size_t r = 1; r < s.size(); ++r) EXPECT_EQ(s[r], std::string(60, ' ')) << "row " << r + 1;
   EXPECT_FALSE(fs::exists(cfg / "hatch.bak"));
 
