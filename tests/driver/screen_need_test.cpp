@@ -53,7 +53,9 @@ void ExpectWholeFrame(const std::vector<platform::Cell>& cells, int width, int x
   EXPECT_EQ(CellChar(at(x1, y2)), bc.BottomLeft) << what;
   EXPECT_EQ(CellChar(at(x2, y2)), bc.BottomRight) << what;
   EXPECT_EQ(CellAttr(at(x2 + 1, y2)), tui::kShadowAttr) << what << ": right shadow";
-  if (y2 <= height - 3) EXPECT_EQ(CellAttr(at(x2, y2 + 1)), tui::kShadowAttr) << what;
+  if (y2 <= height - 3) {
+    EXPECT_EQ(CellAttr(at(x2, y2 + 1)), tui::kShadowAttr) << what << ": bottom shadow";
+  }
 }
 
 // At the size found, the header, the bottom rows, the menu and every box
