@@ -115,19 +115,28 @@ void RecordReport(const ReportBox& report, const FileConversion& conversion) {
   RecordLeft(conversion, what);
 }
 
+constexpr std::array<const ReportBox*, 6> kReportBoxes = {&kNotFoundBox,       &kAlreadyUpdatedBox,
+                                                          &kCorruptBox,        &kShareViolationBox,
+                                                          &kTooManyBackupsBox, &kCompletionBox};
+
+// BuildReport(): the box of a report with its path line.
+void BuildReport(tui::MessageBox& box, const ReportBox& report, std::string_view path) {
+  tui::CharSet keys = tui::MakeCharSet({keys::kEnter, keys::kEsc});
+  if (report.ClosesOnC) keys.set('C');
+  tui::BoxInit(box, keys);
+  for (int i = 0; i < report.LineCount; ++i)
+    tui::BoxAddLine(box, i == report.PathAt ? path : report.Lines[i]);
+  tui::BoxAddButton(box, report.Button);
+}
+
 // ShowReport(): runs one report box; its answer is not used. The record of
 // the run has the file's line before the box waits.
 void ShowReport(const ReportBox& report, const FileConversion& conversion) {
   RecordReport(report, conversion);
   tui::MessageBox box;
-  tui::CharSet keys = tui::MakeCharSet({keys::kEnter, keys::kEsc});
-  if (report.ClosesOnC) keys.set('C');
-  tui::BoxInit(box, keys);
   const std::string path =
       platform::NameForDisplay(State().ConfigDir + std::string(conversion.ShownName));
-  for (int i = 0; i < report.LineCount; ++i)
-    tui::BoxAddLine(box, i == report.PathAt ? std::string_view(path) : report.Lines[i]);
-  tui::BoxAddButton(box, report.Button);
+  BuildReport(box, report, path);
   tui::BoxRun(box);
   tui::BoxDone(box);
 }
@@ -663,6 +672,18 @@ void ConvertGroups() {
 }
 void ConvertNodes() {
   ConvertFile(kNodesConversion);
+}
+
+std::vector<tui::MessageBox> ReportBoxes(std::string_view path) {
+  std::vector<tui::MessageBox> boxes(kReportBoxes.size());
+  for (size_t i = 0; i < kReportBoxes.size(); ++i) BuildReport(boxes[i], *kReportBoxes[i], path);
+  return boxes;
+}
+
+std::vector<std::string_view> ConversionStatusTexts() {
+  std::vector<std::string_view> texts = {kWaitingText};
+  for (const FileConversion* c : kConversions) texts.push_back(c->StatusText);
+  return texts;
 }
 
 }  // namespace driver

@@ -7,8 +7,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "formats/catalog.h"
+#include "tui/msgbox.h"
 
 namespace driver {
 
@@ -53,6 +55,12 @@ std::span<const FileConversion* const> BatchOrder();
 // again, so the run ends as an unhandled failure with the directory as it
 // was before this file.
 void ConvertFile(const FileConversion& conversion);
+
+// ReportBoxes(): every box ConvertFile can show, built as it shows them
+// with `path` as the file's path line (not run); ConversionStatusTexts():
+// every text it puts on the status line. For the screen size check.
+std::vector<tui::MessageBox> ReportBoxes(std::string_view path);
+std::vector<std::string_view> ConversionStatusTexts();
 
 // The five conversion entries, each ConvertFile with its descriptor.
 void ConvertMagicFiles();

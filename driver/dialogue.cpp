@@ -31,11 +31,10 @@ constexpr std::array<MenuEntry, 5> kMenuEntries = {{
     {"Convert Node entries", "Node Manager", ConvertNodes},
 }};
 
-// AskWelcome(): true when the operator answers yes (Y or Enter on "Yes").
-bool AskWelcome() {
-  tui::MessageBox box;
+// BuildWelcome(): the welcome question of interactive or batch mode.
+void BuildWelcome(tui::MessageBox& box, bool batch) {
   tui::BoxInit(box, tui::MakeCharSet({keys::kEnter, keys::kEsc, 'N', 'Y'}));
-  if (!State().BatchMode) {
+  if (!batch) {
     tui::BoxAddLine(box, "Welcome to the TOLVEN update utility");
     tui::BoxAddLine(box, "");
   }
@@ -44,13 +43,19 @@ bool AskWelcome() {
                   "configuration files to version " + std::string(kUpgradeVersion) + " format ?");
   tui::BoxAddButton(box, "Yes");
   tui::BoxAddButton(box, "No");
+}
+
+// AskWelcome(): true when the operator answers yes (Y or Enter on "Yes").
+bool AskWelcome() {
+  tui::MessageBox box;
+  BuildWelcome(box, State().BatchMode);
   const uint8_t answer = tui::BoxRun(box);
   tui::BoxDone(box);
   return answer == 'Y' || answer == keys::kEnter;
 }
 
-// RunMenu(): the conversion menu, until it is left with Esc.
-void RunMenu() {
+// BuildMenu(): the conversion menu, centred.
+std::unique_ptr<tui::TMenu> BuildMenu() {
   auto menu = std::make_unique<tui::TMenu>();
   menu->Init(31, 11, 53, 19, "Convert -> " + std::string(kUpgradeVersion));
   uint8_t dy = 2;
@@ -60,6 +65,12 @@ void RunMenu() {
     menu->AddItem(2, dy++, entry.Text, help, 0);
   }
   menu->CentreMenu();
+  return menu;
+}
+
+// RunMenu(): the conversion menu, until it is left with Esc.
+void RunMenu() {
+  auto menu = BuildMenu();
   menu->Open();
   uint8_t selection = 1;
   menu->Run(selection);
@@ -72,9 +83,8 @@ void RunMenu() {
   menu->Done();
 }
 
-// ShowClosingInstructions(): the tools to run after a conversion.
-void ShowClosingInstructions() {
-  tui::MessageBox box;
+// BuildClosingInstructions(): the tools to run after a conversion.
+void BuildClosingInstructions(tui::MessageBox& box) {
   tui::BoxInit(box, tui::MakeCharSet({keys::kEnter, keys::kEsc}));
   box.Alignment = 1;
   tui::BoxAddLine(box, "Please finish the updating procedure with the following steps");
@@ -82,11 +92,29 @@ void ShowClosingInstructions() {
   tui::BoxAddLine(box, "  Run TOLMK");
   tui::BoxAddLine(box, "  Run TOLCFG Index");
   tui::BoxAddButton(box, "Ok");
+}
+
+// ShowClosingInstructions(): the tools to run after a conversion.
+void ShowClosingInstructions() {
+  tui::MessageBox box;
+  BuildClosingInstructions(box);
   tui::BoxRun(box);
   tui::BoxDone(box);
 }
 
 }  // namespace
+
+std::unique_ptr<tui::TMenu> ConversionMenu() {
+  return BuildMenu();
+}
+
+std::vector<tui::MessageBox> DialogueBoxes() {
+  std::vector<tui::MessageBox> boxes(3);
+  BuildWelcome(boxes[0], false);
+  BuildWelcome(boxes[1], true);
+  BuildClosingInstructions(boxes[2]);
+  return boxes;
+}
 
 void RunUpgradeDialogue() {
   if (!AskWelcome()) return;

@@ -1,9 +1,11 @@
 #include "driver/mainseq.h"
 
+#include <algorithm>
 #include <array>
 
 #include "diag/log.h"
 #include "driver/dialogue.h"
+#include "driver/screen_need.h"
 #include "driver/state.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -97,6 +99,12 @@ bool HasSetupFile(const std::string& dir) {
   return false;
 }
 
+// The header's frame rows on top and the rule and status line at the
+// bottom; the texts start in this column of the frame.
+constexpr int kHeaderRows = 4;
+constexpr int kBottomRows = 2;
+constexpr int kHeaderTextColumn = 3;
+
 // Writes the header rows and the bottom rows in absolute screen positions.
 void DrawHeaderRows(uint8_t frameAttr, uint8_t lineAttr) {
   const platform::Console& con = platform::TheConsole();
@@ -107,10 +115,10 @@ void DrawHeaderRows(uint8_t frameAttr, uint8_t lineAttr) {
   const std::string blanks = platform::Replicate(' ', w - 2);
   const auto c = [](uint8_t b) { return std::string(1, static_cast<char>(b)); };
   tui::PutText(1, 1, frameAttr, 0, c(0xD5) + rule + c(0xB8));
-  tui::PutText(1, 2, frameAttr, 0, c(kVertical) + blanks + c(kVertical));
-  tui::PutText(1, 3, frameAttr, 0, c(kVertical) + blanks + c(kVertical));
-  tui::PutText(1, 4, frameAttr, 0, c(0xD4) + rule + c(0xBE));
-  tui::PutText(1, static_cast<uint8_t>(h - 1), lineAttr, 0,
+  for (int row = 2; row < kHeaderRows; ++row)
+    tui::PutText(1, static_cast<uint8_t>(row), frameAttr, 0, c(kVertical) + blanks + c(kVertical));
+  tui::PutText(1, kHeaderRows, frameAttr, 0, c(0xD4) + rule + c(0xBE));
+  tui::PutText(1, static_cast<uint8_t>(h - kBottomRows + 1), lineAttr, 0,
                platform::Replicate(kDoubleHorizontal, w));
   tui::PutText(1, static_cast<uint8_t>(h), lineAttr, width, "");
 }
@@ -172,8 +180,23 @@ void DrawScreenHeader() {
   const tui::ScopedCentring onTheScreen(tui::ScopedCentring::kBoth);
   const bool color = tui::Layout().IsColor;
   DrawHeaderRows(color ? 0x71 : 0x70, color ? 0x01 : 0x07);
-  tui::PutText(3, 2, 0x70, 0, std::string(kHeaderLine1) + std::string(kUpgradeVersion));
-  tui::PutText(3, 3, 0x70, 0, kHeaderLine2);
+  tui::PutText(kHeaderTextColumn, 2, 0x70, 0,
+               std::string(kHeaderLine1) + std::string(kUpgradeVersion));
+  tui::PutText(kHeaderTextColumn, 3, 0x70, 0, kHeaderLine2);
+}
+
+int ScreenHeaderRows() {
+  return kHeaderRows;
+}
+
+int ScreenBottomRows() {
+  return kBottomRows;
+}
+
+platform::ScreenSize ScreenHeaderNeed() {
+  // The longer text, from its column to the frame's right edge after it.
+  const size_t text = std::max(kHeaderLine1.size() + kUpgradeVersion.size(), kHeaderLine2.size());
+  return {static_cast<int>(text) + kHeaderTextColumn, kHeaderRows + kBottomRows};
 }
 
 void SetColourScheme() {
@@ -216,6 +239,20 @@ int MainSequence(std::span<const std::string> params, const MainOptions& options
                           " is longer than " + std::to_string(kConfigDirCapacity) +
                           " characters; nothing was done\n");
     return kConfigDirTooLong;
+  }
+
+  // A screen too small to show the dialogue whole is refused before
+  // anything is touched; output that is not drawn has no size to check.
+  if (options.OwnConsole) {
+    if (const auto size = platform::DrawnScreenSize()) {
+      const platform::ScreenSize need = RequiredScreen();
+      if (size->Width < need.Width || size->Height < need.Height) {
+        const auto x = [](int a, int b) { return std::to_string(a) + "x" + std::to_string(b); };
+        platform::WriteStdErr("tolupd: the terminal is " + x(size->Width, size->Height) +
+                              "; it needs at least " + x(need.Width, need.Height) + "\n");
+        return kTerminalTooSmall;
+      }
+    }
   }
 
   if (options.OwnConsole) platform::StartConsole();

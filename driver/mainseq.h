@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/system.h"
+
 namespace driver {
 
 // SetupDir holds at most this many characters.
@@ -42,6 +44,12 @@ std::optional<std::string> BatchConfigDir(std::span<const std::string> params);
 // positions: the four header rows across the whole width, the double line
 // on row H - 1 and the blank row H.
 void DrawScreenHeader();
+
+// The screen header's rows on top, the rule and status line below, and the
+// columns the header's texts need inside its frame.
+int ScreenHeaderRows();
+int ScreenBottomRows();
+platform::ScreenSize ScreenHeaderNeed();
 
 // SetColourScheme(): the colours of the dialogs, colour or monochrome.
 void SetColourScheme();

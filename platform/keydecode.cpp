@@ -1,6 +1,8 @@
 #include "platform/keydecode.h"
 
 #include <array>
+#include <string>
+#include <utility>
 
 #include "platform/cp437.h"
 #include "platform/keys.h"
@@ -217,6 +219,41 @@ bool ParseParams(const std::string& s, std::array<unsigned, 4>& p, size_t& count
 
 }  // namespace
 
+const std::vector<KeyCapability>& KeyCapabilities() {
+  static const std::vector<KeyCapability> caps = [] {
+    std::vector<KeyCapability> out;
+    struct Plain {
+      const char* name;
+      KeyInfo key;
+    };
+    const Plain plain[] = {
+        {"kcuu1", kUp},   {"kcud1", kDown}, {"kcub1", kLeft},   {"kcuf1", kRight},
+        {"khome", kHome}, {"kend", kEnd},   {"kich1", kIns},    {"kdch1", kDel},
+        {"kpp", kPgUp},   {"knp", kPgDn},   {"kcbt", kBackTab}, {"kent", Char('\r')},
+    };
+    for (const Plain& p : plain) out.push_back({p.name, p.key.plain});
+    for (int n = 1; n <= 12; ++n) out.push_back({"kf" + std::to_string(n), Fn(n).plain});
+    // The shifted forms of the standard set, then the xterm family's
+    // extended names: the key's stem and the modifier parameter (2 Shift,
+    // 3 Alt, 4 Shift+Alt, 5 Ctrl, 6 Ctrl+Shift, 7 Ctrl+Alt).
+    const Plain shifted[] = {{"kLFT", kLeft}, {"kRIT", kRight}, {"kHOM", kHome}, {"kEND", kEnd},
+                             {"kIC", kIns},   {"kDC", kDel},    {"kPRV", kPgUp}, {"kNXT", kPgDn},
+                             {"kUP", kUp},    {"kDN", kDown}};
+    for (const Plain& p : shifted) out.push_back({p.name, PickKey(p.key, kShift)});
+    for (int mod = 3; mod <= 7; ++mod)
+      for (const Plain& p : shifted)
+        out.push_back(
+            {p.name + std::to_string(mod), PickKey(p.key, static_cast<uint8_t>(mod - 1))});
+    return out;
+  }();
+  return caps;
+}
+
+void KeyDecoder::SetTerminalKeys(std::vector<TermKey> table) {
+  table_ = std::move(table);
+  held_.clear();
+}
+
 uint8_t AltScan(uint8_t ch) {
   return ch < 128 ? kAltTable[ch] : 0;
 }
@@ -240,6 +277,7 @@ int KeyDecoder::NextKey() {
 }
 
 void KeyDecoder::Reset() {
+  held_.clear();
   state_ = State::Ground;
   params_.clear();
   keys_.clear();
@@ -247,6 +285,9 @@ void KeyDecoder::Reset() {
 }
 
 int KeyDecoder::TimeoutMs() const {
+  // Held bytes of a terminal sequence wait as the built-in forms do: a
+  // short wait after "ESC" or "ESC x", the longer one inside a sequence.
+  if (!held_.empty()) return held_.size() <= 2 ? kEscTimeoutMs : kSequenceTimeoutMs;
   switch (state_) {
     case State::Ground:
       return -1;
@@ -262,6 +303,7 @@ int KeyDecoder::TimeoutMs() const {
 }
 
 void KeyDecoder::TimeoutElapsed() {
+  while (!held_.empty()) SettleHeld();
   if (state_ == State::Esc)
     Emit(keys::kEsc);
   else if (state_ == State::EscCr)
@@ -280,7 +322,9 @@ void KeyDecoder::Feed(std::string_view bytes) {
 }
 
 void KeyDecoder::Ground(uint8_t b) {
-  if (b == 0x1B) {
+  if (b == 0x1B && !table_.empty()) {
+    held_.assign(1, '\x1b');  // perhaps one of the terminal's sequences
+  } else if (b == 0x1B) {
     state_ = State::Esc;
   } else if (b == 0x7F || b == 0x08) {
     Emit(keys::kBackspace);
@@ -300,6 +344,40 @@ void KeyDecoder::Ground(uint8_t b) {
 }
 
 void KeyDecoder::Feed(uint8_t b) {
+  if (!held_.empty())
+    FeedTable(b);
+  else
+    FeedBuiltIn(b);
+}
+
+void KeyDecoder::FeedTable(uint8_t b) {
+  held_ += static_cast<char>(b);
+  for (const TermKey& k : table_)
+    if (k.Bytes.size() > held_.size() && k.Bytes.compare(0, held_.size(), held_) == 0)
+      return;  // a longer sequence may still come: wait
+  SettleHeld();
+}
+
+void KeyDecoder::SettleHeld() {
+  const std::string held = std::move(held_);
+  held_.clear();
+  const TermKey* best = nullptr;
+  for (const TermKey& k : table_) {
+    const bool prefix =
+        k.Bytes.size() <= held.size() && held.compare(0, k.Bytes.size(), k.Bytes) == 0;
+    if (prefix && (best == nullptr || k.Bytes.size() > best->Bytes.size())) best = &k;
+  }
+  size_t used = 1;
+  if (best != nullptr) {
+    Emit(best->Key);
+    used = best->Bytes.size();
+  } else {
+    state_ = State::Esc;  // the held bytes always begin with ESC
+  }
+  for (size_t i = used; i < held.size(); ++i) Feed(static_cast<uint8_t>(held[i]));
+}
+
+void KeyDecoder::FeedBuiltIn(uint8_t b) {
   // The LF of a CR LF pair ends the same line as the CR.
   const bool lineEndGoesOn = crEnded_ && b == '\n';
   crEnded_ = false;
@@ -315,6 +393,8 @@ void KeyDecoder::Feed(uint8_t b) {
         overlong_ = false;
       } else if (b == 0x1B) {
         Emit(keys::kEsc);  // the first ESC was the key; the second starts anew
+        state_ = State::Ground;
+        Ground(b);
       } else if (b == '\r') {
         state_ = State::EscCr;  // Alt-Enter, or Esc before a CR LF line end
       } else if (AltScan(b) != 0) {
@@ -353,8 +433,9 @@ void KeyDecoder::Feed(uint8_t b) {
         Resolve(intro, b);
         params_.clear();
       } else if (b == 0x1B) {
-        state_ = State::Esc;  // the unfinished sequence is dropped
+        state_ = State::Ground;  // the unfinished sequence is dropped
         params_.clear();
+        Ground(b);
       } else {
         state_ = State::Ground;  // a control byte cuts the sequence off
         params_.clear();

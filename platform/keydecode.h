@@ -18,6 +18,10 @@
 // table is searched, so the glyphs of the control range are never typed as
 // control keys. Characters without a code page 437 byte and invalid UTF-8
 // give no key. An unknown sequence is swallowed whole.
+//
+// A terminal's own key sequences (from its terminfo entry, see
+// KeyCapabilities()) may be given to the decoder; they are matched first,
+// byte for byte, and the table above decides only what none of them is.
 #pragma once
 
 #include <cstdint>
@@ -34,8 +38,46 @@ namespace platform {
 inline constexpr int kEscTimeoutMs = 40;
 inline constexpr int kSequenceTimeoutMs = 250;
 
+// One key sequence of a terminal and the key event it stands for.
+struct TermKey {
+  std::string Bytes;
+  int Key = 0;
+};
+
+// A key capability of terminfo and the key event it stands for: the
+// standard names (kcuu1, kf1, kLFT, ...) and the extended ones of the
+// xterm family (kUP5, kRIT3, ...).
+struct KeyCapability {
+  std::string Name;
+  int Key;
+};
+// KeyCapabilities(): every capability the decoder takes from an entry.
+const std::vector<KeyCapability>& KeyCapabilities();
+
+// TermKeysFrom(): the table for a terminal whose capability `name` has the
+// string lookup(name) (empty: the entry has none). Only sequences that
+// begin with ESC and have more bytes are taken: a single byte (Backspace,
+// Enter, Tab, which some old entries give their cursor keys) keeps its
+// meaning. Where two capabilities share a sequence the first one counts.
+template <typename Lookup>
+std::vector<TermKey> TermKeysFrom(Lookup lookup) {
+  std::vector<TermKey> table;
+  for (const KeyCapability& cap : KeyCapabilities()) {
+    std::string bytes = lookup(cap.Name.c_str());
+    if (bytes.size() < 2 || bytes[0] != '\x1b') continue;
+    bool known = false;
+    for (const TermKey& k : table) known = known || k.Bytes == bytes;
+    if (!known) table.push_back({std::move(bytes), cap.Key});
+  }
+  return table;
+}
+
 class KeyDecoder {
  public:
+  // SetTerminalKeys(): the terminal's own sequences, matched before the
+  // built-in table (an empty table: the built-in table alone).
+  void SetTerminalKeys(std::vector<TermKey> table);
+
   // Feed(): takes the next bytes of input; the keys they complete are queued.
   void Feed(std::string_view bytes);
   void Feed(uint8_t byte);
@@ -46,7 +88,7 @@ class KeyDecoder {
   void TimeoutElapsed();
 
   // Pending(): bytes of an unfinished sequence or character are held.
-  bool Pending() const { return state_ != State::Ground; }
+  bool Pending() const { return state_ != State::Ground || !held_.empty(); }
   // TimeoutMs(): how long to wait for more bytes before TimeoutElapsed();
   // -1 when nothing is pending.
   int TimeoutMs() const;
@@ -62,6 +104,12 @@ class KeyDecoder {
  private:
   enum class State { Ground, Esc, EscCr, Csi, CsiLinux, Ss3, Utf8 };
 
+  void FeedTable(uint8_t b);
+  // Settles the held bytes of a terminal sequence: the longest of the
+  // terminal's sequences they begin with gives its key, else their first
+  // byte (ESC) goes to the built-in decoding; the rest is fed again.
+  void SettleHeld();
+  void FeedBuiltIn(uint8_t b);
   void Ground(uint8_t b);
   void Resolve(char intro, uint8_t final);
   void Emit(int key);
@@ -74,6 +122,8 @@ class KeyDecoder {
   char32_t utf8Min_ = 0;
   std::deque<int> keys_;
   bool crEnded_ = false;  // the last byte was a CR that gave Enter
+  std::vector<TermKey> table_;
+  std::string held_;  // bytes that begin one of the terminal's sequences
 };
 
 // DecodeKeys(): every key that bytes give, followed by a timeout when

@@ -4,6 +4,9 @@
 // Each backend supplies only Fill(), the wait for more bytes.
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include "platform/keydecode.h"
 
 namespace platform {
@@ -23,6 +26,8 @@ class KeyStream {
   bool Available();
   // Ended(): the input has ended (its queued keys may still be read).
   bool Ended() const { return ended_; }
+  // SetTerminalKeys(): the terminal's own key sequences (KeyDecoder).
+  void SetTerminalKeys(std::vector<TermKey> table) { decoder_.SetTerminalKeys(std::move(table)); }
   // Forget(): drops half-read sequences and queued keys.
   void Forget() { decoder_.Reset(); }
 

@@ -65,6 +65,17 @@ std::string StdOutFailure();
 // written.
 bool WriteStdErr(std::string_view text);
 
+// ScreenSize: a console's size in columns and rows.
+struct ScreenSize {
+  int Width = 0;
+  int Height = 0;
+};
+// DrawnScreenSize(): the size of the screen that StartConsole() would draw
+// on (each axis at most 255); nothing when it would draw nothing (output to
+// a pipe or file, a terminal that cannot place the cursor). Changes
+// nothing.
+std::optional<ScreenSize> DrawnScreenSize();
+
 // Chooses and installs the console backend for this process: the terminal
 // when standard input and output are terminals, the piped forms otherwise.
 // A failure to open the console is the fatal run-time error 103.

@@ -84,16 +84,21 @@ void InitToolkit() {
 
   auto& con = TheConsole();
   auto& l = MutableLayout();
-  const int rows = con.Height();
-  const int cols = con.Width();
-  l.Rows = static_cast<uint8_t>(rows);
-  l.Columns = static_cast<uint8_t>(cols);
+  l = LayoutFor(con.Width(), con.Height());
   l.BufferSize = static_cast<uint32_t>(con.CellCount() * 2);
+  l.IsColor = !con.IsMono();
+}
+
+ScreenLayout LayoutFor(int columns, int rows) {
+  ScreenLayout l;
+  l.Rows = static_cast<uint8_t>(rows);
+  l.Columns = static_cast<uint8_t>(columns);
+  l.BufferSize = static_cast<uint32_t>(rows * columns * 2);
   l.RowCentring = l.SavedRowCentring = rows != 25;
   l.RowOffset = rows != 25 ? static_cast<uint8_t>((rows - 25) / 2) : 0;
-  l.ColCentring = l.SavedColCentring = cols > 80;
-  l.ColOffset = cols > 80 ? static_cast<uint8_t>((cols - 80) / 2) : 0;
-  l.IsColor = !con.IsMono();
+  l.ColCentring = l.SavedColCentring = columns > 80;
+  l.ColOffset = columns > 80 ? static_cast<uint8_t>((columns - 80) / 2) : 0;
+  return l;
 }
 
 void SetWindowColors(uint8_t c1, uint8_t c2, uint8_t c3, uint8_t c4, uint8_t c5, uint8_t c6,

@@ -56,6 +56,10 @@ class ScopedCentring {
   bool columns_;
 };
 
+// LayoutFor(): the layout InitToolkit() detects on a console of that size
+// (IsColor aside).
+ScreenLayout LayoutFor(int columns, int rows);
+
 // InitToolkit(): start-up. Sets the input colours 0x0F/0x1F, empties the
 // screen stack and detects the screen: rows and columns from the console;
 // any height other than 25 turns row centring on with (rows - 25) div 2;

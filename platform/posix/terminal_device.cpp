@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "platform/io_result.h"
 #include "platform/keys.h"
@@ -23,10 +24,18 @@ void TerminalSize(int fd, int& width, int& height) {
   if (ws.ws_row > 0) height = std::min<int>(ws.ws_row, 255);
 }
 
+std::string TooSmallNotice(int width, int height, int needWidth, int needHeight) {
+  return "the terminal is " + std::to_string(width) + "x" + std::to_string(height) +
+         "; it needs at least " + std::to_string(needWidth) + "x" + std::to_string(needHeight);
+}
+
 TerminalDevice::TerminalDevice(const TerminalConfig& config)
     : config_(config), renderer_(config.dialect), reader_(config.inFd) {
   config_.width = std::clamp(config_.width, 1, 255);
   config_.height = std::clamp(config_.height, 1, 255);
+  reader_.SetTerminalKeys(config_.termKeys);
+  shownWidth_ = config_.width;
+  shownHeight_ = config_.height;
   if (config_.rawInput) {
     modes_.termFd = config_.inFd;
     modes_.saved = config_.saved;
@@ -68,7 +77,40 @@ void TerminalDevice::WriteTranscript(const std::string& text) {
 }
 
 void TerminalDevice::CheckRepaint() {
-  if (config_.guard && TakeRepaintRequest()) renderer_.Invalidate(true);
+  if (config_.guard && TakeRepaintRequest()) {
+    renderer_.Invalidate(true);
+    MeasureTerminal();
+  }
+}
+
+void TerminalDevice::MeasureTerminal() {
+  // A size that cannot be read leaves the one known.
+  struct winsize ws = {};
+  if (::ioctl(config_.outFd, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) return;
+  const int width = std::min<int>(ws.ws_col, 255);
+  const int height = std::min<int>(ws.ws_row, 255);
+  if (width != shownWidth_ || height != shownHeight_) noticeShown_ = false;
+  shownWidth_ = width;
+  shownHeight_ = height;
+}
+
+void TerminalDevice::ShowTooSmall() {
+  if (noticeShown_) return;
+  noticeShown_ = true;
+  std::string line = TooSmallNotice(shownWidth_, shownHeight_, config_.width, config_.height);
+  if (static_cast<int>(line.size()) > shownWidth_) line.resize(static_cast<size_t>(shownWidth_));
+  out_.assign("\x1b[0m\x1b[H\x1b[2J");
+  out_ += line;
+  Write(out_);
+  renderer_.Invalidate(true);  // the screen is drawn anew once it fits
+}
+
+void TerminalDevice::Repaint(const Frame& frame) {
+  renderer_.Invalidate(true);
+  out_.clear();
+  renderer_.Render(frame, out_);
+  renderer_.MoveCursor(frame.cursorCol, frame.cursorRow, out_);
+  Write(out_);
 }
 
 void TerminalDevice::Present(const Frame& frame) {
@@ -81,6 +123,11 @@ void TerminalDevice::Present(const Frame& frame) {
   }
   if (suspended_) return;
   CheckRepaint();
+  if (TooSmall()) {
+    ShowTooSmall();
+    return;
+  }
+  noticeShown_ = false;
   out_.clear();
   renderer_.Render(frame, out_);
   Write(out_);
@@ -92,6 +139,11 @@ void TerminalDevice::AwaitKey(const Frame& frame) {
   cursorRow_ = frame.cursorRow;
   if (!config_.draw || suspended_) return;
   CheckRepaint();
+  if (TooSmall()) {
+    ShowTooSmall();
+    return;
+  }
+  noticeShown_ = false;
   out_.clear();
   renderer_.Render(frame, out_);
   renderer_.MoveCursor(frame.cursorCol, frame.cursorRow, out_);
@@ -115,11 +167,21 @@ int TerminalDevice::ReadKey(const Frame& frame) {
     // After a resize or a stop (the signal also wakes the wait), draw
     // everything again.
     if (config_.draw && !suspended_ && config_.guard && TakeRepaintRequest()) {
-      renderer_.Invalidate(true);
-      out_.clear();
-      renderer_.Render(frame, out_);
-      renderer_.MoveCursor(frame.cursorCol, frame.cursorRow, out_);
-      Write(out_);
+      MeasureTerminal();
+      if (!TooSmall()) Repaint(frame);
+    }
+    // Too small to show the screen whole: no key is read (they wait, in
+    // order) until the terminal is large enough; then the screen comes back.
+    if (config_.draw && !suspended_ && TooSmall()) {
+      ShowTooSmall();
+      while (TooSmall() && !suspended_) {
+        SleepMs(100);
+        if (config_.guard) TakeRepaintRequest();
+        MeasureTerminal();
+        if (TooSmall()) ShowTooSmall();
+      }
+      noticeShown_ = false;
+      Repaint(frame);
     }
     int key = 0;
     if (reader_.Read(key)) return key;

@@ -8,12 +8,20 @@
 // terminal in raw mode or from a pipe, through the key decoder; Esc forever once the input ends.
 // Frame::full is not needed: the renderer always sends the difference to
 // what the terminal shows.
+//
+// The screen is laid out for the size the terminal had at the start. When
+// the terminal is made smaller than that during the run, nothing of the
+// screen is drawn: one line says what size is needed, and ReadKey() hands
+// out no key (the keys stay unread, in order) until the terminal is large
+// enough again; then the screen is drawn whole and the keys go on. Drawing
+// never waits, so work under way goes on meanwhile.
 #pragma once
 
 #include <termios.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/posix/terminal_input.h"
@@ -32,6 +40,9 @@ struct TerminalConfig {
   int width = 80, height = 25;
   CursorDialect dialect = CursorDialect::Decscusr;
   bool guard = false;  // install the process's signal guard
+  // The input terminal's own key sequences (its terminfo entry); empty:
+  // the decoder's built-in table alone.
+  std::vector<TermKey> termKeys;
 };
 
 class TerminalDevice : public ConsoleDevice {
@@ -68,6 +79,13 @@ class TerminalDevice : public ConsoleDevice {
   // run-time failure of a console write.
   void WriteTranscript(const std::string& text);
   void CheckRepaint();
+  // Reads the terminal's size again (after a resize).
+  void MeasureTerminal();
+  bool TooSmall() const { return shownWidth_ < config_.width || shownHeight_ < config_.height; }
+  // Draws the one-line notice of a terminal that is too small (once per size).
+  void ShowTooSmall();
+  // Draws the frame whole (after a resize, a stop, a notice).
+  void Repaint(const Frame& frame);
   void Leave(bool failed);
 
   TerminalConfig config_;
@@ -80,8 +98,14 @@ class TerminalDevice : public ConsoleDevice {
   bool suspended_ = false;
   bool shut_ = false;
   uint64_t writeCalls_ = 0;
-  int transcriptError_ = 0;  // errno of the transcript write that failed
+  int transcriptError_ = 0;               // errno of the transcript write that failed
+  int shownWidth_ = 0, shownHeight_ = 0;  // the terminal's size now
+  bool noticeShown_ = false;              // the notice stands on the terminal
 };
+
+// TooSmallNotice(): the notice's text for a terminal of width x height on
+// which a screen of needWidth x needHeight is drawn.
+std::string TooSmallNotice(int width, int height, int needWidth, int needHeight);
 
 // TerminalSize(): the size of the terminal on fd, each axis capped at 255;
 // 80 x 25 when it cannot be read (or reads as 0).

@@ -22,6 +22,7 @@
 
 #include "platform/console.h"
 #include "platform/posix/terminal_device.h"
+#include "platform/posix/terminfo_keys.h"
 #include "platform/run_errors.h"
 #include "platform/runtime.h"
 #include "platform/system.h"
@@ -70,6 +71,13 @@ CursorDialect DialectFromTerm() {
 
 }  // namespace
 
+std::optional<ScreenSize> DrawnScreenSize() {
+  if (!IsOpen(STDOUT_FILENO) || !::isatty(STDOUT_FILENO) || IsDumbTerminal()) return std::nullopt;
+  ScreenSize size;
+  TerminalSize(STDOUT_FILENO, size.Width, size.Height);
+  return size;
+}
+
 void StartConsole() {
   const bool inOpen = IsOpen(STDIN_FILENO);
   const bool outOpen = IsOpen(STDOUT_FILENO);
@@ -85,6 +93,8 @@ void StartConsole() {
   if (inOpen && ::isatty(STDIN_FILENO)) {
     WaitForForeground(STDIN_FILENO);
     config.rawInput = ::tcgetattr(STDIN_FILENO, &config.saved) == 0;
+    // Keys typed on the terminal are read by its own entry first.
+    if (config.rawInput) config.termKeys = TerminfoKeys(GetEnv("TERM").value_or(""));
   }
   config.draw = outOpen && ::isatty(STDOUT_FILENO) && !IsDumbTerminal();
   if (config.draw) {

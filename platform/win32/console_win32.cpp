@@ -432,6 +432,18 @@ std::unique_ptr<ConsoleDevice> MakeConsoleDevice(HANDLE in, HANDLE out) {
 
 }  // namespace win32
 
+std::optional<ScreenSize> DrawnScreenSize() {
+  // As the console device measures it: the window of a console's output.
+  const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!Usable(out) || !::GetConsoleMode(out, &mode) || !::GetConsoleScreenBufferInfo(out, &info))
+    return std::nullopt;
+  const int w = info.srWindow.Right - info.srWindow.Left + 1;
+  const int h = info.srWindow.Bottom - info.srWindow.Top + 1;
+  return ScreenSize{w > 0 ? std::min(w, 255) : 80, h > 0 ? std::min(h, 255) : 25};
+}
+
 void StartConsole() {
   const HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);
   const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);

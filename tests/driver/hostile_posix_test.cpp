@@ -628,23 +628,24 @@ TEST(HostileTerminal, ResizedWhileDialogsWait) {
   ExpectHatchOnly(work / "cfg");
 }
 
-// Terminals of odd sizes at the start: smaller than the 80 x 25 layout
-// (the dialogs do not fit, but the program works), larger than the 255 x
-// 255 the console can address, or one that reports no size at all (taken
-// as 80 x 25). The header spans the width the program took; the whole run,
-// typed ahead in one burst once the terminal is in raw mode, converts the
-// hatch entries and ends with 0.
+// Terminals of odd sizes at the start: smaller than the screens need (the
+// run is refused with exit status 2 before the terminal or a file is
+// touched), larger than the 255 x 255 the console can address, or one that
+// reports no size at all (taken as 80 x 25). The header spans the width the
+// program took; the whole run, typed ahead in one burst once the terminal
+// is in raw mode, converts the hatch entries and ends with 0.
 struct SizeCase {
   int Width, Height;
   const char* Before;  // shell words run before the program
   int HeaderWidth;     // 0: the screen is not checked
+  bool Refused;        // too small: exit status 2, nothing touched
 };
 
 const SizeCase kSizeCases[] = {
-    {40, 12, "true", 0},
-    {1, 1, "true", 0},
-    {300, 100, "true", 255},
-    {100, 30, "stty rows 0 cols 0", 80},
+    {40, 12, "true", 0, true},
+    {1, 1, "true", 0, true},
+    {300, 100, "true", 255, false},
+    {100, 30, "stty rows 0 cols 0", 80, false},
 };
 
 TEST(HostileTerminal, OddSizesAtTheStart) {
@@ -653,9 +654,16 @@ TEST(HostileTerminal, OddSizesAtTheStart) {
     SCOPED_TRACE(std::to_string(c.Width) + "x" + std::to_string(c.Height) + " " + c.Before);
     TempDir work;
     MakeSample(work / "cfg");
+    const auto before = Snapshot(work / "cfg");
     TmuxSession tmux(c.Width, c.Height,
                      RunAndRecord(work.Path(), std::string(c.Before) + " && " + Interactive()));
     ASSERT_TRUE(tmux.Started());
+    if (c.Refused) {
+      EXPECT_EQ(WaitForLine(work / "rc"), "2\n");
+      ExpectCooked(WaitForLine(work / "stty"));
+      EXPECT_EQ(Snapshot(work / "cfg"), before);
+      continue;
+    }
     EXPECT_TRUE(
         WaitScreen(tmux, [&](const auto&) { return SttyHas(tmux.PaneModes(), "-icanon"); }));
     if (c.HeaderWidth > 0) {

@@ -188,7 +188,7 @@ TEST_F(Tmux, CtrlZGivesBackAndContinueTakesAgain) {
   ExpectCooked(ReadText(dir_ / "after.txt"));
 }
 
-TEST_F(Tmux, ResizeKeepsTheLayoutAndRepaints) {
+TEST_F(Tmux, ResizeKeepsTheLayoutRepaintsAndHoldsKeysWhileTooSmall) {
   Start(false);
   if (IsSkipped()) return;
   ASSERT_TRUE(ScreenShows("READY 80x25"));
@@ -198,9 +198,18 @@ TEST_F(Tmux, ResizeKeepsTheLayoutAndRepaints) {
   const std::string wide = Screen();
   EXPECT_NE(wide.find("READY 80x25"), std::string::npos) << wide;  // size as at start
   EXPECT_NE(wide.find("\u2592\u2592\u2592"), std::string::npos) << wide;
+  // Smaller than the screen: one line says so, and the key waits.
   TmuxOut("resize-window -x 60 -y 20");
+  ASSERT_TRUE(ScreenShows("the terminal is 60x20; it needs at least 80x25"));
   Keys("Down");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(Screen().find(HexKey(0x150)), std::string::npos) << Screen();
+  EXPECT_EQ(Screen().find("READY"), std::string::npos) << Screen();
+  // Large enough again: the screen is drawn whole and the key acts.
+  TmuxOut("resize-window -x 80 -y 25");
   ASSERT_TRUE(ScreenShows(HexKey(0x150)));
+  EXPECT_NE(Screen().find("READY 80x25"), std::string::npos) << Screen();
+  EXPECT_EQ(Screen().find("it needs at least"), std::string::npos) << Screen();
   Keys("q");
   ASSERT_TRUE(WaitFor([&] { return fs::exists(dir_ / "done.txt"); }));
   ExpectCooked(ReadText(dir_ / "after.txt"));

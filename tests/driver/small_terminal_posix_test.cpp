@@ -1,0 +1,126 @@
+// Small terminals in tmux: a start on a terminal smaller than the screens
+// need is refused before anything is touched (a piped run is not); 80 x 24
+// is accepted; a terminal made smaller during the menu holds the keys and
+// says what size is needed, and once it is large enough again the screen
+// comes back and the keys act. Skipped when tmux is missing.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "driver/screen_need.h"
+#include "driver_support.h"
+#include "support/tmux.h"
+
+namespace {
+
+using namespace drivertest;
+using namespace tmuxtest;
+
+void MakeSample(const fs::path& dir) {
+  ASSERT_EQ(Shell(std::string(TOLUPD_MKSAMPLE) + " " + Quote(dir.string()) + " >/dev/null").Status,
+            0);
+}
+
+// The shell command of a run in `work` on the sample in cfg/; its exit
+// status goes to rc, its standard error to err.
+std::string RunCommand(const TempDir& work, const std::string& redirect = "") {
+  return "cd " + Quote(work.Path().string()) + " && LANG=C.UTF-8 TOLVEN=cfg/ " +
+         Quote(TOLUPD_BINARY) + redirect + " 2>err; echo $? > rc; exec sleep 600";
+}
+
+std::string NeedText() {
+  const platform::ScreenSize need = driver::RequiredScreen();
+  return std::to_string(need.Width) + "x" + std::to_string(need.Height);
+}
+
+TEST(SmallTerminal, RefusedAt40x10AndNothingTouched) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  TempDir work;
+  MakeSample(work / "cfg");
+  const auto before = Snapshot(work / "cfg");
+  TmuxSession tmux(40, 10, RunCommand(work));
+  ASSERT_TRUE(tmux.Started());
+  EXPECT_EQ(WaitForLine(work / "rc"), "2\n");
+  EXPECT_EQ(ReadText(work / "err"),
+            "tolupd: the terminal is 40x10; it needs at least " + NeedText() + "\n");
+  EXPECT_EQ(Snapshot(work / "cfg"), before);
+  // Nothing was drawn: the screen is blank.
+  for (const std::string& row : tmux.Capture()) EXPECT_EQ(row, std::string(40, ' '));
+}
+
+// Output that is not drawn has no size to need: the transcript run goes on.
+TEST(SmallTerminal, PipedRunOnA40x10TerminalIsNotRefused) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  TempDir work;
+  MakeSample(work / "cfg");
+  TmuxSession tmux(40, 10, RunCommand(work, " </dev/null >transcript"));
+  ASSERT_TRUE(tmux.Started());
+  EXPECT_EQ(WaitForLine(work / "rc"), "0\n");
+  EXPECT_EQ(ReadText(work / "err"), "");
+  EXPECT_NE(ReadText(work / "transcript").find("Welcome to the TOLVEN update utility"),
+            std::string::npos);
+}
+
+TEST(SmallTerminal, AcceptedAt80x24) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  TempDir work;
+  MakeSample(work / "cfg");
+  TmuxSession tmux(80, 24, RunCommand(work));
+  ASSERT_TRUE(tmux.Started());
+  tmux.WaitFor("Welcome to the TOLVEN update utility");
+  tmux.Keys("n");
+  EXPECT_EQ(WaitForLine(work / "rc"), "0\n");
+  EXPECT_EQ(ReadText(work / "err"), "");
+}
+
+// Shrunk during the menu: Down and Enter wait (the hatch file is not
+// converted) while one line says what is needed; grown back, the menu is
+// drawn again and the two keys convert the hatch file.
+TEST(SmallTerminal, ShrunkDuringTheMenuHoldsKeysUntilItGrowsBack) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  TempDir work;
+  const fs::path cfg = work / "cfg";
+  MakeSample(cfg);
+  TmuxSession tmux(80, 24, RunCommand(work));
+  ASSERT_TRUE(tmux.Started());
+  tmux.WaitFor("Welcome to the TOLVEN update utility");
+  tmux.Keys("y");
+  tmux.WaitFor("Convert the Magic filename configuration to 6.01 format");
+  if (testing::Test::HasFailure()) return;
+
+  tmux.Resize(60, 12);
+  auto s = tmux.WaitFor("the terminal is 60x12; it needs at least 80x24");
+  tmux.Keys("Down Enter");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  s = tmux.Capture();
+  EXPECT_EQ(s[0].substr(0, 46), "the terminal is 60x12; it needs at least 80x24")
+      << TmuxSession::Join(s);
+  for (size_t r = 1; r < s.size(); ++r) EXPECT_EQ(s[r], std::string(60, ' ')) << "row " << r + 1;
+  EXPECT_FALSE(fs::exists(cfg / "hatch.bak"));
+
+  // Still too small in one direction: the notice follows the size.
+  tmux.Resize(100, 20);
+  tmux.WaitFor("the terminal is 100x20; it needs at least 80x24");
+  EXPECT_FALSE(fs::exists(cfg / "hatch.bak"));
+
+  tmux.Resize(80, 24);
+  s = tmux.WaitFor("Update procedure completed");
+  EXPECT_TRUE(fs::exists(cfg / "hatch.bak"));
+  EXPECT_FALSE(fs::exists(cfg / "MGICFILE.bak"));
+  EXPECT_FALSE(tmux.Shows("it needs at least"));
+  // The screen is whole again: the header, the menu's lower edge below the
+  // box, the rule above the status line.
+  EXPECT_EQ(s[0], "╒" + Repeat("═", 78) + "╕");
+  EXPECT_EQ(Columns(s[16], 24, 55), "╘" + Repeat("═", 30) + "╛") << TmuxSession::Join(s);
+  EXPECT_EQ(s[22], Repeat("═", 80));
+  tmux.Keys("Enter");
+  tmux.WaitFor("Convert the Hatch configuration to 6.01 format");
+  tmux.Keys("Escape");
+  tmux.WaitFor("Please finish the updating procedure with the following steps");
+  tmux.Keys("Enter");
+  EXPECT_EQ(WaitForLine(work / "rc"), "0\n");
+}
+
+}  // namespace
