@@ -31,40 +31,58 @@ namespace {
 
 // Describe(): a descriptor from the catalog's entry of `kind` (the name
 // searched, the record sizes, the converters) and the names this program
-// shows and backs up under; the backup stem is the backup name without its
-// last letter.
+// shows, backs up under and offers in its menu; the backup stem is the
+// backup name without its last letter.
 FileConversion Describe(formats::FileKind kind, std::string_view shownName,
-                        std::string_view backupName, std::string_view statusText) {
+                        std::string_view backupName, std::string_view statusText,
+                        std::string_view menuText, std::string_view helpSubject) {
   const formats::RecordFormat& format = formats::FormatOf(kind);
-  return {
-      format.fileName,      shownName,      backupName, backupName.substr(0, backupName.size() - 1),
-      format.oldSize,       format.newSize, statusText, format.convert,
-      format.convertRecords};
+  return {format.fileName,
+          shownName,
+          backupName,
+          backupName.substr(0, backupName.size() - 1),
+          format.oldSize,
+          format.newSize,
+          statusText,
+          format.convert,
+          format.convertRecords,
+          menuText,
+          helpSubject};
 }
 
 }  // namespace
 
 const FileConversion kMagicFilesConversion =
     Describe(formats::FileKind::MgicFile, "MGICFILE.TVN", "MGICFILE.BAK",
-             "Converting MGICFILE.TVN, please wait");
-const FileConversion kHatchConversion = Describe(formats::FileKind::Hatch, "HATCH.TVN", "hatch.bak",
-                                                 "Converting HATCH.TVN, please wait");
-const FileConversion kFileAreasConversion = Describe(
-    formats::FileKind::FArea, "fareas.tvn", "fareas.bak", "Converting fareas.tvn, please wait");
-const FileConversion kGroupsConversion = Describe(
-    formats::FileKind::Group, "grpfile.tvn", "grpfile.bak", "Converting grpfile.tvn, please wait");
+             "Converting MGICFILE.TVN, please wait", "Convert Magicfile names", "Magic filename");
+const FileConversion kHatchConversion =
+    Describe(formats::FileKind::Hatch, "HATCH.TVN", "hatch.bak",
+             "Converting HATCH.TVN, please wait", "Convert Hatch entries", "Hatch");
+const FileConversion kFileAreasConversion =
+    Describe(formats::FileKind::FArea, "fareas.tvn", "fareas.bak",
+             "Converting fareas.tvn, please wait", "Convert File Manager entries", "File Manager");
+const FileConversion kGroupsConversion =
+    Describe(formats::FileKind::Group, "grpfile.tvn", "grpfile.bak",
+             "Converting grpfile.tvn, please wait", "Convert Group entries", "Groups");
 const FileConversion kNodesConversion =
     Describe(formats::FileKind::Node, "nodefile.tvn", "nodefile.bak",
-             "Converting nodefile.tvn, please wait");
+             "Converting nodefile.tvn, please wait", "Convert Node entries", "Node Manager");
 
 namespace {
 
 constexpr std::array<const FileConversion*, 5> kConversions = {
     &kMagicFilesConversion, &kHatchConversion, &kFileAreasConversion, &kGroupsConversion,
     &kNodesConversion};
-constexpr std::array<const FileConversion*, 5> kBatchOrder = {
-    &kHatchConversion, &kMagicFilesConversion, &kFileAreasConversion, &kGroupsConversion,
-    &kNodesConversion};
+// Batch mode and the dry run take hatch first, then the others in the
+// menu's order.
+constexpr std::array<const FileConversion*, 5> HatchFirst() {
+  std::array<const FileConversion*, 5> order{&kHatchConversion};
+  size_t n = 1;
+  for (const FileConversion* c : kConversions)
+    if (c != &kHatchConversion) order[n++] = c;
+  return order;
+}
+constexpr std::array<const FileConversion*, 5> kBatchOrder = HatchFirst();
 
 // The reports of ConvertFile. PathAt is the index of the line that shows
 // ConfigDir + the shown name (-1 for none).

@@ -25,6 +25,8 @@ struct FileConversion {
   std::string_view StatusText;               // on the status line while the file is converted
   formats::RecordConverter ConvertRecord;    // one zero-filled new record from one old record
   formats::RecordsConverter ConvertRecords;  // the same, a block of records at a time
+  std::string_view MenuText;                 // the file's item in the conversion menu
+  std::string_view HelpSubject;  // "Convert the " + subject + " configuration to 6.01 format"
 };
 
 // The five descriptors in the order of the interactive menu.

@@ -16,21 +16,6 @@ namespace driver {
 
 namespace {
 
-// One item of the conversion menu.
-struct MenuEntry {
-  std::string_view Text;
-  std::string_view HelpSubject;  // "Convert the " + subject + " configuration to 6.01 format"
-  void (*Run)();
-};
-
-constexpr std::array<MenuEntry, 5> kMenuEntries = {{
-    {"Convert Magicfile names", "Magic filename", ConvertMagicFiles},
-    {"Convert Hatch entries", "Hatch", ConvertHatch},
-    {"Convert File Manager entries", "File Manager", ConvertFileAreas},
-    {"Convert Group entries", "Groups", ConvertGroups},
-    {"Convert Node entries", "Node Manager", ConvertNodes},
-}};
-
 // BuildWelcome(): the welcome question of interactive or batch mode.
 void BuildWelcome(tui::MessageBox& box, bool batch) {
   tui::BoxInit(box, tui::MakeCharSet({keys::kEnter, keys::kEsc, 'N', 'Y'}));
@@ -59,10 +44,10 @@ std::unique_ptr<tui::TMenu> BuildMenu() {
   auto menu = std::make_unique<tui::TMenu>();
   menu->Init(31, 11, 53, 19, "Convert -> " + std::string(kUpgradeVersion));
   uint8_t dy = 2;
-  for (const MenuEntry& entry : kMenuEntries) {
-    const std::string help = "Convert the " + std::string(entry.HelpSubject) +
-                             " configuration to " + std::string(kUpgradeVersion) + " format";
-    menu->AddItem(2, dy++, entry.Text, help, 0);
+  for (const FileConversion* c : FileConversions()) {
+    const std::string help = "Convert the " + std::string(c->HelpSubject) + " configuration to " +
+                             std::string(kUpgradeVersion) + " format";
+    menu->AddItem(2, dy++, c->MenuText, help, 0);
   }
   menu->CentreMenu();
   return menu;
@@ -76,7 +61,8 @@ void RunMenu() {
   menu->Run(selection);
   while (selection != 0) {
     menu->Hide();
-    if (selection >= 1 && selection <= kMenuEntries.size()) kMenuEntries[selection - 1].Run();
+    if (selection >= 1 && selection <= FileConversions().size())
+      ConvertFile(*FileConversions()[selection - 1]);
     menu->Show();
     menu->Run(selection);
   }
