@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "platform/system.h"
+#include "platform/win32/standard_write.h"
 
 namespace platform {
 
@@ -14,18 +15,7 @@ void InitProcess() {
 }
 
 bool WriteStdOut(std::string_view text) {
-  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-  if (out == INVALID_HANDLE_VALUE || out == nullptr) return false;
-  const char* p = text.data();
-  size_t left = text.size();
-  while (left > 0) {
-    const DWORD chunk = left > 0x10000 ? 0x10000 : static_cast<DWORD>(left);
-    DWORD written = 0;
-    if (!WriteFile(out, p, chunk, &written, nullptr) || written == 0) return false;
-    p += written;
-    left -= written;
-  }
-  return true;
+  return win32::WriteStandard(STD_OUTPUT_HANDLE, text);
 }
 
 }  // namespace platform
