@@ -36,8 +36,8 @@
 #include "platform/transcript.h"
 #include "platform/win32/console_input.h"
 #include "platform/win32/console_render.h"
-#include "platform/win32/control_events.h"
 #include "platform/win32/console_win32.h"
+#include "platform/win32/control_events.h"
 
 #ifndef ENABLE_VIRTUAL_TERMINAL_INPUT
 #define ENABLE_VIRTUAL_TERMINAL_INPUT 0x0200

@@ -316,7 +316,8 @@ int Rename(const std::string& from, const std::string& to) {
   std::wstring wideTo;
   if (!Wide(to, wideTo)) return kPathNotFound;
   // MoveFileW never replaces an existing target (183, which is 5).
-  return WaitingForHolders([&] { return ::MoveFileW(wideFrom.c_str(), wideTo.c_str()) != 0; }, false)
+  return WaitingForHolders([&] { return ::MoveFileW(wideFrom.c_str(), wideTo.c_str()) != 0; },
+                           false)
              ? 0
              : LastError();
 }
@@ -547,7 +548,8 @@ int Replace(const std::string& from, const std::string& to) {
   // file, so a replaced file that keeps other names (its backup name) gets
   // it back there.
   const DWORD target = ::GetFileAttributesW(wideTo.c_str());
-  if (target != INVALID_FILE_ATTRIBUTES && (target & FILE_ATTRIBUTE_DIRECTORY)) return kAccessDenied;
+  if (target != INVALID_FILE_ATTRIBUTES && (target & FILE_ATTRIBUTE_DIRECTORY))
+    return kAccessDenied;
   const bool readOnly = target != INVALID_FILE_ATTRIBUTES && (target & FILE_ATTRIBUTE_READONLY);
   FileId replaced;
   DWORD links = 0;
