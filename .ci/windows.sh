@@ -28,7 +28,7 @@ fail() {
 # shellcheck source=install.sh
 . "$ROOT/.ci/install.sh"
 ci_install x86_64-w64-mingw32-g++-posix=g++-mingw-w64-x86-64 wine=wine wine=wine64 cmake=cmake \
-  ninja=ninja-build tmux=tmux libgtest-dev
+  ninja=ninja-build tmux=tmux cc=gcc libgtest-dev
 
 
 build_linux() {
@@ -273,6 +273,28 @@ scenario_read_only() {
   echo "converted in the current directory; the marks kept there too"
 }
 
+scenario_links_refused() {
+  say "a file system that refuses hard links with \"access denied\" (a share on FAT): converted without links"
+  # Wine's server is started again with the preloaded library that refuses
+  # links into .../nolink/, and once more without it afterwards.
+  cc -shared -fPIC -O1 -o "$WORK/refuse_links.so" tests/win/refuse_links.c
+  local dir="$WORK/nolink"
+  cp -r "$SAMPLE" "$dir"
+  chmod a-w "$dir/hatch.tvn"
+  wineserver -k 2>/dev/null || true
+  wineserver -w
+  local rc=0
+  printf "$KEYS" | LD_PRELOAD="$WORK/refuse_links.so" wine "$EXE" /FORCE "$(winname "$dir/")" \
+    >"$WORK/nolink.txt" || rc=$?
+  wineserver -k 2>/dev/null || true
+  wineserver -w
+  [ "$rc" = 0 ] || fail "nolink: exit $rc"
+  ! grep -q 'Too many backup files' "$WORK/nolink.txt" || fail "nolink: \"Too many backup files\""
+  same_as_linux "$dir"
+  [ -z "$(find "$dir/hatch.tvn" "$dir/hatch.bak" -perm /222)" ] || fail "nolink: a read-only mark lost"
+  echo "links refused: all five converted by renames, the read-only marks kept"
+}
+
 # hold NAME FILE SHARING [ARGS...]: starts the holder on FILE in the
 # background and waits until it holds it; $WORK/NAME.stop lets it go.
 hold() {
@@ -471,7 +493,7 @@ HOLDER="$WIN_BUILD/tests/tolupd_holder.exe"
 # The scenarios in order; batch_run leaves the reference (lin/) that the
 # later ones compare with.
 SCENARIOS=(unit_tests console_tests batch_run crlf_answers international_dir long_dir
-  taken_backup read_only holders brief_holder lock_elsewhere ctrl_c interactive)
+  taken_backup read_only links_refused holders brief_holder lock_elsewhere ctrl_c interactive)
 if [ $# -gt 0 ]; then
   SCENARIOS=(batch_run "$@")
 fi
