@@ -31,6 +31,7 @@
 
 #include "platform/console.h"
 #include "platform/keys.h"
+#include "platform/run_errors.h"
 #include "platform/runtime.h"
 #include "platform/system.h"
 #include "platform/transcript.h"
@@ -457,7 +458,7 @@ std::unique_ptr<ConsoleDevice> MakeConsoleDevice(HANDLE in, HANDLE out) {
 void StartConsole() {
   const HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);
   const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
-  if (!Usable(in) && !Usable(out)) RunError(103);  // nobody to talk to
+  if (!Usable(in) && !Usable(out)) RunError(run_error::kFileNotOpen);  // nobody to talk to
   TheConsole().Attach(
       win32::MakeConsoleDevice(Usable(in) ? in : nullptr, Usable(out) ? out : nullptr));
 }

@@ -806,7 +806,8 @@ void UnlockDir(FileHandle h) {
 }
 
 void Crash() {
-  ::TerminateProcess(::GetCurrentProcess(), 137);
+  constexpr UINT kKilledStatus = 128 + 9;  // as a shell reports a process ended by SIGKILL
+  ::TerminateProcess(::GetCurrentProcess(), kKilledStatus);
   for (;;) ::Sleep(1000);
 }
 
