@@ -55,19 +55,19 @@ bool Injected(win32::FileCall call) {
 }
 
 // Short-lived holders (a virus scanner, a search indexer, a sync client
-// opening a file just written for a few milliseconds) are waited for: a
-// step they stop is tried again over about a second before its failure
-// counts. Sharing violations are waited for always, "access denied" only
-// where a holder causes it too (a replaced file that is still open, as
-// Wine has it for any open file).
+// opening a file just written for a few milliseconds) are waited for at
+// the swap: the replace is tried again over about a second before its
+// failure counts. A holder gives a sharing violation, or "access denied"
+// (a replaced file that is still open, as Wine has it for any open file;
+// a file whose removal is pending).
 constexpr DWORD kHolderWaitsMs[] = {20, 40, 80, 160, 200, 250, 250};
 
 template <typename Step>
-bool WaitingForHolders(Step step, bool deniedToo) {
+bool WaitingForHolders(Step step) {
   for (size_t i = 0;; ++i) {
     if (step()) return true;
     const DWORD err = ::GetLastError();
-    const bool held = err == ERROR_SHARING_VIOLATION || (deniedToo && err == ERROR_ACCESS_DENIED);
+    const bool held = err == ERROR_SHARING_VIOLATION || err == ERROR_ACCESS_DENIED;
     if (!held || i == std::size(kHolderWaitsMs)) {
       ::SetLastError(err);
       return false;
@@ -301,7 +301,7 @@ bool EraseReadOnlyName(const std::wstring& wide) {
 int Erase(const std::string& native) {
   std::wstring wide;
   if (!Wide(native, wide)) return kPathNotFound;
-  if (WaitingForHolders([&] { return ::DeleteFileW(wide.c_str()) != 0; }, false)) return 0;
+  if (::DeleteFileW(wide.c_str())) return 0;
   const DWORD err = ::GetLastError();
   // A read-only file is not erased (5), but one name of a read-only file
   // with several names holds nothing the others do not.
@@ -316,10 +316,7 @@ int Rename(const std::string& from, const std::string& to) {
   std::wstring wideTo;
   if (!Wide(to, wideTo)) return kPathNotFound;
   // MoveFileW never replaces an existing target (183, which is 5).
-  return WaitingForHolders([&] { return ::MoveFileW(wideFrom.c_str(), wideTo.c_str()) != 0; },
-                           false)
-             ? 0
-             : LastError();
+  return ::MoveFileW(wideFrom.c_str(), wideTo.c_str()) ? 0 : LastError();
 }
 
 int Stat(const std::string& native, EntryInfo& out) {
@@ -560,7 +557,7 @@ int Replace(const std::string& from, const std::string& to) {
            ::MoveFileExW(wideFrom.c_str(), wideTo.c_str(),
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
   };
-  if (WaitingForHolders(move, true)) {
+  if (WaitingForHolders(move)) {
     if (readOnly) {
       const DWORD now = ::GetFileAttributesW(wideTo.c_str());
       if (now != INVALID_FILE_ATTRIBUTES)
@@ -579,9 +576,10 @@ namespace {
 // OpenToTakeAway(): a handle on the name itself (not what a link points to)
 // with the access a rename or replace of it needs, sharing everything, so
 // that only handles that refuse others that access make it fail.
-HANDLE OpenToTakeAway(const std::wstring& wide) {
+// `more` is any further access wanted.
+HANDLE OpenToTakeAway(const std::wstring& wide, DWORD more = 0) {
   if (Injected(win32::FileCall::DeleteAccess)) return INVALID_HANDLE_VALUE;
-  return ::CreateFileW(wide.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+  return ::CreateFileW(wide.c_str(), DELETE | FILE_READ_ATTRIBUTES | more,
                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
@@ -621,8 +619,12 @@ int CanReplace(const std::string& native) {
   }
   // The file itself must be one this process may take away (its own access
   // list, or the directory's right to remove its entries, which the open
-  // checks too); a handle elsewhere that stops that is HeldElsewhere()'s.
-  const HANDLE f = OpenToTakeAway(wide);
+  // checks too), and a read-only one must let its mark be taken off for
+  // the replace (Replace); a handle elsewhere that stops that is
+  // HeldElsewhere()'s.
+  const DWORD marks = ::GetFileAttributesW(wide.c_str());
+  const bool readOnly = marks != INVALID_FILE_ATTRIBUTES && (marks & FILE_ATTRIBUTE_READONLY);
+  const HANDLE f = OpenToTakeAway(wide, readOnly ? FILE_WRITE_ATTRIBUTES : 0);
   if (f != INVALID_HANDLE_VALUE) {
     ::CloseHandle(f);
     return 0;
