@@ -3,9 +3,12 @@
 # MinGW-w64, runs the tests under Wine, and checks that the Windows program
 # converts a generated sample configuration byte for byte as the Linux
 # program does (piped batch run, a taken backup name, and an interactive
-# run in tmux compared screen by screen).
+# run in tmux compared screen by screen), and that files held by another
+# program are left alone with their box. One function per scenario; the
+# list at the end runs them in order.
 #
-#   bash .ci/windows.sh            from the repository root
+#   bash .ci/windows.sh                 from the repository root
+#   bash .ci/windows.sh holders ...     only the scenarios named (after the builds)
 #
 # LINUX_BUILD / WIN_BUILD name the two build directories (build, build-win).
 # Fails (non-zero) as soon as anything fails.
@@ -25,46 +28,58 @@ fail() {
 # shellcheck source=install.sh
 . "$ROOT/.ci/install.sh"
 ci_install x86_64-w64-mingw32-g++-posix=g++-mingw-w64-x86-64 wine=wine wine=wine64 cmake=cmake \
-  ninja=ninja-build tmux=tmux libgtest-dev
+  ninja=ninja-build tmux=tmux cc=gcc libgtest-dev
 
-say "Linux build (the reference): $LINUX_BUILD"
-cmake -S . -B "$LINUX_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$LINUX_BUILD" -j "$JOBS" --target tolupd tolupd_mksample
 
-say "Windows cross build: $WIN_BUILD"
-cmake -S . -B "$WIN_BUILD" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLUPD_WERROR=ON >/dev/null
-cmake --build "$WIN_BUILD" -j "$JOBS"
-EXE="$WIN_BUILD/tolupd.exe"
-[ -f "$EXE" ] || fail "$EXE was not written"
-# A static C++ run-time: nothing but system libraries is imported.
-dlls=$(x86_64-w64-mingw32-objdump -p "$EXE" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)
-for dll in $dlls; do
-  case "$dll" in
-    kernel32.dll | msvcrt.dll | user32.dll | advapi32.dll | ntdll.dll) ;;
-    *) fail "$EXE needs $dll" ;;
-  esac
-done
-echo "imports: $(echo $dlls)"
+build_linux() {
+  say "Linux build (the reference): $LINUX_BUILD"
+  cmake -S . -B "$LINUX_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$LINUX_BUILD" -j "$JOBS" --target tolupd tolupd_mksample
+}
+
+build_windows() {
+  say "Windows cross build: $WIN_BUILD"
+  cmake -S . -B "$WIN_BUILD" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLUPD_WERROR=ON >/dev/null
+  cmake --build "$WIN_BUILD" -j "$JOBS"
+  [ -f "$EXE" ] || fail "$EXE was not written"
+  # A static C++ run-time: nothing but system libraries is imported.
+  local dlls dll
+  dlls=$(x86_64-w64-mingw32-objdump -p "$EXE" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)
+  for dll in $dlls; do
+    case "$dll" in
+      kernel32.dll | msvcrt.dll | user32.dll | advapi32.dll | ntdll.dll) ;;
+      *) fail "$EXE needs $dll" ;;
+    esac
+  done
+  echo "imports: $(echo $dlls)"
+}
 
 # A fresh Wine prefix and scratch space, removed at the end. The prefix's
 # temporary folder is C:\t: as short as /tmp, so texts that hold a
 # scratch path wrap on the 80-column console where they do on Linux.
-WORK=$(mktemp -d)
-export WINEPREFIX="$WORK/wine" WINEDEBUG=-all
-TMUX_SOCKET="tolupd-win-$$"
+start_wine() {
+  WORK=$(mktemp -d)
+  export WINEPREFIX="$WORK/wine" WINEDEBUG=-all
+  TMUX_SOCKET="tolupd-win-$$"
+  trap cleanup EXIT
+  say "Wine prefix $WINEPREFIX"
+  wine wineboot --init >/dev/null 2>&1 || fail "wineboot"
+  mkdir -p "$WINEPREFIX/drive_c/t"
+  wine reg add 'HKCU\Environment' /v TEMP /d 'C:\t' /f >/dev/null 2>&1
+  wine reg add 'HKCU\Environment' /v TMP /d 'C:\t' /f >/dev/null 2>&1
+  wineserver -w
+  SAMPLE="$WORK/sample"
+  "$LINUX_BUILD/tolupd_mksample" "$SAMPLE" --seed 1
+}
 cleanup() {
+  local pid
+  for pid in "${HOLDERS[@]}"; do kill "$pid" 2>/dev/null || true; done
   tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null || true
   wineserver -k 2>/dev/null || true
   rm -rf "$WORK"
 }
-trap cleanup EXIT
-say "Wine prefix $WINEPREFIX"
-wine wineboot --init >/dev/null 2>&1 || fail "wineboot"
-mkdir -p "$WINEPREFIX/drive_c/t"
-wine reg add 'HKCU\Environment' /v TEMP /d 'C:\t' /f >/dev/null 2>&1
-wine reg add 'HKCU\Environment' /v TMP /d 'C:\t' /f >/dev/null 2>&1
-wineserver -w
+HOLDERS=()
 
 # The Windows name of a Unix path (Wine's drive Z: is the root).
 winname() { printf 'Z:%s' "${1//\//\\}"; }
@@ -113,107 +128,271 @@ wine_test() {
   return 1
 }
 
-say "unit tests under Wine"
-for t in "$WIN_BUILD"/tests/test_*.exe; do
-  name=$(basename "$t" .exe)
-  if wine_test "$t" "$WORK/$name.log"; then
-    echo "$name: $(grep -E '^\[  PASSED  \]' "$WORK/$name.log" || echo passed)"
-  else
-    tail -n 60 "$WORK/$name.log" >&2
-    fail "$name"
-  fi
-done
-
-say "console device on a real console (Wine's console in tmux)"
-# ConsoleFixture: the device on screen buffers of the test's own;
-# ConsoleChild: the program as a child on the console (the -SFI cursor on
-# the focus at every wait, Ctrl-C typed during a large conversion).
-tmux_run console "wine '$WIN_BUILD/tests/test_platform.exe' --gtest_filter='ConsoleFixture*:ConsoleChild*' \
-  --gtest_output=xml:'$(winname "$WORK/console.xml")' > '$WORK/console.log' 2>&1"
-tmux_wait_rc console 300
-[ "$(cat "$WORK/console.rc")" = 0 ] || {
-  cat "$WORK/console.log" >&2
-  fail "console tests"
+# test_count EXE FILTER: how many tests the test program has under FILTER.
+test_count() {
+  wine "$1" --gtest_list_tests --gtest_filter="$2" 2>/dev/null | tr -d '\r' | grep -c '^  '
 }
-for suite in 'ConsoleFixture" tests="5"' 'ConsoleChild" tests="2"'; do
-  grep -q "name=\"$suite failures=\"0\" disabled=\"0\" skipped=\"0\"" "$WORK/console.xml" ||
-    fail "console tests did not all run: $(grep -o '<testsuite [^>]*' "$WORK/console.xml")"
-done
-echo "ConsoleFixture and ConsoleChild: 7 tests passed on a console"
 
-say "piped /FORCE run: Windows and Linux output compared"
-SAMPLE="$WORK/sample"
-"$LINUX_BUILD/tolupd_mksample" "$SAMPLE" --seed 1
-for d in lin win bak; do cp -r "$SAMPLE" "$WORK/$d"; done
-keys='y\n\n\n\n\n\n\n\n'
-printf "$keys" | "$LINUX_BUILD/tolupd" /FORCE "$WORK/lin/" >"$WORK/lin.txt" || fail "Linux run: exit $?"
-printf "$keys" | wine "$EXE" /FORCE "$(winname "$WORK/win/")" >"$WORK/win.txt" || fail "Windows run: exit $?"
-(cd "$WORK/lin" && ls) >"$WORK/lin.ls"
-(cd "$WORK/win" && ls) >"$WORK/win.ls"
-diff "$WORK/lin.ls" "$WORK/win.ls" || fail "different files"
-[ "$(wc -l <"$WORK/lin.ls")" -eq 10 ] || fail "expected five converted files and five backups"
-while read -r f; do
-  cmp "$WORK/lin/$f" "$WORK/win/$f" || fail "$f differs"
-done <"$WORK/lin.ls"
-cmp "$WORK/lin.txt" "$WORK/win.txt" || fail "the transcripts differ"
-echo "$(wc -l <"$WORK/lin.ls") files and the transcript identical"
+# The piped batch run's answers: the welcome question, then a key per box.
+KEYS='y\n\n\n\n\n\n\n\n'
+
+# run_batch DIR OUT [ARGS...]: the Windows program on DIR in batch mode with
+# piped answers; its transcript in OUT. Fails on a non-zero status.
+run_batch() {
+  local dir=$1 out=$2
+  printf "$KEYS" | wine "$EXE" /FORCE "$(winname "$dir/")" >"$out" || fail "$dir: exit $?"
+}
 
 # same_as_linux DIR: DIR holds what the Linux run left in lin/.
 same_as_linux() {
-  (cd "$1" && ls) >"$WORK/other.ls"
+  (cd "$1" && ls -A) >"$WORK/other.ls"
   diff "$WORK/lin.ls" "$WORK/other.ls" || fail "different files in $1"
+  local f
   while read -r f; do
     cmp "$WORK/lin/$f" "$1/$f" || fail "$f differs in $1"
   done <"$WORK/lin.ls"
 }
 
-say "an answer file with CR LF line ends: the same run as with LF"
-cp -r "$SAMPLE" "$WORK/crlf"
-printf "${keys//\\n/\\r\\n}" >"$WORK/answers.txt"
-grep -q $'\r' "$WORK/answers.txt" || fail "the answer file has no CR"
-wine "$EXE" /FORCE "$(winname "$WORK/crlf/")" <"$WORK/answers.txt" >"$WORK/crlf.txt" || fail "exit $?"
-cmp "$WORK/win.txt" "$WORK/crlf.txt" || fail "the transcript differs from the LF run's"
-same_as_linux "$WORK/crlf"
-echo "same transcript and files as with LF line ends"
+scenario_unit_tests() {
+  say "unit tests under Wine"
+  local t name
+  for t in "$WIN_BUILD"/tests/test_*.exe; do
+    name=$(basename "$t" .exe)
+    if wine_test "$t" "$WORK/$name.log"; then
+      echo "$name: $(grep -E '^\[  PASSED  \]' "$WORK/$name.log" || echo passed)"
+    else
+      tail -n 60 "$WORK/$name.log" >&2
+      fail "$name"
+    fi
+  done
+}
 
-say "a Cyrillic and CJK directory on the command line"
-INTL="$WORK/Каталог_目录"
-cp -r "$SAMPLE" "$INTL"
-printf "$keys" | wine "$EXE" /FORCE "$(winname "$INTL/")" >"$WORK/intl.txt" || fail "exit $?"
-same_as_linux "$INTL"
-echo "converted: $(cd "$INTL" && ls | tr '\n' ' ')"
+scenario_console_tests() {
+  say "console device on a real console (Wine's console in tmux)"
+  # ConsoleFixture: the device on screen buffers of the test's own;
+  # ConsoleChild: the program as a child on the console (the -SFI cursor on
+  # the focus at every wait, Ctrl-C typed during a large conversion). Every
+  # one of them must run and pass there, none skipped.
+  local filter='ConsoleFixture*:ConsoleChild*' want
+  want=$(test_count "$WIN_BUILD/tests/test_platform.exe" "$filter")
+  [ "$want" -gt 0 ] || fail "no console tests listed"
+  tmux_run console "wine '$WIN_BUILD/tests/test_platform.exe' --gtest_filter='$filter' \
+    --gtest_output=xml:'$(winname "$WORK/console.xml")' > '$WORK/console.log' 2>&1"
+  tmux_wait_rc console 300
+  [ "$(cat "$WORK/console.rc")" = 0 ] || {
+    cat "$WORK/console.log" >&2
+    fail "console tests"
+  }
+  grep -q "<testsuites tests=\"$want\" failures=\"0\" disabled=\"0\" errors=\"0\"" "$WORK/console.xml" ||
+    fail "console tests did not all run: $(grep -o '<testsuites [^>]*' "$WORK/console.xml")"
+  ! grep -q '<skipped' "$WORK/console.xml" ||
+    fail "console tests skipped: $(grep -B1 '<skipped' "$WORK/console.xml" | grep -o 'name="[^"]*"' | tr '\n' ' ')"
+  echo "$want console tests passed on a console"
+}
 
-say "a ConfigDir of 250 bytes: paths beyond 260 units"
-LONG="$WORK/long"
-while [ $((${#LONG} + 2 + 61)) -le 200 ]; do LONG="$LONG/$(printf 'd%.0s' {1..60})"; done
-LONG="$LONG/$(printf 'z%.0s' $(seq 1 $((249 - 2 - ${#LONG} - 1))))"
-mkdir -p "$LONG"
-cp "$SAMPLE"/* "$LONG/"
-[ "${#LONG}" -eq 247 ] || fail "the long ConfigDir is ${#LONG} bytes"
-printf "$keys" | wine "$EXE" /FORCE "$(winname "$LONG/")" >"$WORK/long.txt" || fail "exit $?"
-same_as_linux "$LONG"
-echo "converted in a directory of $((${#LONG} + 3)) bytes (file names of $((${#LONG} + 3 + 12)))"
+scenario_batch_run() {
+  say "piped /FORCE run: Windows and Linux output compared"
+  local d
+  for d in lin win; do cp -r "$SAMPLE" "$WORK/$d"; done
+  printf "$KEYS" | "$LINUX_BUILD/tolupd" /FORCE "$WORK/lin/" >"$WORK/lin.txt" || fail "Linux run: exit $?"
+  run_batch "$WORK/win" "$WORK/win.txt"
+  (cd "$WORK/lin" && ls -A) >"$WORK/lin.ls"
+  [ "$(wc -l <"$WORK/lin.ls")" -eq 10 ] || fail "expected five converted files and five backups"
+  same_as_linux "$WORK/win"
+  cmp "$WORK/lin.txt" "$WORK/win.txt" || fail "the transcripts differ"
+  echo "$(wc -l <"$WORK/lin.ls") files and the transcript identical (no lock file left)"
+}
 
-say "a taken backup name: hatch.bak exists, hatch.ba1 is used"
-printf 'older backup' >"$WORK/bak/hatch.bak"
-printf "$keys" | wine "$EXE" /FORCE "$(winname "$WORK/bak/")" >"$WORK/bak.txt" || fail "exit $?"
-cmp "$WORK/bak/hatch.ba1" "$SAMPLE/hatch.tvn" || fail "hatch.ba1 is not the old hatch.tvn"
-[ "$(cat "$WORK/bak/hatch.bak")" = "older backup" ] || fail "hatch.bak was touched"
-cmp "$WORK/bak/hatch.tvn" "$WORK/lin/hatch.tvn" || fail "hatch.tvn differs"
-echo "hatch.ba1 holds the old file, hatch.bak untouched"
+scenario_crlf_answers() {
+  say "an answer file with CR LF line ends: the same run as with LF"
+  cp -r "$SAMPLE" "$WORK/crlf"
+  printf "${KEYS//\\n/\\r\\n}" >"$WORK/answers.txt"
+  grep -q $'\r' "$WORK/answers.txt" || fail "the answer file has no CR"
+  wine "$EXE" /FORCE "$(winname "$WORK/crlf/")" <"$WORK/answers.txt" >"$WORK/crlf.txt" || fail "exit $?"
+  cmp "$WORK/win.txt" "$WORK/crlf.txt" || fail "the transcript differs from the LF run's"
+  same_as_linux "$WORK/crlf"
+  echo "same transcript and files as with LF line ends"
+}
 
-say "a read-only file: converted, the mark kept on the new file and the backup"
-cp -r "$SAMPLE" "$WORK/ro"
-# Under a case variant of its name, fareas.tvn goes through
-# fareas.tvn.tolupd-new (renames, no swap).
-mv "$WORK/ro/fareas.tvn" "$WORK/ro/FAREAS.TVN"
-chmod a-w "$WORK/ro/hatch.tvn" "$WORK/ro/MGICFILE.TVN" "$WORK/ro/FAREAS.TVN"
-printf "$keys" | wine "$EXE" /FORCE "$(winname "$WORK/ro/")" >"$WORK/ro.txt" || fail "exit $?"
-same_as_linux "$WORK/ro"
-for f in hatch.tvn hatch.bak MGICFILE.TVN MGICFILE.BAK fareas.tvn fareas.bak; do
-  [ -z "$(find "$WORK/ro/$f" -perm /222)" ] || fail "$f lost its read-only mark"
-done
-echo "converted; the new files and the backups are read-only (FAREAS.TVN's too)"
+scenario_international_dir() {
+  say "a Cyrillic and CJK directory on the command line"
+  local intl="$WORK/Каталог_目录"
+  cp -r "$SAMPLE" "$intl"
+  run_batch "$intl" "$WORK/intl.txt"
+  same_as_linux "$intl"
+  echo "converted: $(cd "$intl" && ls | tr '\n' ' ')"
+}
+
+scenario_long_dir() {
+  say "a ConfigDir of 250 bytes: paths beyond 260 units"
+  local long="$WORK/long"
+  while [ $((${#long} + 2 + 61)) -le 200 ]; do long="$long/$(printf 'd%.0s' {1..60})"; done
+  long="$long/$(printf 'z%.0s' $(seq 1 $((249 - 2 - ${#long} - 1))))"
+  mkdir -p "$long"
+  cp "$SAMPLE"/* "$long/"
+  [ "${#long}" -eq 247 ] || fail "the long ConfigDir is ${#long} bytes"
+  run_batch "$long" "$WORK/long.txt"
+  same_as_linux "$long"
+  echo "converted in a directory of $((${#long} + 3)) bytes (file names of $((${#long} + 3 + 12)))"
+}
+
+scenario_taken_backup() {
+  say "a taken backup name: hatch.bak exists, hatch.ba1 is used"
+  cp -r "$SAMPLE" "$WORK/bak"
+  printf 'older backup' >"$WORK/bak/hatch.bak"
+  run_batch "$WORK/bak" "$WORK/bak.txt"
+  cmp "$WORK/bak/hatch.ba1" "$SAMPLE/hatch.tvn" || fail "hatch.ba1 is not the old hatch.tvn"
+  [ "$(cat "$WORK/bak/hatch.bak")" = "older backup" ] || fail "hatch.bak was touched"
+  cmp "$WORK/bak/hatch.tvn" "$WORK/lin/hatch.tvn" || fail "hatch.tvn differs"
+  echo "hatch.ba1 holds the old file, hatch.bak untouched"
+}
+
+# read_only_run NAME CONFIGDIR: converts a copy of the sample in $WORK/NAME
+# whose hatch.tvn, MGICFILE.TVN and (under a case variant of its name, so it
+# goes through fareas.tvn.tolupd-new: renames, no swap) fareas.tvn are
+# read-only, with ConfigDir as given ("" runs in the directory itself).
+read_only_run() {
+  local name=$1 dir="$WORK/$1" configdir=$2 f
+  cp -r "$SAMPLE" "$dir"
+  mv "$dir/fareas.tvn" "$dir/FAREAS.TVN"
+  chmod a-w "$dir/hatch.tvn" "$dir/MGICFILE.TVN" "$dir/FAREAS.TVN"
+  (cd "$dir" && printf "$KEYS" | wine "$ROOT/$EXE" /FORCE "$configdir" >"$WORK/$name.txt") ||
+    fail "$name: exit $?"
+  same_as_linux "$dir"
+  for f in hatch.tvn hatch.bak MGICFILE.TVN MGICFILE.BAK fareas.tvn fareas.bak; do
+    [ -z "$(find "$dir/$f" -perm /222)" ] || fail "$name: $f lost its read-only mark"
+  done
+}
+
+scenario_read_only() {
+  say "a read-only file: converted, the mark kept on the new file and the backup"
+  read_only_run ro "$(winname "$WORK/ro/")"
+  echo "converted; the new files and the backups are read-only (FAREAS.TVN's too)"
+  say "the same with an empty ConfigDir (the current directory)"
+  read_only_run ro_here ""
+  echo "converted in the current directory; the marks kept there too"
+}
+
+scenario_links_refused() {
+  say "a file system that refuses hard links with \"access denied\" (a share on FAT): converted without links"
+  # Wine's server is started again with the preloaded library that refuses
+  # links into .../nolink/, and once more without it afterwards.
+  cc -shared -fPIC -O1 -o "$WORK/refuse_links.so" tests/win/refuse_links.c
+  local dir="$WORK/nolink"
+  cp -r "$SAMPLE" "$dir"
+  chmod a-w "$dir/hatch.tvn"
+  wineserver -k 2>/dev/null || true
+  wineserver -w
+  local rc=0
+  printf "$KEYS" | LD_PRELOAD="$WORK/refuse_links.so" wine "$EXE" /FORCE "$(winname "$dir/")" \
+    >"$WORK/nolink.txt" || rc=$?
+  wineserver -k 2>/dev/null || true
+  wineserver -w
+  [ "$rc" = 0 ] || fail "nolink: exit $rc"
+  ! grep -q 'Too many backup files' "$WORK/nolink.txt" || fail "nolink: \"Too many backup files\""
+  same_as_linux "$dir"
+  [ -z "$(find "$dir/hatch.tvn" "$dir/hatch.bak" -perm /222)" ] || fail "nolink: a read-only mark lost"
+  echo "links refused: all five converted by renames, the read-only marks kept"
+}
+
+# hold NAME FILE SHARING [ARGS...]: starts the holder on FILE in the
+# background and waits until it holds it; $WORK/NAME.stop lets it go.
+hold() {
+  local name=$1 file=$2 sharing=$3 i
+  shift 3
+  rm -f "$WORK/$name.stop" "$WORK/$name.held"
+  wine "$HOLDER" "$(winname "$file")" "$sharing" "$(winname "$WORK/$name.stop")" "$@" \
+    >"$WORK/$name.held" 2>&1 &
+  HOLDERS+=($!)
+  HOLDER_PID=$!
+}
+wait_held() { # NAME
+  local i
+  for ((i = 0; i < 600; i++)); do
+    grep -qs '^held' "$WORK/$1.held" && return 0
+    sleep 0.05
+  done
+  fail "$1: the holder did not take the file: $(cat "$WORK/$1.held")"
+}
+release() { # NAME
+  touch "$WORK/$1.stop"
+  wait "$HOLDER_PID" || fail "$1: the holder failed: $(cat "$WORK/$1.held")"
+}
+
+# held_run NAME SHARING: hatch.tvn held by another program with that sharing
+# during a whole batch run: its box "share violation", hatch.tvn as it was
+# and no other name of it, the other four converted, status 0.
+held_run() {
+  local name=$1 sharing=$2 dir="$WORK/$1" f
+  cp -r "$SAMPLE" "$dir"
+  hold "$name" "$dir/hatch.tvn" "$sharing"
+  wait_held "$name"
+  local rc=0
+  printf "$KEYS" | timeout 120 wine "$EXE" /FORCE "$(winname "$dir/")" >"$WORK/$name.txt" \
+    2>"$WORK/$name.err" || rc=$?
+  release "$name"
+  [ "$rc" = 0 ] || fail "$name: exit $rc: $(cat "$WORK/$name.err")"
+  grep -q 'share violation' "$WORK/$name.txt" || fail "$name: no \"share violation\" box"
+  cmp "$dir/hatch.tvn" "$SAMPLE/hatch.tvn" || fail "$name: hatch.tvn changed"
+  (cd "$dir" && ls -A) >"$WORK/$name.ls"
+  grep -v '^hatch\.bak$' "$WORK/lin.ls" | diff - "$WORK/$name.ls" || fail "$name: other names left"
+  for f in MGICFILE.TVN fareas.tvn grpfile.tvn nodefile.tvn; do
+    cmp "$dir/$f" "$WORK/lin/$f" || fail "$name: $f not converted"
+  done
+}
+
+scenario_holders() {
+  say "hatch.tvn held by another program: its box, nothing changed, the run goes on"
+  # Read sharing, read and write sharing (an editor or viewer): found before
+  # any change. No sharing: the open of the file is refused. All sharing:
+  # Windows lets the swap through; Wine refuses to replace any open file,
+  # so there the replace is retried for a second, taken back, and the box
+  # shown.
+  local sharing
+  for sharing in r rw none rwd; do
+    held_run "held_$sharing" "$sharing"
+    echo "held with sharing \"$sharing\": \"share violation\", hatch.tvn untouched, the other four converted"
+  done
+}
+
+scenario_brief_holder() {
+  say "hatch.tvn held for half a second at the swap: the replace waits, the file is converted"
+  # A large file, so that the holder takes the old file while the new one
+  # is still being flushed, just before the swap; it lets go after 500 ms.
+  local dir="$WORK/brief" records i
+  mkdir "$dir"
+  for ((i = 0; i < 20000; i++)); do cat "$SAMPLE/hatch.tvn"; done >"$dir/hatch.tvn"
+  records=$(($(stat -c %s "$dir/hatch.tvn") / 214))
+  hold brief "$dir/hatch.tvn" r --when-size "$(winname "$dir/hatch.tvn.tolupd-tmp")" $((records * 242)) --ms 500
+  printf "$KEYS" | timeout 120 wine "$EXE" /FORCE "$(winname "$dir/")" >"$WORK/brief.txt" 2>"$WORK/brief.err" ||
+    fail "brief: exit $?: $(cat "$WORK/brief.err")"
+  wait "$HOLDER_PID" || fail "brief: the holder failed: $(cat "$WORK/brief.held")"
+  [ "$(tr -d '\r' <"$WORK/brief.held")" = "held $((records * 214))" ] ||
+    fail "brief: the holder did not hold the old file before the swap: $(cat "$WORK/brief.held")"
+  grep -q 'Update procedure completed' "$WORK/brief.txt" || fail "brief: not converted"
+  [ "$(stat -c %s "$dir/hatch.tvn")" = $((records * 242)) ] || fail "brief: hatch.tvn is not the new file"
+  [ "$(stat -c %s "$dir/hatch.bak")" = $((records * 214)) ] || fail "brief: hatch.bak is not the old file"
+  echo "held from before the swap for 500 ms; converted once it was let go"
+}
+
+scenario_lock_elsewhere() {
+  say "the directory's lock file held by another run: the run waits for it"
+  local dir="$WORK/locked"
+  cp -r "$SAMPLE" "$dir"
+  printf 'x' >"$dir/tolupd.lck"
+  hold locked "$dir/tolupd.lck" none
+  wait_held locked
+  printf "$KEYS" | timeout 120 wine "$EXE" /FORCE "$(winname "$dir/")" >"$WORK/locked.txt" 2>&1 &
+  local run=$!
+  sleep 3
+  kill -0 "$run" 2>/dev/null || fail "locked: the run did not wait: $(cat "$WORK/locked.txt")"
+  cmp "$dir/hatch.tvn" "$SAMPLE/hatch.tvn" || fail "locked: hatch.tvn changed while waiting"
+  [ ! -e "$dir/hatch.bak" ] || fail "locked: hatch.bak made while waiting"
+  release locked
+  wait "$run" || fail "locked: exit $?"
+  same_as_linux "$dir"
+  echo "waited while the lock file was held elsewhere; converted after, the lock file removed"
+}
 
 # ctrl_c_run NAME: converts a large nodefile.tvn in $WORK/NAME (made by the
 # caller) on Wine's console in tmux and types Ctrl-C once the new file is
@@ -244,63 +423,85 @@ ctrl_c_run() {
   [ "$(cat "$WORK/$name.err")" = "$want" ] || fail "$name: standard error: $(cat "$WORK/$name.err")"
 }
 
-say "Ctrl-C on the console during a large conversion: the directory as before"
-# About 390 MB of whole old node records.
-for ((i = 0; i < 1000; i++)); do cat "$SAMPLE/nodefile.tvn"; done >"$WORK/block.tvn"
-for ((i = 0; i < 200; i++)); do cat "$WORK/block.tvn"; done >"$WORK/large.tvn"
-rm "$WORK/block.tvn"
-for name in intr intr_ro; do
-  mkdir "$WORK/$name"
-  cp "$WORK/large.tvn" "$WORK/$name/nodefile.tvn"
-done
-chmod a-w "$WORK/intr_ro/nodefile.tvn"
-ctrl_c_run intr
-ctrl_c_run intr_ro
-rm -rf "$WORK/intr" "$WORK/intr_ro" "$WORK/large.tvn"
-echo "status 130, one line on standard error, the file as it was (also a read-only one)"
-
-say "interactive run in tmux: Windows and Linux screens compared"
-rm -rf "$WORK/ilin" "$WORK/iwin"
-cp -r "$SAMPLE" "$WORK/ilin"
-cp -r "$SAMPLE" "$WORK/iwin"
-tmux_run ilin "env TOLVEN='$WORK/ilin/' '$ROOT/$LINUX_BUILD/tolupd'"
-tmux_run iwin "env TOLVEN='$(winname "$WORK/iwin/")' wine '$ROOT/$EXE'"
-# Each step: the keys, then the text both screens must show.
-steps=(
-  ""      "Do you want to update"
-  "y"     "Convert Hatch entries"
-  "Down"  "Convert the Hatch configuration"
-  "Enter" "Update procedure completed"
-  "Enter" "Convert Hatch entries"
-  "Down"  "Convert the File Manager"
-  "Down"  "Convert the Group"
-  "Down"  "Convert the Node"
-  "Enter" "Update procedure completed"
-  "Enter" "Convert Node entries"
-  "Escape" "Please finish the updating procedure"
-)
-for ((i = 0; i < ${#steps[@]}; i += 2)); do
-  k=${steps[i]} want=${steps[i + 1]}
-  for w in ilin iwin; do
-    [ -z "$k" ] || tmux -L "$TMUX_SOCKET" send-keys -t "keep:$w" "$k"
-    tmux_wait_text "$w" "$want"
+scenario_ctrl_c() {
+  say "Ctrl-C on the console during a large conversion: the directory as before"
+  # About 390 MB of whole old node records.
+  local i name
+  for ((i = 0; i < 1000; i++)); do cat "$SAMPLE/nodefile.tvn"; done >"$WORK/block.tvn"
+  for ((i = 0; i < 200; i++)); do cat "$WORK/block.tvn"; done >"$WORK/large.tvn"
+  rm "$WORK/block.tvn"
+  for name in intr intr_ro; do
+    mkdir "$WORK/$name"
+    cp "$WORK/large.tvn" "$WORK/$name/nodefile.tvn"
   done
-  sleep 0.3
-  screen_of ilin >"$WORK/ilin.screen"
-  screen_of iwin >"$WORK/iwin.screen"
-  diff "$WORK/ilin.screen" "$WORK/iwin.screen" || fail "screens differ after ${k:-start}"
-done
-for w in ilin iwin; do tmux -L "$TMUX_SOCKET" send-keys -t "keep:$w" Enter; done
-tmux_wait_rc ilin 30
-tmux_wait_rc iwin 30
-[ "$(cat "$WORK/ilin.rc")" = 0 ] || fail "Linux interactive run: exit $(cat "$WORK/ilin.rc")"
-[ "$(cat "$WORK/iwin.rc")" = 0 ] || fail "Windows interactive run: exit $(cat "$WORK/iwin.rc")"
-(cd "$WORK/ilin" && ls) >"$WORK/ilin.ls"
-(cd "$WORK/iwin" && ls) >"$WORK/iwin.ls"
-diff "$WORK/ilin.ls" "$WORK/iwin.ls" || fail "different files after the interactive runs"
-while read -r f; do
-  cmp "$WORK/ilin/$f" "$WORK/iwin/$f" || fail "$f differs after the interactive runs"
-done <"$WORK/ilin.ls"
-echo "$((${#steps[@]} / 2)) screens and $(wc -l <"$WORK/ilin.ls") files identical"
+  chmod a-w "$WORK/intr_ro/nodefile.tvn"
+  ctrl_c_run intr
+  ctrl_c_run intr_ro
+  rm -rf "$WORK/intr" "$WORK/intr_ro" "$WORK/large.tvn"
+  echo "status 130, one line on standard error, the file as it was (also a read-only one)"
+}
 
+scenario_interactive() {
+  say "interactive run in tmux: Windows and Linux screens compared"
+  rm -rf "$WORK/ilin" "$WORK/iwin"
+  cp -r "$SAMPLE" "$WORK/ilin"
+  cp -r "$SAMPLE" "$WORK/iwin"
+  tmux_run ilin "env TOLVEN='$WORK/ilin/' '$ROOT/$LINUX_BUILD/tolupd'"
+  tmux_run iwin "env TOLVEN='$(winname "$WORK/iwin/")' wine '$ROOT/$EXE'"
+  # Each step: the keys, then the text both screens must show.
+  local steps=(
+    ""      "Do you want to update"
+    "y"     "Convert Hatch entries"
+    "Down"  "Convert the Hatch configuration"
+    "Enter" "Update procedure completed"
+    "Enter" "Convert Hatch entries"
+    "Down"  "Convert the File Manager"
+    "Down"  "Convert the Group"
+    "Down"  "Convert the Node"
+    "Enter" "Update procedure completed"
+    "Enter" "Convert Node entries"
+    "Escape" "Please finish the updating procedure"
+  )
+  local i k want w f
+  for ((i = 0; i < ${#steps[@]}; i += 2)); do
+    k=${steps[i]} want=${steps[i + 1]}
+    for w in ilin iwin; do
+      [ -z "$k" ] || tmux -L "$TMUX_SOCKET" send-keys -t "keep:$w" "$k"
+      tmux_wait_text "$w" "$want"
+    done
+    sleep 0.3
+    screen_of ilin >"$WORK/ilin.screen"
+    screen_of iwin >"$WORK/iwin.screen"
+    diff "$WORK/ilin.screen" "$WORK/iwin.screen" || fail "screens differ after ${k:-start}"
+  done
+  for w in ilin iwin; do tmux -L "$TMUX_SOCKET" send-keys -t "keep:$w" Enter; done
+  tmux_wait_rc ilin 30
+  tmux_wait_rc iwin 30
+  [ "$(cat "$WORK/ilin.rc")" = 0 ] || fail "Linux interactive run: exit $(cat "$WORK/ilin.rc")"
+  [ "$(cat "$WORK/iwin.rc")" = 0 ] || fail "Windows interactive run: exit $(cat "$WORK/iwin.rc")"
+  (cd "$WORK/ilin" && ls -A) >"$WORK/ilin.ls"
+  (cd "$WORK/iwin" && ls -A) >"$WORK/iwin.ls"
+  diff "$WORK/ilin.ls" "$WORK/iwin.ls" || fail "different files after the interactive runs"
+  while read -r f; do
+    cmp "$WORK/ilin/$f" "$WORK/iwin/$f" || fail "$f differs after the interactive runs"
+  done <"$WORK/ilin.ls"
+  echo "$((${#steps[@]} / 2)) screens and $(wc -l <"$WORK/ilin.ls") files identical"
+}
+
+EXE="$WIN_BUILD/tolupd.exe"
+HOLDER="$WIN_BUILD/tests/tolupd_holder.exe"
+# The scenarios in order; batch_run leaves the reference (lin/) that the
+# later ones compare with.
+SCENARIOS=(unit_tests console_tests batch_run crlf_answers international_dir long_dir
+  taken_backup read_only links_refused holders brief_holder lock_elsewhere ctrl_c interactive)
+if [ $# -gt 0 ]; then
+  SCENARIOS=(batch_run "$@")
+fi
+
+build_linux
+build_windows
+start_wine
+for scenario in "${SCENARIOS[@]}"; do
+  "scenario_$scenario"
+done
 say "Windows build: all checks passed"

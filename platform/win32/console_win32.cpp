@@ -31,12 +31,14 @@
 
 #include "platform/console.h"
 #include "platform/keys.h"
+#include "platform/run_errors.h"
 #include "platform/runtime.h"
 #include "platform/system.h"
 #include "platform/transcript.h"
 #include "platform/win32/console_input.h"
 #include "platform/win32/console_render.h"
 #include "platform/win32/console_win32.h"
+#include "platform/win32/control_events.h"
 
 #ifndef ENABLE_VIRTUAL_TERMINAL_INPUT
 #define ENABLE_VIRTUAL_TERMINAL_INPUT 0x0200
@@ -73,8 +75,16 @@ void GiveBackCodePages(const SavedConsole& saved) {
     ::SetConsoleCP(saved.inputCodePage);
 }
 
+// The input mode given back: the saved one; where that did not report
+// QuickEdit and insert mode (no ENABLE_EXTENDED_FLAGS), both as a console
+// starts (on), since the run switched QuickEdit off (RawInputMode).
+DWORD SavedInputMode(DWORD saved) {
+  if (saved & ENABLE_EXTENDED_FLAGS) return saved;
+  return saved | ENABLE_EXTENDED_FLAGS | ENABLE_INSERT_MODE | ENABLE_QUICK_EDIT_MODE;
+}
+
 void GiveBack(const SavedConsole& saved, bool toLastRow) {
-  if (saved.haveIn) ::SetConsoleMode(saved.in, saved.inMode);
+  if (saved.haveIn) ::SetConsoleMode(saved.in, SavedInputMode(saved.inMode));
   if (saved.haveOut) {
     if (toLastRow) ::SetConsoleCursorPosition(saved.out, saved.lastRow);
     ::SetConsoleCursorInfo(saved.out, &saved.cursor);
@@ -101,17 +111,29 @@ void GiveBackNow() {
   if (g_guarded.exchange(false)) GiveBack(g_saved, true);
 }
 
+}  // namespace
+
+namespace win32 {
+
 // The console is given back and the process ends as the default handler
 // would end it, but with a positive status that a batch file's
 // "if errorlevel 1" sees: 128 + the signal number, as a POSIX shell reports
 // it (130 for Ctrl-C), where the default one gives the negative
 // STATUS_CONTROL_C_EXIT.
-BOOL WINAPI ControlHandler(DWORD type) {
+BOOL WINAPI DeviceControlHandler(DWORD type) {
+  // A logoff is announced to every process of a service or of another
+  // session, whoever logs off; one of the operator's own session ends the
+  // process without asking.
+  if (type == CTRL_LOGOFF_EVENT) return TRUE;
   const bool stop = type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT;
   if (stop && g_childRunning.load()) return TRUE;
   GiveBackNow();
   ::ExitProcess(128 + (type == CTRL_C_EVENT ? SIGINT : stop ? SIGBREAK : SIGTERM));
 }
+
+}  // namespace win32
+
+namespace {
 
 // A crash, std::terminate and abort give the console back too, then go on
 // as they would have.
@@ -138,14 +160,15 @@ void OnAbort(int signal) {
 
 // Input without line editing, echo, mouse or QuickEdit, with the
 // buffer-size events that ask for a repaint; Ctrl-C stays a signal, as on
-// a terminal. QuickEdit is switched off only where the saved mode reports
-// it (ENABLE_EXTENDED_FLAGS), so that giving the saved mode back restores it.
+// a terminal. QuickEdit and insert mode are set only together with
+// ENABLE_EXTENDED_FLAGS; a saved mode without that flag does not say how
+// they stood, and insert mode is kept on, as a console starts.
 DWORD RawInputMode(DWORD saved) {
   DWORD mode = (saved & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
                                             ENABLE_MOUSE_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT)) |
                ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT;
-  if (saved & ENABLE_EXTENDED_FLAGS) mode &= ~static_cast<DWORD>(ENABLE_QUICK_EDIT_MODE);
-  return mode;
+  if (!(saved & ENABLE_EXTENDED_FLAGS)) mode |= ENABLE_INSERT_MODE;
+  return (mode | ENABLE_EXTENDED_FLAGS) & ~static_cast<DWORD>(ENABLE_QUICK_EDIT_MODE);
 }
 
 // SystemMessage(): the system's text of an error code, without its line end.
@@ -209,7 +232,7 @@ class Win32ConsoleDevice : public ConsoleDevice {
     }
     if (g_saved.haveOut) TakeCodePage();
     g_guarded = true;
-    ::SetConsoleCtrlHandler(ControlHandler, TRUE);
+    ::SetConsoleCtrlHandler(win32::DeviceControlHandler, TRUE);
     g_previousFilter = ::SetUnhandledExceptionFilter(CrashFilter);
     g_previousTerminate = std::set_terminate(OnTerminate);
     g_previousAbort = std::signal(SIGABRT, OnAbort);
@@ -287,7 +310,7 @@ class Win32ConsoleDevice : public ConsoleDevice {
     g_childRunning = true;
     const std::lock_guard<std::recursive_mutex> hold(g_lock);
     if (!g_guarded) return;
-    if (g_saved.haveIn) ::SetConsoleMode(config_.in, g_saved.inMode);
+    if (g_saved.haveIn) ::SetConsoleMode(config_.in, SavedInputMode(g_saved.inMode));
     if (g_saved.haveOut) ::SetConsoleCursorInfo(config_.out, &g_saved.cursor);
     GiveBackCodePages(g_saved);  // the child sees the operator's code pages
   }
@@ -321,7 +344,7 @@ class Win32ConsoleDevice : public ConsoleDevice {
       if (g_guarded.exchange(false)) GiveBack(g_saved, false);
     }
     if (failed && config_.outConsole) WriteAll(config_.out, std::string("\r\n"));
-    ::SetConsoleCtrlHandler(ControlHandler, FALSE);
+    ::SetConsoleCtrlHandler(win32::DeviceControlHandler, FALSE);
     ::SetUnhandledExceptionFilter(g_previousFilter);
     g_previousFilter = nullptr;
     std::set_terminate(g_previousTerminate);
@@ -447,7 +470,7 @@ std::optional<ScreenSize> DrawnScreenSize() {
 void StartConsole() {
   const HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);
   const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
-  if (!Usable(in) && !Usable(out)) RunError(103);  // nobody to talk to
+  if (!Usable(in) && !Usable(out)) RunError(run_error::kFileNotOpen);  // nobody to talk to
   TheConsole().Attach(
       win32::MakeConsoleDevice(Usable(in) ? in : nullptr, Usable(out) ? out : nullptr));
 }

@@ -6,16 +6,21 @@
 
 #include <algorithm>
 #include <climits>
+#include <iterator>
 #include <string>
 #include <unordered_set>
 
 #include "platform/fs_backend.h"
 #include "platform/io_result.h"
+#include "platform/run_errors.h"
+#include "platform/win32/files_faults.h"
 #include "platform/win32/wide.h"
 
 namespace platform::backend {
 
 namespace {
+
+using namespace platform::run_error;
 
 HANDLE AsHandle(FileHandle h) {
   return reinterpret_cast<HANDLE>(h);
@@ -23,13 +28,52 @@ HANDLE AsHandle(FileHandle h) {
 
 int LastError() {
   const DWORD err = ::GetLastError();
-  return err == 0 ? 162 : MapWin32Error(err);  // a failure without a code is still one
+  return err == 0 ? kHardwareFailure : MapWin32Error(err);  // a failure without a code is still one
 }
 
 // Handles opened for appending: every write goes to the end of the file.
 std::unordered_set<FileHandle>& AppendHandles() {
   static std::unordered_set<FileHandle> handles;
   return handles;
+}
+
+// The calls that tests make fail (files_faults.h): the error, and how many
+// calls are still to fail.
+struct InjectedFault {
+  DWORD error = 0;
+  int times = 0;
+};
+InjectedFault g_faults[static_cast<int>(win32::FileCall::kCount)];
+
+// Injected(): true, with the error set, when this call of `call` is to fail.
+bool Injected(win32::FileCall call) {
+  InjectedFault& f = g_faults[static_cast<int>(call)];
+  if (f.times <= 0) return false;
+  --f.times;
+  ::SetLastError(f.error);
+  return true;
+}
+
+// Short-lived holders (a virus scanner, a search indexer, a sync client
+// opening a file just written for a few milliseconds) are waited for at
+// the swap: the replace is tried again over about a second before its
+// failure counts. A holder gives a sharing violation, or "access denied"
+// (a replaced file that is still open, as Wine has it for any open file;
+// a file whose removal is pending).
+constexpr DWORD kHolderWaitsMs[] = {20, 40, 80, 160, 200, 250, 250};
+
+template <typename Step>
+bool WaitingForHolders(Step step) {
+  for (size_t i = 0;; ++i) {
+    if (step()) return true;
+    const DWORD err = ::GetLastError();
+    const bool held = err == ERROR_SHARING_VIOLATION || err == ERROR_ACCESS_DENIED;
+    if (!held || i == std::size(kHolderWaitsMs)) {
+      ::SetLastError(err);
+      return false;
+    }
+    ::Sleep(kHolderWaitsMs[i]);
+  }
 }
 
 bool IsSeparator(wchar_t c) {
@@ -58,6 +102,13 @@ std::wstring ParentOf(const std::wstring& name) {
   const size_t cut = trimmed.find_last_of(L"\\/:");
   if (cut == std::wstring::npos) return L".";
   return trimmed.substr(0, cut + 1);
+}
+
+// The directory part of a name, to put a name found in it behind: "" for a
+// name without one (the current directory).
+std::wstring DirectoryPrefix(const std::wstring& name) {
+  const size_t cut = name.find_last_of(L"\\/:");
+  return cut == std::wstring::npos ? std::wstring() : name.substr(0, cut + 1);
 }
 
 bool IsDiskFile(HANDLE h) {
@@ -100,7 +151,7 @@ void Init() {
 int Open(const std::string& native, const OpenFlags& flags, FileHandle& out) {
   out = kNoFile;
   std::wstring wide;
-  if (!Wide(native, wide)) return 3;
+  if (!Wide(native, wide)) return kPathNotFound;
   DWORD access = 0;
   if (flags.read) access |= GENERIC_READ;
   if (flags.write) access |= GENERIC_WRITE;
@@ -113,11 +164,15 @@ int Open(const std::string& native, const OpenFlags& flags, FileHandle& out) {
     disposition = OPEN_ALWAYS;
   else if (flags.truncate)
     disposition = TRUNCATE_EXISTING;
-  const HANDLE h = ::CreateFileW(wide.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                 disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // A file opened only for reading lets others rename it too: the holder
+  // probe (HeldElsewhere) looks for handles that would stop a rename, and
+  // must not find this one.
+  const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | (flags.write ? 0 : FILE_SHARE_DELETE);
+  const HANDLE h = ::CreateFileW(wide.c_str(), access, share, nullptr, disposition,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     // An existing name refuses an exclusive creation as access denied.
-    if (::GetLastError() == ERROR_FILE_EXISTS) return 5;
+    if (::GetLastError() == ERROR_FILE_EXISTS) return kAccessDenied;
     return LastError();
   }
   out = reinterpret_cast<FileHandle>(h);
@@ -154,7 +209,7 @@ int Write(FileHandle h, const void* buf, int64_t size) {
     const DWORD chunk = static_cast<DWORD>(std::min<int64_t>(size - done, 1 << 30));
     DWORD n = 0;
     if (!::WriteFile(AsHandle(h), p + done, chunk, &n, nullptr)) return LastError();
-    if (n == 0) return 101;
+    if (n == 0) return kDiskWrite;
     done += n;
   }
   return 0;
@@ -193,7 +248,7 @@ int Sync(FileHandle h) {
   if (!IsDiskFile(AsHandle(h))) return 0;
   if (::FlushFileBuffers(AsHandle(h))) return 0;
   const DWORD err = ::GetLastError();
-  return err == 0 ? 162 : MapWin32FlushError(err);
+  return err == 0 ? kHardwareFailure : MapWin32FlushError(err);
 }
 
 int Close(FileHandle h) {
@@ -245,7 +300,7 @@ bool EraseReadOnlyName(const std::wstring& wide) {
 
 int Erase(const std::string& native) {
   std::wstring wide;
-  if (!Wide(native, wide)) return 3;
+  if (!Wide(native, wide)) return kPathNotFound;
   if (::DeleteFileW(wide.c_str())) return 0;
   const DWORD err = ::GetLastError();
   // A read-only file is not erased (5), but one name of a read-only file
@@ -257,9 +312,9 @@ int Erase(const std::string& native) {
 
 int Rename(const std::string& from, const std::string& to) {
   std::wstring wideFrom;
-  if (!Wide(from, wideFrom)) return 3;
+  if (!Wide(from, wideFrom)) return kPathNotFound;
   std::wstring wideTo;
-  if (!Wide(to, wideTo)) return 3;
+  if (!Wide(to, wideTo)) return kPathNotFound;
   // MoveFileW never replaces an existing target (183, which is 5).
   return ::MoveFileW(wideFrom.c_str(), wideTo.c_str()) ? 0 : LastError();
 }
@@ -267,7 +322,7 @@ int Rename(const std::string& from, const std::string& to) {
 int Stat(const std::string& native, EntryInfo& out) {
   out = EntryInfo{};
   std::wstring given;
-  if (!Wide(native, given)) return 3;
+  if (!Wide(native, given)) return kPathNotFound;
   const std::wstring wide = WithoutTrailing(given.empty() ? std::wstring(L".") : given);
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!::GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) return LastError();
@@ -295,7 +350,7 @@ int Stat(const std::string& native, EntryInfo& out) {
   if (attributes & FILE_ATTRIBUTE_DEVICE) out.attr |= attr::kSysFile;
   const bool directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   // "name\" asks for a directory: a file there means the path is wrong.
-  if (!directory && wide.size() < given.size()) return 3;
+  if (!directory && wide.size() < given.size()) return kPathNotFound;
   out.size = directory || size > static_cast<uint64_t>(INT64_MAX) ? 0 : static_cast<int64_t>(size);
   if (!directory) {
     const HANDLE h = ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
@@ -327,7 +382,7 @@ int Stat(const std::string& native, EntryInfo& out) {
 
 int SetAttr(const std::string& native, uint8_t attributes) {
   std::wstring wide;
-  if (!Wide(native, wide)) return 3;
+  if (!Wide(native, wide)) return kPathNotFound;
   constexpr uint8_t kSettable = attr::kReadOnly | attr::kHidden | attr::kSysFile | attr::kArchive;
   // The call sets a few marks outside the PC ones too (not indexed,
   // offline, temporary): those stay as the file has them.
@@ -342,20 +397,20 @@ int SetAttr(const std::string& native, uint8_t attributes) {
 
 int MakeDir(const std::string& native) {
   std::wstring wide;
-  if (!Wide(native, wide)) return 3;
+  if (!Wide(native, wide)) return kPathNotFound;
   if (::CreateDirectoryW(wide.c_str(), nullptr)) return 0;
   const DWORD err = ::GetLastError();
-  return err == ERROR_FILE_NOT_FOUND ? 3 : MapWin32Error(err);
+  return err == ERROR_FILE_NOT_FOUND ? kPathNotFound : MapWin32Error(err);
 }
 
 int ChangeDir(const std::string& native) {
   std::wstring wide;
-  if (!Wide(native, wide)) return 3;
+  if (!Wide(native, wide)) return kPathNotFound;
   if (::SetCurrentDirectoryW(wide.c_str())) return 0;
   // A directory that is not there is a path not found, whichever part of it
   // is missing.
   const DWORD err = ::GetLastError();
-  return err == ERROR_FILE_NOT_FOUND ? 3 : MapWin32Error(err);
+  return err == ERROR_FILE_NOT_FOUND ? kPathNotFound : MapWin32Error(err);
 }
 
 int CurrentDir(std::string& out) {
@@ -371,7 +426,7 @@ int CurrentDir(std::string& out) {
 
 int DiskFree(const std::string& native, int64_t& bytes) {
   std::wstring wide;
-  if (!Wide(native, wide)) return 3;
+  if (!Wide(native, wide)) return kPathNotFound;
   // The call wants a directory: for a file, the one that holds it.
   std::wstring dir = wide.empty() ? std::wstring(L".") : wide;
   const DWORD attributes = ::GetFileAttributesW(dir.c_str());
@@ -387,12 +442,12 @@ int DiskFree(const std::string& native, int64_t& bytes) {
 
 int SyncDir(const std::string& native) {
   std::wstring wide;
-  if (!Wide(native, wide)) return 3;
+  if (!Wide(native, wide)) return kPathNotFound;
   const std::wstring dir = WithoutTrailing(wide.empty() ? std::wstring(L".") : wide);
   const DWORD attributes = ::GetFileAttributesW(dir.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD err = ::GetLastError();
-    return err == ERROR_FILE_NOT_FOUND ? 3 : MapWin32Error(err);
+    return err == ERROR_FILE_NOT_FOUND ? kPathNotFound : MapWin32Error(err);
   }
   // The entries of a directory are flushed through a handle on it. Most file
   // systems refuse that to ordinary users and keep their directory entries
@@ -423,10 +478,13 @@ bool HandleId(HANDLE h, FileId& id, int64_t* size) {
 
 int Link(const std::string& from, const std::string& to) {
   std::wstring wideFrom, wideTo;
-  if (!Wide(from, wideFrom) || !Wide(to, wideTo)) return 3;
-  if (::CreateHardLinkW(wideTo.c_str(), wideFrom.c_str(), nullptr)) return 0;
+  if (!Wide(from, wideFrom) || !Wide(to, wideTo)) return kPathNotFound;
+  if (!Injected(win32::FileCall::HardLink) &&
+      ::CreateHardLinkW(wideTo.c_str(), wideFrom.c_str(), nullptr))
+    return 0;
   switch (const DWORD err = ::GetLastError()) {
     case ERROR_INVALID_FUNCTION:  // FAT and other file systems without links
+    case ERROR_ACCESS_DENIED:     // SMB servers that serve FAT or exFAT (a taken name is 183)
     case ERROR_NOT_SUPPORTED:
     case ERROR_NOT_SAME_DEVICE:
     case ERROR_TOO_MANY_LINKS:
@@ -458,7 +516,8 @@ bool NamedFileId(const std::wstring& wide, FileId& id, DWORD& links) {
 
 // MarkReadOnlyAgain(): gives the read-only mark back to the file `id`
 // through another of its names in the directory `dir` (a backup name made
-// as a second name of it).
+// as a second name of it); `dir` is a directory part as DirectoryPrefix()
+// gives it ("" for the current directory).
 void MarkReadOnlyAgain(const std::wstring& dir, const FileId& id) {
   WIN32_FIND_DATAW found;
   const HANDLE search = ::FindFirstFileW((dir + L"*").c_str(), &found);
@@ -480,26 +539,31 @@ void MarkReadOnlyAgain(const std::wstring& dir, const FileId& id) {
 
 int Replace(const std::string& from, const std::string& to) {
   std::wstring wideFrom, wideTo;
-  if (!Wide(from, wideFrom) || !Wide(to, wideTo)) return 3;
+  if (!Wide(from, wideFrom) || !Wide(to, wideTo)) return kPathNotFound;
   // A read-only target cannot be replaced: the mark is taken off for the
   // move and given to the file that takes its place. It belongs to the
   // file, so a replaced file that keeps other names (its backup name) gets
   // it back there.
   const DWORD target = ::GetFileAttributesW(wideTo.c_str());
-  if (target != INVALID_FILE_ATTRIBUTES && (target & FILE_ATTRIBUTE_DIRECTORY)) return 5;
+  if (target != INVALID_FILE_ATTRIBUTES && (target & FILE_ATTRIBUTE_DIRECTORY))
+    return kAccessDenied;
   const bool readOnly = target != INVALID_FILE_ATTRIBUTES && (target & FILE_ATTRIBUTE_READONLY);
   FileId replaced;
   DWORD links = 0;
   const bool keepsNames = readOnly && NamedFileId(wideTo, replaced, links) && links > 1;
   if (readOnly) ::SetFileAttributesW(wideTo.c_str(), target & ~FILE_ATTRIBUTE_READONLY);
-  if (::MoveFileExW(wideFrom.c_str(), wideTo.c_str(),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  const auto move = [&] {
+    return !Injected(win32::FileCall::Replace) &&
+           ::MoveFileExW(wideFrom.c_str(), wideTo.c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  };
+  if (WaitingForHolders(move)) {
     if (readOnly) {
       const DWORD now = ::GetFileAttributesW(wideTo.c_str());
       if (now != INVALID_FILE_ATTRIBUTES)
         ::SetFileAttributesW(wideTo.c_str(), now | FILE_ATTRIBUTE_READONLY);
     }
-    if (keepsNames) MarkReadOnlyAgain(ParentOf(wideTo), replaced);
+    if (keepsNames) MarkReadOnlyAgain(DirectoryPrefix(wideTo), replaced);
     return 0;
   }
   const int code = LastError();
@@ -507,24 +571,106 @@ int Replace(const std::string& from, const std::string& to) {
   return code;
 }
 
-int CanReplace(const std::string& /*native*/) {
-  return 0;
+namespace {
+
+// OpenToTakeAway(): a handle on the name itself (not what a link points to)
+// with the access a rename or replace of it needs, sharing everything, so
+// that only handles that refuse others that access make it fail.
+// `more` is any further access wanted.
+HANDLE OpenToTakeAway(const std::wstring& wide, DWORD more = 0) {
+  if (Injected(win32::FileCall::DeleteAccess)) return INVALID_HANDLE_VALUE;
+  return ::CreateFileW(wide.c_str(), DELETE | FILE_READ_ATTRIBUTES | more,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+// OnReadOnlyVolume(): whether the file system that holds `wide` takes no
+// changes at all (a write-protected medium, a read-only share or snapshot).
+bool OnReadOnlyVolume(const std::wstring& wide) {
+  std::wstring root(wide.size() + 2 > MAX_PATH ? wide.size() + 2 : MAX_PATH, L'\0');
+  if (!::GetVolumePathNameW(wide.c_str(), root.data(), static_cast<DWORD>(root.size())))
+    return false;
+  root.resize(wcslen(root.c_str()));
+  DWORD flags = 0;
+  if (!::GetVolumeInformationW(root.c_str(), nullptr, 0, nullptr, nullptr, &flags, nullptr, 0))
+    return false;
+  return (flags & FILE_READ_ONLY_VOLUME) != 0;
+}
+
+}  // namespace
+
+int CanReplace(const std::string& native) {
+  std::wstring wide;
+  if (!Wide(native, wide)) return 0;  // the search reports such a name
+  if (OnReadOnlyVolume(wide)) return kAccessDenied;
+  // The directory must let this process make names in it (the new file,
+  // the backup name); the access is checked when the directory is opened.
+  const std::wstring parent = DirectoryPrefix(wide);
+  const std::wstring dir = parent.empty() ? std::wstring(L".") : WithoutTrailing(parent);
+  const HANDLE d = Injected(win32::FileCall::DirectoryAccess)
+                       ? INVALID_HANDLE_VALUE
+                       : ::CreateFileW(dir.c_str(), FILE_ADD_FILE,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (d == INVALID_HANDLE_VALUE) {
+    if (::GetLastError() == ERROR_ACCESS_DENIED) return kAccessDenied;
+  } else {
+    ::CloseHandle(d);
+  }
+  // The file itself must be one this process may take away (its own access
+  // list, or the directory's right to remove its entries, which the open
+  // checks too), and a read-only one must let its mark be taken off for
+  // the replace (Replace); a handle elsewhere that stops that is
+  // HeldElsewhere()'s.
+  const DWORD marks = ::GetFileAttributesW(wide.c_str());
+  const bool readOnly = marks != INVALID_FILE_ATTRIBUTES && (marks & FILE_ATTRIBUTE_READONLY);
+  const HANDLE f = OpenToTakeAway(wide, readOnly ? FILE_WRITE_ATTRIBUTES : 0);
+  if (f != INVALID_HANDLE_VALUE) {
+    ::CloseHandle(f);
+    return 0;
+  }
+  return ::GetLastError() == ERROR_ACCESS_DENIED ? kAccessDenied : 0;
 }
 
 int Identity(FileHandle h, FileId& id, int64_t& size) {
   return HandleId(AsHandle(h), id, &size) ? 0 : LastError();
 }
 
-int HeldElsewhere(FileHandle h, const std::string& /*native*/, bool& held) {
-  // A second handle that lets others only read cannot be had while another
-  // process has the file open for writing.
+int HeldElsewhere(FileHandle h, const std::string& native, bool& held) {
   held = false;
+  // A writer: a second handle that lets others only read cannot be had
+  // while another one has the file open for writing.
   const HANDLE again = ::ReOpenFile(AsHandle(h), GENERIC_READ, FILE_SHARE_READ, 0);
   if (again != INVALID_HANDLE_VALUE) {
     ::CloseHandle(again);
+  } else if (::GetLastError() == ERROR_SHARING_VIOLATION) {
+    held = true;
     return 0;
   }
-  held = ::GetLastError() == ERROR_SHARING_VIOLATION;
+  // Any handle that does not let others delete, so stops the rename or
+  // replace of the name (an editor, a viewer or a scanner that only reads):
+  // an open for that access with full sharing fails with a sharing
+  // violation exactly then. This process's own read handle shares it.
+  std::wstring wide;
+  if (Wide(native, wide)) {
+    const HANDLE probe = OpenToTakeAway(wide);
+    if (probe != INVALID_HANDLE_VALUE) {
+      ::CloseHandle(probe);
+    } else if (::GetLastError() == ERROR_SHARING_VIOLATION) {
+      held = true;
+      return 0;
+    }
+  }
+  // A range locked elsewhere (record locking) would stop the reads: a
+  // shared lock of the whole file cannot be had then. It is given back at
+  // once.
+  OVERLAPPED whole{};
+  if (::LockFileEx(AsHandle(h), LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole)) {
+    whole = OVERLAPPED{};
+    ::UnlockFileEx(AsHandle(h), 0, MAXDWORD, MAXDWORD, &whole);
+  } else if (::GetLastError() == ERROR_LOCK_VIOLATION) {
+    held = true;
+  }
   return 0;
 }
 
@@ -546,7 +692,7 @@ bool CopySecurity(const std::wstring& from, const std::wstring& to, SECURITY_INF
 
 int CopyPermissions(const std::string& from, const std::string& to, FileHandle toHandle) {
   std::wstring wideFrom, wideTo;
-  if (!Wide(from, wideFrom) || !Wide(to, wideTo)) return 3;
+  if (!Wide(from, wideFrom) || !Wide(to, wideTo)) return kPathNotFound;
   // The access list of the old file, explicit entries (a service account)
   // and its protection from the directory's entries included, goes to the
   // new one as it is; a file system without access lists has nothing to
@@ -570,7 +716,7 @@ int CopyPermissions(const std::string& from, const std::string& to, FileHandle t
       ::CloseHandle(probe);
     } else if (::GetLastError() == ERROR_ACCESS_DENIED) {
       if (haveOwn) ::SetFileSecurityW(wideTo.c_str(), DACL_SECURITY_INFORMATION, ownList.data());
-      return 5;
+      return kAccessDenied;
     }
   }
   CopySecurity(wideFrom, wideTo, OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION);
@@ -602,42 +748,77 @@ int CopyPermissions(const std::string& from, const std::string& to, FileHandle t
 
 void StartFlush(FileHandle, int64_t, int64_t) {}
 
+// The lock file of a directory: opened without any sharing, so that no
+// other run can open it (in another logon session, or on another machine
+// that has the directory on a share: the file server keeps the sharing),
+// and removed by the system when its handle is closed, also when the
+// process ends in any way. A name that no file of the conversion has.
+constexpr std::string_view kLockName = "tolupd.lck";
+constexpr DWORD kLockPollMs = 200;
+
 int LockDir(const std::string& native, bool wait, FileHandle& out) {
   out = kNoFile;
-  std::wstring wide;
-  if (!Wide(native, wide)) return 3;
-  const HANDLE dir = ::CreateFileW(WithoutTrailing(wide).c_str(), FILE_READ_ATTRIBUTES,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (dir == INVALID_HANDLE_VALUE) return LastError();
-  FileId id;
-  const bool known = HandleId(dir, id, nullptr);
-  ::CloseHandle(dir);
-  if (!known) return 162;
-  // A mutex named after the directory's identity: every run on the same
-  // directory, under whatever name, takes the same one; it is given up
-  // when the process ends in any way.
-  const std::wstring name =
-      L"Local\\tolupd-dir-" + std::to_wstring(id.device) + L"-" + std::to_wstring(id.number);
-  const HANDLE mutex = ::CreateMutexW(nullptr, FALSE, name.c_str());
-  if (mutex == nullptr) return LastError();
-  const DWORD got = ::WaitForSingleObject(mutex, wait ? INFINITE : 0);
-  if (got == WAIT_OBJECT_0 || got == WAIT_ABANDONED) {
-    out = reinterpret_cast<FileHandle>(mutex);
-    return 0;
+  std::wstring dir;
+  if (!Wide(native, dir)) return kPathNotFound;
+  dir = WithoutTrailing(dir.empty() ? std::wstring(L".") : dir);
+  const DWORD attributes = ::GetFileAttributesW(dir.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return kPathNotFound;
+  std::string name = native;
+  if (!name.empty() && name.back() != '\\' && name.back() != '/' && name.back() != ':')
+    name += '\\';
+  name += kLockName;
+  std::wstring lock;
+  if (!Wide(name, lock)) return kPathNotFound;
+  for (;;) {
+    const HANDLE h =
+        Injected(win32::FileCall::LockFile)
+            ? INVALID_HANDLE_VALUE
+            : ::CreateFileW(lock.c_str(), GENERIC_READ | DELETE, 0, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      out = reinterpret_cast<FileHandle>(h);
+      return 0;
+    }
+    const DWORD err = ::GetLastError();
+    // Held by another run; or on its way out (removed once its last handle
+    // is closed, "access denied" meanwhile): a lock file that is there and
+    // not read-only (no run of ours makes one so). A directory that lets no
+    // file be made holds no lock and can be changed by no run either.
+    bool busy = err == ERROR_SHARING_VIOLATION;
+    if (err == ERROR_ACCESS_DENIED) {
+      WIN32_FIND_DATAW found;
+      const HANDLE search = ::FindFirstFileW(lock.c_str(), &found);
+      if (search != INVALID_HANDLE_VALUE) {
+        busy = !(found.dwFileAttributes & FILE_ATTRIBUTE_READONLY);
+        ::FindClose(search);
+      }
+    }
+    if (!busy) {
+      ::SetLastError(err);
+      return LastError();
+    }
+    if (!wait) return kLockBusy;
+    ::Sleep(kLockPollMs);
   }
-  ::CloseHandle(mutex);
-  return got == WAIT_TIMEOUT ? kLockBusy : 162;
 }
 
 void UnlockDir(FileHandle h) {
-  ::ReleaseMutex(AsHandle(h));
-  ::CloseHandle(AsHandle(h));
+  ::CloseHandle(AsHandle(h));  // the lock file goes with its handle
 }
 
 void Crash() {
-  ::TerminateProcess(::GetCurrentProcess(), 137);
+  constexpr UINT kKilledStatus = 128 + 9;  // as a shell reports a process ended by SIGKILL
+  ::TerminateProcess(::GetCurrentProcess(), kKilledStatus);
   for (;;) ::Sleep(1000);
 }
 
 }  // namespace platform::backend
+
+namespace platform::win32 {
+
+void FailFileCallForTest(FileCall call, DWORD error, int times) {
+  backend::g_faults[static_cast<int>(call)] = {error, times};
+}
+
+}  // namespace platform::win32

@@ -1,19 +1,21 @@
 // Held interrupts on Windows: a console control handler that, while a file
 // is being changed, takes Ctrl-C and Ctrl-Break itself (they are acted on
-// once the file is finished or undone) and holds the close, logoff and
-// shutdown events until the main thread has ended the process, within the
-// time Windows gives a handler.
+// once the file is finished or undone) and holds the close and shutdown
+// events until the main thread has ended the process, within the time
+// Windows gives a handler.
 //
-// Windows ends the process once a handler for close, logoff or shutdown
-// returns, whatever it returns, and also when the handler takes longer
-// than the system allows (some 5 s for a closed window; logoff and
-// shutdown have the system's own time-out). So the handler returns only
-// when the main thread neither changes a file nor is on its way out after
-// one: then the console device's own handler gives the console back and
-// the process ends. While the main thread is on its way out, it gives the
-// console back itself and ends the process with ExitProcess, which also
-// ends this handler's thread. A process that loads user32 gets no logoff
-// and shutdown events here; this one does not load it.
+// Windows ends the process once a handler for close or shutdown returns,
+// whatever it returns, and also when the handler takes longer than the
+// system allows (some 5 s for a closed window; shutdown has the system's
+// own time-out). So the handler returns only when the main thread neither
+// changes a file nor is on its way out after one: then the console
+// device's own handler gives the console back and the process ends. While
+// the main thread is on its way out, it gives the console back itself and
+// ends the process with ExitProcess, which also ends this handler's thread.
+// The logoff event reaches only processes that outlive a logoff (a
+// service, a task run in another session) and comes for any user's logoff:
+// taken (TRUE), it ends nothing. A process that loads user32 gets no
+// logoff and shutdown events here; this one does not load it.
 #include <windows.h>
 
 #include <atomic>
@@ -22,6 +24,7 @@
 
 #include "platform/interrupt.h"
 #include "platform/system.h"
+#include "platform/win32/control_events.h"
 
 namespace platform {
 
@@ -45,11 +48,19 @@ int SignalOf(DWORD event) {
     case CTRL_BREAK_EVENT:
       return SIGBREAK;
     default:
-      return SIGTERM;  // close, logoff, shutdown
+      return SIGTERM;  // close, shutdown
   }
 }
 
-BOOL WINAPI OnControl(DWORD event) {
+}  // namespace
+
+namespace win32 {
+
+BOOL WINAPI HeldControlHandler(DWORD event) {
+  // Any user's logoff is announced (to a service, to other sessions); it
+  // does not end this run. The operator's own logoff ends the process
+  // without asking, as a power loss would.
+  if (event == CTRL_LOGOFF_EVENT) return TRUE;
   const bool stop = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
   if (!g_holding.load()) {
     // The main thread is giving the console back and ending the run: a
@@ -61,7 +72,7 @@ BOOL WINAPI OnControl(DWORD event) {
     g_pending.compare_exchange_strong(expected, SignalOf(event));
     if (stop) return TRUE;
   }
-  // Close, logoff, shutdown: the process ends when this handler returns, so
+  // Close, shutdown: the process ends when this handler returns, so
   // it waits for the main thread, which ends the process itself once the
   // file is finished or undone.
   for (int waited = 0; waited < kLongestHoldMs && (g_holding.load() || g_ending.load());
@@ -70,13 +81,13 @@ BOOL WINAPI OnControl(DWORD event) {
   return FALSE;
 }
 
-}  // namespace
+}  // namespace win32
 
 void HoldInterrupts() {
   // The handler added last is asked first: this one goes before the console
   // device's, which would give the console back at once.
-  ::SetConsoleCtrlHandler(OnControl, FALSE);
-  ::SetConsoleCtrlHandler(OnControl, TRUE);
+  ::SetConsoleCtrlHandler(win32::HeldControlHandler, FALSE);
+  ::SetConsoleCtrlHandler(win32::HeldControlHandler, TRUE);
   g_holding.store(true);
 }
 

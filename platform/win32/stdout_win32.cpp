@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/system.h"
+#include "platform/win32/standard_write.h"
 
 namespace platform {
 
@@ -38,22 +39,9 @@ bool Failed(DWORD error) {
 }  // namespace
 
 bool WriteStdOut(std::string_view text) {
-  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-  if (out == INVALID_HANDLE_VALUE || out == nullptr) return Failed(ERROR_INVALID_HANDLE);
-  const char* p = text.data();
-  size_t left = text.size();
-  while (left > 0) {
-    const DWORD chunk = left > 0x10000 ? 0x10000 : static_cast<DWORD>(left);
-    DWORD written = 0;
-    if (!WriteFile(out, p, chunk, &written, nullptr)) {
-      const DWORD error = ::GetLastError();
-      return Failed(error != 0 ? error : ERROR_WRITE_FAULT);
-    }
-    if (written == 0) return Failed(ERROR_WRITE_FAULT);
-    p += written;
-    left -= written;
-  }
-  return true;
+  if (win32::WriteStandard(STD_OUTPUT_HANDLE, text)) return true;
+  const DWORD error = ::GetLastError();
+  return Failed(error != 0 ? error : ERROR_WRITE_FAULT);
 }
 
 std::string StdOutFailure() {

@@ -12,11 +12,13 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/interrupt.h"
 #include "platform/keys.h"
 #include "platform/system.h"
 #include "platform/win32/console_keys.h"
 #include "platform/win32/console_render.h"
 #include "platform/win32/console_win32.h"
+#include "platform/win32/control_events.h"
 #include "win32_input.h"
 
 namespace {
@@ -402,25 +404,76 @@ TEST_F(ConsoleFixture, ConsoleStateForTheRunAndAfter) {
   ::SetConsoleCP(inCpBefore);
 }
 
-// The failure report on a console standard error shows its characters,
-// not the console code page's reading of the UTF-8 bytes.
-TEST_F(ConsoleFixture, ReportOnAConsoleShowsItsCharacters) {
-  const HANDLE before = ::GetStdHandle(STD_ERROR_HANDLE);
-  ASSERT_TRUE(::SetConsoleCursorPosition(out_, origin_));
-  ASSERT_TRUE(::SetStdHandle(STD_ERROR_HANDLE, out_));
-  // "tolupd: ... Каталог\目录\café"
-  const bool ok = platform::WriteStdErr(
-      "tolupd: \xD0\x9A\xD0\xB0\xD1\x82\xD0\xB0\xD0\xBB\xD0\xBE\xD0\xB3\\\xE7\x9B\xAE"
-      "\xE5\xBD\x95\\caf\xC3\xA9\n");
-  ::SetStdHandle(STD_ERROR_HANDLE, before);
-  ASSERT_TRUE(ok);
-  const std::wstring want = L"tolupd: \x041A\x0430\x0442\x0430\x043B\x043E\x0433\\";
-  for (size_t i = 0; i < want.size(); ++i)
-    EXPECT_EQ(CellAt(static_cast<int>(i) + 1, 1).Char.UnicodeChar, want[i]) << i;
-  CONSOLE_SCREEN_BUFFER_INFO info;
-  ASSERT_TRUE(::GetConsoleScreenBufferInfo(out_, &info));
-  EXPECT_EQ(info.dwCursorPosition.X, 0);  // the line end was a line end
-  EXPECT_EQ(info.dwCursorPosition.Y, origin_.Y + 1);
+// The texts for standard output (--check, --dump, --help, the one-line
+// reports) and the failure report on standard error show their characters
+// on a console, not the console code page's reading of the UTF-8 bytes.
+TEST_F(ConsoleFixture, TextsOnAConsoleShowTheirCharacters) {
+  const struct {
+    const char* what;
+    DWORD which;
+    bool (*write)(std::string_view);
+  } cases[] = {{"standard output", STD_OUTPUT_HANDLE, platform::WriteStdOut},
+               {"standard error", STD_ERROR_HANDLE, platform::WriteStdErr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const HANDLE before = ::GetStdHandle(c.which);
+    ASSERT_TRUE(::SetConsoleCursorPosition(out_, origin_));
+    ASSERT_TRUE(::SetStdHandle(c.which, out_));
+    // "tolupd: ... Каталог\目录\café"
+    const bool ok = c.write(
+        "tolupd: \xD0\x9A\xD0\xB0\xD1\x82\xD0\xB0\xD0\xBB\xD0\xBE\xD0\xB3\\\xE7\x9B\xAE"
+        "\xE5\xBD\x95\\caf\xC3\xA9\n");
+    ::SetStdHandle(c.which, before);
+    ASSERT_TRUE(ok);
+    const std::wstring want = L"tolupd: \x041A\x0430\x0442\x0430\x043B\x043E\x0433\\";
+    for (size_t i = 0; i < want.size(); ++i)
+      EXPECT_EQ(CellAt(static_cast<int>(i) + 1, 1).Char.UnicodeChar, want[i]) << i;
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    ASSERT_TRUE(::GetConsoleScreenBufferInfo(out_, &info));
+    EXPECT_EQ(info.dwCursorPosition.X, 0);  // the line end was a line end
+    EXPECT_EQ(info.dwCursorPosition.Y, origin_.Y + 1);
+  }
+}
+
+// QuickEdit is switched off also when the console's mode did not report it
+// (no ENABLE_EXTENDED_FLAGS: no program has set the extended flags yet),
+// through the extended flags, insert mode kept on; afterwards both are on,
+// as a console starts.
+TEST_F(ConsoleFixture, QuickEditOffAlsoWithoutExtendedFlags) {
+  DWORD mode = 0;
+  ASSERT_TRUE(::GetConsoleMode(in_, &mode));
+  const DWORD plain = (mode | ENABLE_QUICK_EDIT_MODE | ENABLE_INSERT_MODE) &
+                      ~static_cast<DWORD>(ENABLE_EXTENDED_FLAGS);
+  ASSERT_TRUE(::SetConsoleMode(in_, plain));
+  DWORD saved = 0;
+  ASSERT_TRUE(::GetConsoleMode(in_, &saved));
+  if (saved & ENABLE_EXTENDED_FLAGS) GTEST_SKIP() << "this console always reports the flags";
+
+  auto dev = platform::win32::MakeConsoleDevice(in_, out_);
+  DWORD during = 0;
+  ASSERT_TRUE(::GetConsoleMode(in_, &during));
+  EXPECT_FALSE(during & ENABLE_QUICK_EDIT_MODE);
+  EXPECT_TRUE(during & ENABLE_INSERT_MODE);
+  dev->Shutdown();
+  DWORD after = 0;
+  ASSERT_TRUE(::GetConsoleMode(in_, &after));
+  const DWORD extended = ENABLE_EXTENDED_FLAGS | ENABLE_QUICK_EDIT_MODE | ENABLE_INSERT_MODE;
+  EXPECT_EQ(after & extended, extended);
+  ::SetConsoleMode(in_, mode);
+}
+
+// A logoff is announced for any user's logoff (to services, to other
+// sessions): neither the console device's handler nor the one that holds
+// interrupts ends the run or notes a request for it. (No test machine can
+// send the event: the handlers are given it here.)
+TEST(Win32Control, LogoffEndsNothing) {
+  EXPECT_TRUE(platform::win32::DeviceControlHandler(CTRL_LOGOFF_EVENT));
+  platform::HoldInterrupts();
+  const ULONGLONG start = ::GetTickCount64();
+  EXPECT_TRUE(platform::win32::HeldControlHandler(CTRL_LOGOFF_EVENT));
+  EXPECT_LT(::GetTickCount64() - start, 5000u) << "the handler held the event";
+  EXPECT_EQ(platform::PendingInterrupt(), 0);
+  platform::ReleaseInterrupts();
 }
 
 TEST(Win32PipedConsole, KeysFromBytesThenEscAndTheTranscript) {

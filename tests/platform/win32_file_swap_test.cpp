@@ -19,6 +19,7 @@
 
 #include "platform/files.h"
 #include "platform/io_result.h"
+#include "platform/win32/files_faults.h"
 #include "platform/win32/wide.h"
 #include "win32_scratch.h"
 
@@ -83,6 +84,27 @@ TEST_F(Win32FileSwap, LinkThenReplaceKeepsTheOldFileAndItsMark) {
   }
 }
 
+// The same swap named without a directory (an empty ConfigDir: the current
+// directory): the backup name keeps the old file's read-only mark.
+TEST_F(Win32FileSwap, ReadOnlyMarkKeptInTheCurrentDirectory) {
+  MakeFile("live.tvn", "old bytes");
+  MakeFile("live.tmp", "new bytes");
+  ::SetFileAttributesW(W(root_ + "live.tvn").c_str(), FILE_ATTRIBUTE_READONLY);
+  const std::string before = platform::GetCurrentDir();
+  platform::ChangeDir(root_);
+  ASSERT_EQ(platform::IoResult(), 0);
+  ASSERT_TRUE(platform::FileLink("live.tvn", "live.bak"));
+  EXPECT_EQ(platform::IoResult(), 0);
+  platform::FileReplace("live.tmp", "live.tvn");
+  EXPECT_EQ(platform::IoResult(), 0);
+  platform::ChangeDir(before);
+  EXPECT_EQ(platform::IoResult(), 0);
+  EXPECT_EQ(Contents("live.tvn"), "new bytes");
+  EXPECT_EQ(Contents("live.bak"), "old bytes");
+  EXPECT_TRUE(ReadOnly("live.tvn"));
+  EXPECT_TRUE(ReadOnly("live.bak"));
+}
+
 // The undo of a backup name: one name of a read-only file with two names
 // goes, the file keeps its mark and bytes under the other; the last name of
 // a read-only file is not erased (5), as before.
@@ -102,29 +124,175 @@ TEST_F(Win32FileSwap, ErasingOneNameOfAReadOnlyFile) {
   EXPECT_EQ(Contents("live.tvn"), "old bytes");
 }
 
-// A file that another handle has open for writing is held elsewhere; one
-// open only for reading is not.
-TEST_F(Win32FileSwap, HeldElsewhereSeesWriters) {
+// Every holder that would stop the swap is found before anything is made:
+// a writer, any handle that does not share deletion (an editor or viewer
+// that only reads stops a rename too), a range locked elsewhere; a reader
+// that shares everything does not. The probe leaves no name behind, and
+// the conversion's own read handle is no holder.
+TEST_F(Win32FileSwap, HeldElsewhereFindsEveryHolderThatStopsTheSwap) {
   MakeFile("live.tvn", "old bytes");
   const platform::FileHandle h = platform::FileOpen(root_ + "live.tvn", platform::OpenMode::Read);
   ASSERT_EQ(platform::IoResult(), 0);
   EXPECT_FALSE(platform::FileHeldElsewhere(h));
+  constexpr DWORD kAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
   const struct {
-    DWORD access;
+    const char* what;
+    DWORD access, share;
+    bool lockRange;
     bool held;
-  } cases[] = {{GENERIC_READ, false}, {GENERIC_WRITE, true}, {GENERIC_READ | GENERIC_WRITE, true}};
+  } cases[] = {
+      {"reader, read sharing", GENERIC_READ, FILE_SHARE_READ, false, true},
+      {"reader, read and write sharing", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, false,
+       true},
+      {"reader sharing everything", GENERIC_READ, kAll, false, false},
+      {"writer sharing everything", GENERIC_WRITE, kAll, false, true},
+      {"reader and writer", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, false,
+       true},
+      {"a locked range", GENERIC_READ, kAll, true, true},
+  };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.access);
-    const HANDLE other =
-        ::CreateFileW(W(root_ + "live.tvn").c_str(), c.access, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                      nullptr, OPEN_EXISTING, 0, nullptr);
+    SCOPED_TRACE(c.what);
+    const HANDLE other = ::CreateFileW(W(root_ + "live.tvn").c_str(), c.access, c.share, nullptr,
+                                       OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    OVERLAPPED range{};
+    if (c.lockRange) {
+      ASSERT_TRUE(::LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK, 0, 4, 0, &range));
+    }
     EXPECT_EQ(platform::FileHeldElsewhere(h), c.held);
+    EXPECT_EQ(platform::IoResult(), 0);
     ::CloseHandle(other);
   }
   EXPECT_FALSE(platform::FileHeldElsewhere(h));
   platform::FileClose(h);
   EXPECT_EQ(platform::IoResult(), 0);
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(root_))
+    names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"live.tvn"});
+}
+
+// A file held without any sharing cannot be opened: result 5, the case of
+// a file held elsewhere.
+TEST_F(Win32FileSwap, AFileHeldExclusivelyIsAccessDenied) {
+  MakeFile("live.tvn", "old bytes");
+  const HANDLE other = ::CreateFileW(W(root_ + "live.tvn").c_str(), GENERIC_READ, 0, nullptr,
+                                     OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  const platform::FileHandle h = platform::FileOpen(root_ + "live.tvn", platform::OpenMode::Read);
+  EXPECT_EQ(h, platform::kNoFile);
+  EXPECT_EQ(platform::IoResult(), 5);
+  ::CloseHandle(other);
+}
+
+// The replace waits for a holder of the live name for about a second: one
+// that lets go within that time (a virus scanner, an indexer) is waited
+// for; one that stays makes it fail with 5 and changes nothing. (Wine
+// refuses to replace an open file whatever its sharing, so there the holder
+// that shares everything also counts.)
+TEST_F(Win32FileSwap, ReplaceWaitsForAShortHolder) {
+  const struct {
+    const char* what;
+    DWORD share;
+    int releasedAfterMs;  // -1: held throughout
+  } cases[] = {
+      {"reader without delete sharing, gone after 300 ms", FILE_SHARE_READ | FILE_SHARE_WRITE, 300},
+      {"reader without delete sharing, staying", FILE_SHARE_READ | FILE_SHARE_WRITE, -1},
+      {"exclusive holder, staying", 0, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakeFile("live.tvn", "old bytes");
+    MakeFile("live.tmp", "new bytes");
+    const HANDLE other = ::CreateFileW(W(root_ + "live.tvn").c_str(), GENERIC_READ, c.share,
+                                       nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    std::thread release;
+    if (c.releasedAfterMs >= 0)
+      release = std::thread([&] {
+        ::Sleep(static_cast<DWORD>(c.releasedAfterMs));
+        ::CloseHandle(other);
+      });
+    const ULONGLONG start = ::GetTickCount64();
+    platform::FileReplace(root_ + "live.tmp", root_ + "live.tvn");
+    const int result = platform::IoResult();
+    const ULONGLONG waited = ::GetTickCount64() - start;
+    if (release.joinable()) {
+      release.join();
+      EXPECT_EQ(result, 0);
+      EXPECT_GE(waited, 250u) << "the replace did not wait for the holder";
+      EXPECT_EQ(Contents("live.tvn"), "new bytes");
+      EXPECT_EQ(Attributes("live.tmp"), INVALID_FILE_ATTRIBUTES);
+    } else {
+      ::CloseHandle(other);
+      EXPECT_EQ(result, 5);
+      EXPECT_GE(waited, 900u) << "given up before about a second";
+      EXPECT_EQ(Contents("live.tvn"), "old bytes");
+      EXPECT_EQ(Contents("live.tmp"), "new bytes");
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
+// What the backend makes of the answers of CreateHardLinkW (injected: a
+// share on FAT or exFAT answers "access denied"): "no links here" (the
+// conversion then goes without a link) or the outcome of a link, with no
+// name made either way.
+TEST_F(Win32FileSwap, LinksRefusedAsAccessDeniedAreNoLinks) {
+  const struct {
+    DWORD error;
+    bool linkable;
+    int result;
+  } cases[] = {
+      {ERROR_ACCESS_DENIED, false, 0},   {ERROR_INVALID_FUNCTION, false, 0},
+      {ERROR_NOT_SAME_DEVICE, false, 0}, {ERROR_ALREADY_EXISTS, true, 5},
+      {ERROR_DISK_FULL, true, 101},
+  };
+  MakeFile("live.tvn", "old bytes");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    platform::win32::FailFileCallForTest(platform::win32::FileCall::HardLink, c.error);
+    EXPECT_EQ(platform::FileLink(root_ + "live.tvn", root_ + "live.bak"), c.linkable);
+    EXPECT_EQ(platform::IoResult(), c.result);
+    EXPECT_EQ(Attributes("live.bak"), INVALID_FILE_ATTRIBUTES);
+  }
+  platform::win32::FailFileCallForTest(platform::win32::FileCall::HardLink, 0, 0);
+}
+
+// A file this process may not replace, or a directory it may not make names
+// in, is refused before anything is made (injected: Wine, run as root, lets
+// everything); a file that is only held, read-only or missing is no such
+// case.
+TEST_F(Win32FileSwap, CanReplaceSaysWhatRightsForbid) {
+  using platform::win32::FileCall;
+  MakeFile("live.tvn", "old bytes");
+  MakeFile("ro.tvn", "old bytes");
+  ::SetFileAttributesW(W(root_ + "ro.tvn").c_str(), FILE_ATTRIBUTE_READONLY);
+  const struct {
+    const char* what;
+    const char* name;
+    FileCall call;
+    DWORD error;
+    int result;
+  } cases[] = {
+      {"an ordinary file", "live.tvn", FileCall::kCount, 0, 0},
+      {"a read-only file", "ro.tvn", FileCall::kCount, 0, 0},
+      {"a missing file", "gone.tvn", FileCall::kCount, 0, 0},
+      {"a directory that makes no names", "live.tvn", FileCall::DirectoryAccess,
+       ERROR_ACCESS_DENIED, 5},
+      {"a file that may not be taken away", "live.tvn", FileCall::DeleteAccess, ERROR_ACCESS_DENIED,
+       5},
+      {"a file held elsewhere", "live.tvn", FileCall::DeleteAccess, ERROR_SHARING_VIOLATION, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.call != FileCall::kCount) platform::win32::FailFileCallForTest(c.call, c.error);
+    platform::FileCheckReplace(root_ + c.name);
+    EXPECT_EQ(platform::IoResult(), c.result);
+    if (c.call != FileCall::kCount) platform::win32::FailFileCallForTest(c.call, 0, 0);
+  }
+  EXPECT_EQ(Contents("live.tvn"), "old bytes");
 }
 
 // The access entries of a file: (trustee SID as text, mask, flags) in order.
@@ -262,6 +430,62 @@ TEST_F(Win32FileSwap, DirectoryLockUnderAnyName) {
   mine.Release();
   std::thread([&] { seen = elsewhere(); }).join();
   EXPECT_EQ(seen, platform::DirLock::Outcome::Taken);
+}
+
+// The lock is a file in the directory, held without sharing (another
+// session or another machine on a share cannot open it either) and gone
+// with its handle; one left by a run that lost its power is taken and
+// removed; one that cannot be opened is busy, never skipped; a directory
+// that lets no file be made has no lock to give.
+TEST_F(Win32FileSwap, DirectoryLockIsAFileInTheDirectory) {
+  using Outcome = platform::DirLock::Outcome;
+  const std::wstring lockFile = W(root_ + "tolupd.lck");
+  {
+    platform::DirLock mine;
+    ASSERT_EQ(mine.Try(root_), Outcome::Taken);
+    EXPECT_NE(::GetFileAttributesW(lockFile.c_str()), INVALID_FILE_ATTRIBUTES);
+    const HANDLE other = ::CreateFileW(lockFile.c_str(), GENERIC_READ,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(other, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  }
+  EXPECT_EQ(::GetFileAttributesW(lockFile.c_str()), INVALID_FILE_ATTRIBUTES);
+
+  MakeFile("tolupd.lck", "left by a run that lost its power");
+  {
+    platform::DirLock mine;
+    EXPECT_EQ(mine.Try(root_), Outcome::Taken);
+  }
+  EXPECT_EQ(::GetFileAttributesW(lockFile.c_str()), INVALID_FILE_ATTRIBUTES);
+
+  using platform::win32::FileCall;
+  platform::win32::FailFileCallForTest(FileCall::LockFile, ERROR_SHARING_VIOLATION);
+  {
+    platform::DirLock mine;
+    EXPECT_EQ(mine.Try(root_), Outcome::Busy);
+    EXPECT_FALSE(mine.Held());
+  }
+  platform::win32::FailFileCallForTest(FileCall::LockFile, ERROR_ACCESS_DENIED);
+  {
+    platform::DirLock mine;
+    EXPECT_EQ(mine.Try(root_), Outcome::Unavailable);
+  }
+  platform::win32::FailFileCallForTest(FileCall::LockFile, 0, 0);
+}
+
+// Wait() takes the lock once the run that holds it lets go.
+TEST_F(Win32FileSwap, WaitTakesTheLockWhenItIsGivenBack) {
+  platform::DirLock theirs;
+  ASSERT_EQ(theirs.Try(root_), platform::DirLock::Outcome::Taken);
+  std::thread release([&] {
+    ::Sleep(300);
+    theirs.Release();
+  });
+  platform::DirLock mine;
+  EXPECT_EQ(mine.Wait(root_), platform::DirLock::Outcome::Taken);
+  release.join();
+  EXPECT_TRUE(mine.Held());
 }
 
 }  // namespace

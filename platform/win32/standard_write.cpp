@@ -1,0 +1,50 @@
+#include "platform/win32/standard_write.h"
+
+#include <string>
+
+#include "platform/win32/wide.h"
+
+namespace platform::win32 {
+
+namespace {
+
+bool WriteConsoleText(HANDLE console, const std::wstring& text) {
+  const wchar_t* p = text.data();
+  size_t left = text.size();
+  while (left > 0) {
+    DWORD chunk = left > 8192 ? 8192 : static_cast<DWORD>(left);
+    if (chunk < left && p[chunk - 1] >= 0xD800 && p[chunk - 1] <= 0xDBFF) --chunk;  // keep a pair
+    DWORD written = 0;
+    if (!::WriteConsoleW(console, p, chunk, &written, nullptr) || written == 0) return false;
+    p += written;
+    left -= written;
+  }
+  return true;
+}
+
+bool WriteBytes(HANDLE h, std::string_view text) {
+  const char* p = text.data();
+  size_t left = text.size();
+  while (left > 0) {
+    const DWORD chunk = left > 0x10000 ? 0x10000 : static_cast<DWORD>(left);
+    DWORD written = 0;
+    if (!::WriteFile(h, p, chunk, &written, nullptr) || written == 0) return false;
+    p += written;
+    left -= written;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool WriteStandard(DWORD which, std::string_view text) {
+  const HANDLE h = ::GetStdHandle(which);
+  if (h == INVALID_HANDLE_VALUE || h == nullptr) return false;
+  DWORD mode = 0;
+  if (::GetConsoleMode(h, &mode)) {
+    if (const auto wide = ToWide(text)) return WriteConsoleText(h, *wide);
+  }
+  return WriteBytes(h, text);
+}
+
+}  // namespace platform::win32

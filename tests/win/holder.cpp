@@ -1,0 +1,93 @@
+// Test helper of the Windows check (.ci/windows.sh): another program that
+// holds a file open, as an editor, a viewer or a virus scanner would.
+//
+//   tolupd_holder FILE SHARING STOPFILE [--when-size TRIGGER BYTES] [--ms N]
+//
+// SHARING is what the holder lets others do: "r" (read), "rw" (read and
+// write), "rwd" (read, write and delete), "none". The holder opens FILE for
+// reading, writes "held SIZE" (the size of the file it holds) on standard
+// output and keeps it open until STOPFILE exists, or for N milliseconds.
+// With --when-size it first waits until the file TRIGGER has BYTES bytes
+// (the new file of a conversion written to its end) and then takes FILE at
+// once. It never waits longer than two minutes for anything.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr ULONGLONG kLongestMs = 120000;
+
+std::wstring Wide(const char* s) {
+  const int n = ::MultiByteToWideChar(CP_UTF8, 0, s, -1, nullptr, 0);
+  std::wstring out(n > 0 ? n - 1 : 0, L'\0');
+  if (n > 0) ::MultiByteToWideChar(CP_UTF8, 0, s, -1, out.data(), n);
+  return out;
+}
+
+bool Exists(const std::wstring& name) {
+  return ::GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+long long SizeOf(const std::wstring& name) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!::GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data)) return -1;
+  return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) {
+    std::fprintf(stderr,
+                 "usage: tolupd_holder FILE r|rw|rwd|none STOPFILE [--when-size F N] [--ms N]\n");
+    return 2;
+  }
+  const std::wstring file = Wide(argv[1]);
+  const std::string sharing = argv[2];
+  const std::wstring stop = Wide(argv[3]);
+  DWORD share = 0;
+  if (sharing.find('r') != std::string::npos) share |= FILE_SHARE_READ;
+  if (sharing.find('w') != std::string::npos) share |= FILE_SHARE_WRITE;
+  if (sharing.find('d') != std::string::npos) share |= FILE_SHARE_DELETE;
+  std::wstring trigger;
+  long long triggerSize = -1;
+  ULONGLONG holdMs = kLongestMs;
+  for (int i = 4; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--when-size") == 0 && i + 2 < argc) {
+      trigger = Wide(argv[i + 1]);
+      triggerSize = std::atoll(argv[i + 2]);
+      i += 2;
+    } else if (std::strcmp(argv[i], "--ms") == 0 && i + 1 < argc) {
+      holdMs = std::strtoull(argv[++i], nullptr, 10);
+    }
+  }
+  const ULONGLONG start = ::GetTickCount64();
+  if (!trigger.empty()) {
+    while (SizeOf(trigger) != triggerSize) {
+      if (::GetTickCount64() - start > kLongestMs) {
+        std::fprintf(stderr, "tolupd_holder: the trigger never came\n");
+        return 1;
+      }
+    }
+  }
+  HANDLE h = INVALID_HANDLE_VALUE;
+  while ((h = ::CreateFileW(file.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0,
+                            nullptr)) == INVALID_HANDLE_VALUE) {
+    if (::GetTickCount64() - start > kLongestMs) {
+      std::fprintf(stderr, "tolupd_holder: cannot open the file (error %lu)\n", ::GetLastError());
+      return 1;
+    }
+  }
+  LARGE_INTEGER size{};
+  ::GetFileSizeEx(h, &size);
+  std::printf("held %lld\n", static_cast<long long>(size.QuadPart));
+  std::fflush(stdout);
+  const ULONGLONG held = ::GetTickCount64();
+  while (!Exists(stop) && ::GetTickCount64() - held < holdMs) ::Sleep(10);
+  ::CloseHandle(h);
+  return 0;
+}
