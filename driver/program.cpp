@@ -28,7 +28,7 @@ namespace {
 std::optional<std::string> OperatorDir(const std::optional<std::string>& operand,
                                        std::string& error) {
   const std::vector<std::string> params{"/FORCE", operand.value_or("")};
-  const auto dir = operand ? BatchConfigDir(params) : InteractiveConfigDir();
+  auto dir = operand ? BatchConfigDir(params) : InteractiveConfigDir();
   const std::string from = operand ? "" : " (from TOLVEN)";
   if (!dir) {
     error = (operand ? "the directory" : "the directory in TOLVEN") +

@@ -96,7 +96,8 @@ Comparison ConvertsTo(const FileConversion& c, const std::string& backup, const 
     c.ConvertRecords(oldBlock.data(), newBlock.data(), records);
     const size_t want = records * c.NewSize;
     if (!ReadBlock(now, live, liveBlock.data(), want, got, cmp)) return cmp;
-    if (static_cast<size_t>(got) != want || std::memcmp(newBlock.data(), liveBlock.data(), want))
+    if (static_cast<size_t>(got) != want ||
+        std::memcmp(newBlock.data(), liveBlock.data(), want) != 0)
       return Result(Comparison::Differs);
   }
   if (!ReadBlock(now, live, liveBlock.data(), 1, got, cmp)) return cmp;
@@ -116,7 +117,7 @@ Comparison SameBytes(const std::string& a, const std::string& b) {
     int64_t gotOne = 0, gotTwo = 0;
     if (!ReadBlock(first, a, one.data(), block, gotOne, cmp)) return cmp;
     if (!ReadBlock(second, b, two.data(), block, gotTwo, cmp)) return cmp;
-    if (gotOne != gotTwo || std::memcmp(one.data(), two.data(), static_cast<size_t>(gotOne)))
+    if (gotOne != gotTwo || std::memcmp(one.data(), two.data(), static_cast<size_t>(gotOne)) != 0)
       return Result(Comparison::Differs);
     if (gotOne == 0) return Result(Comparison::Same);
   }

@@ -391,16 +391,13 @@ void KeyDecoder::FeedBuiltIn(uint8_t b) {
         state_ = b == '[' ? State::Csi : State::Ss3;
         params_.clear();
         overlong_ = false;
-      } else if (b == 0x1B) {
-        Emit(keys::kEsc);  // the first ESC was the key; the second starts anew
-        state_ = State::Ground;
-        Ground(b);
       } else if (b == '\r') {
         state_ = State::EscCr;  // Alt-Enter, or Esc before a CR LF line end
       } else if (AltScan(b) != 0) {
         Emit(keys::Ext(AltScan(b)));
         state_ = State::Ground;
       } else {
+        // The ESC was the key; this byte (another ESC too) starts anew.
         Emit(keys::kEsc);
         state_ = State::Ground;
         Ground(b);
@@ -432,12 +429,10 @@ void KeyDecoder::FeedBuiltIn(uint8_t b) {
         state_ = State::Ground;
         Resolve(intro, b);
         params_.clear();
-      } else if (b == 0x1B) {
-        state_ = State::Ground;  // the unfinished sequence is dropped
-        params_.clear();
-        Ground(b);
       } else {
-        state_ = State::Ground;  // a control byte cuts the sequence off
+        // A control byte (an ESC too) cuts the sequence off: the unfinished
+        // sequence is dropped and the byte is read afresh.
+        state_ = State::Ground;
         params_.clear();
         Ground(b);
       }

@@ -24,7 +24,10 @@ std::vector<std::pair<std::string, std::string>> TerminfoKeyStrings(const std::s
   for (const KeyCapability& cap : KeyCapabilities()) {
     const char* value = tigetstr(const_cast<char*>(cap.Name.c_str()));
     // 0: the entry lacks it; (char*)-1: not a string capability.
-    if (value == nullptr || value == reinterpret_cast<const char*>(-1) || *value == '\0') continue;
+    // terminfo's own marker for "not a string capability".
+    const char* const notString =
+        reinterpret_cast<const char*>(-1);  // NOLINT(performance-no-int-to-ptr)
+    if (value == nullptr || value == notString || *value == '\0') continue;
     out.emplace_back(cap.Name, value);
   }
   set_curterm(before);
