@@ -18,7 +18,7 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 # The layers' folders (cmake/layers.txt), the POSIX backend, the program
 # and the tools.
 layers=$(sed -n 's/^\([a-z]*\):.*/\1/p' cmake/layers.txt)
-srcs=$(ls $(printf '%s/*.cpp ' $layers) platform/posix/*.cpp main.cpp tools/*.cpp)
+srcs=$(ls $(printf '%s/*.cpp ' $layers) platform/term/*.cpp platform/posix/*.cpp main.cpp tools/*.cpp)
 
 status=0
 out=$(mktemp)

@@ -1,9 +1,9 @@
 #include "bbs/bbs_concord.h"
 
+#include "base/strutil.h"
 #include "bbs/filehelp.h"
 #include "platform/checked_io.h"
 #include "platform/io_result.h"
-#include "platform/strutil.h"
 
 namespace bbs {
 

@@ -1,10 +1,10 @@
 #include "bbs/bbs_maximus.h"
 
+#include "base/strutil.h"
 #include "bbs/filehelp.h"
 #include "platform/checked_io.h"
 #include "platform/files.h"
 #include "platform/io_result.h"
-#include "platform/strutil.h"
 
 namespace bbs {
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "base/strutil.h"
 #include "bbs/filehelp.h"
 #include "platform/checked_io.h"
 #include "platform/io_result.h"
-#include "platform/strutil.h"
 
 namespace bbs {
 

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/paths.h"
+#include "base/run_errors.h"
 #include "bbs/filehelp.h"
 #include "diag/log.h"
 #include "platform/checked_io.h"
 #include "platform/files.h"
 #include "platform/io_result.h"
-#include "platform/paths.h"
 #include "platform/recfile.h"
-#include "platform/run_errors.h"
 
 namespace bbs {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/bytes.h"
 #include "formats/farea.h"
-#include "platform/bytes.h"
 
 namespace bbs {
 

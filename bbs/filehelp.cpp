@@ -3,11 +3,11 @@
 #include <array>
 #include <cstring>
 
+#include "base/paths.h"
+#include "base/run_errors.h"
 #include "platform/checked_io.h"
 #include "platform/files.h"
 #include "platform/io_result.h"
-#include "platform/paths.h"
-#include "platform/run_errors.h"
 
 namespace bbs {
 

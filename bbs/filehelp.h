@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/lenstr.h"
+#include "base/lenstr.h"
 #include "platform/recfile.h"
 #include "platform/textfile.h"
 

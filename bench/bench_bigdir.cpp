@@ -18,8 +18,8 @@
 #include "driver/convert.h"
 #include "driver/state.h"
 #include "formats/catalog.h"
-#include "formats/sample.h"
 #include "platform/console.h"
+#include "tools/sample.h"
 #include "tui/screen.h"
 #ifndef _WIN32
 #include <dirent.h>

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "formats/catalog.h"
-#include "formats/sample.h"
+#include "tools/sample.h"
 
 namespace {
 

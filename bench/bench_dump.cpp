@@ -13,7 +13,7 @@
 
 #include "driver/dump.h"
 #include "formats/catalog.h"
-#include "formats/sample.h"
+#include "tools/sample.h"
 
 int main(int argc, char** argv) {
   const int records = argc > 1 ? std::atoi(argv[1]) : 20000;

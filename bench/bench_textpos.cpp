@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/fault_injection.h"
 #include "platform/files.h"
 #include "platform/io_result.h"
 #include "platform/system.h"

@@ -14,10 +14,10 @@
 #include "driver/convert.h"
 #include "driver/state.h"
 #include "formats/catalog.h"
-#include "formats/sample.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/io_result.h"
+#include "tools/sample.h"
 #include "tui/screen.h"
 
 namespace {

@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "base/keys.h"
 #include "platform/console.h"
 #include "platform/io_result.h"
-#include "platform/keys.h"
 #include "platform/textfile.h"
 #include "tui/frame.h"
 #include "tui/screen.h"

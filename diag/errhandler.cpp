@@ -1,10 +1,10 @@
 #include "diag/errhandler.h"
 
+#include "base/run_errors.h"
+#include "base/strutil.h"
 #include "diag/log.h"
 #include "platform/console.h"
 #include "platform/io_result.h"
-#include "platform/run_errors.h"
-#include "platform/strutil.h"
 #include "platform/system.h"
 
 namespace diag {

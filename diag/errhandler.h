@@ -2,7 +2,7 @@
 // ends. It sits in the exit-procedure slot of the run-time support, closes
 // the log files at every end and, after a fatal run-time error, reports the
 // error's text and code address and ends the process with exit code 254.
-// It reports the run-time error texts of platform/run_errors.def.
+// It reports the run-time error texts of base/run_errors.def.
 #pragma once
 
 #include <cstdint>

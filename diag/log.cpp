@@ -2,11 +2,11 @@
 
 #include <array>
 
+#include "base/run_errors.h"
+#include "base/strutil.h"
 #include "platform/checked_io.h"
 #include "platform/console.h"
 #include "platform/io_result.h"
-#include "platform/run_errors.h"
-#include "platform/strutil.h"
 #include "viewer/textpos.h"
 
 namespace diag {

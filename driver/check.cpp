@@ -2,13 +2,13 @@
 
 #include <vector>
 
+#include "base/paths.h"
+#include "base/strutil.h"
 #include "driver/convert.h"
 #include "driver/mainseq.h"
 #include "driver/state.h"
 #include "driver/undo.h"
 #include "driver/verdict.h"
-#include "platform/paths.h"
-#include "platform/strutil.h"
 #include "platform/system.h"
 
 namespace driver {

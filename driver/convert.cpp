@@ -4,6 +4,10 @@
 #include <array>
 #include <vector>
 
+#include "base/cp437.h"
+#include "base/keys.h"
+#include "base/paths.h"
+#include "base/run_errors.h"
 #include "driver/record.h"
 #include "driver/state.h"
 #include "driver/verdict.h"
@@ -13,13 +17,9 @@
 #include "formats/mgicfile.h"
 #include "formats/node.h"
 #include "platform/checked_io.h"
-#include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/interrupt.h"
 #include "platform/io_result.h"
-#include "platform/keys.h"
-#include "platform/paths.h"
-#include "platform/run_errors.h"
 #include "tui/charset.h"
 #include "tui/msgbox.h"
 #include "tui/settings.h"

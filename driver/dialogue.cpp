@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/keys.h"
 #include "driver/convert.h"
 #include "driver/state.h"
-#include "platform/keys.h"
 #include "tui/charset.h"
 #include "tui/menu.h"
 #include "tui/msgbox.h"

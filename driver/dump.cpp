@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/paths.h"
 #include "diag/errhandler.h"
 #include "driver/convert.h"
 #include "driver/verdict.h"
 #include "platform/files.h"
 #include "platform/io_result.h"
-#include "platform/paths.h"
 #include "platform/system.h"
 
 namespace driver {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "base/paths.h"
+#include "base/strutil.h"
 #include "diag/log.h"
 #include "driver/dialogue.h"
 #include "driver/screen_need.h"
@@ -10,8 +12,6 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/io_result.h"
-#include "platform/paths.h"
-#include "platform/strutil.h"
 #include "platform/system.h"
 #include "tui/screen.h"
 #include "tui/settings.h"

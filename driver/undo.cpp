@@ -6,13 +6,13 @@
 #include <utility>
 #include <vector>
 
+#include "base/paths.h"
+#include "base/run_errors.h"
 #include "diag/errhandler.h"
 #include "driver/state.h"
 #include "platform/files.h"
 #include "platform/interrupt.h"
 #include "platform/io_result.h"
-#include "platform/paths.h"
-#include "platform/run_errors.h"
 #include "platform/system.h"
 
 namespace driver {

@@ -1,9 +1,9 @@
 #include "driver/verdict.h"
 
+#include "base/paths.h"
+#include "base/run_errors.h"
 #include "platform/files.h"
 #include "platform/io_result.h"
-#include "platform/paths.h"
-#include "platform/run_errors.h"
 
 namespace driver {
 

@@ -14,8 +14,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "base/bytes.h"
 #include "formats/layout.h"
-#include "platform/bytes.h"
 
 namespace formats {
 

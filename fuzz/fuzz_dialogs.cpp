@@ -27,9 +27,9 @@
 #include <string>
 #include <vector>
 
+#include "base/keys.h"
 #include "fuzz_support.h"
 #include "platform/console.h"
-#include "platform/keys.h"
 #include "tui/charset.h"
 #include "tui/menu.h"
 #include "tui/msgbox.h"

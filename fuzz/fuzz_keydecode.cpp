@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "base/keys.h"
 #include "fuzz_support.h"
-#include "platform/keydecode.h"
-#include "platform/keys.h"
+#include "platform/term/keydecode.h"
 
 namespace {
 

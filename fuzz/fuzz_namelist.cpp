@@ -12,8 +12,8 @@
 #include <set>
 #include <string>
 
+#include "base/name_list.h"
 #include "fuzz_support.h"
-#include "platform/name_list.h"
 
 namespace {
 

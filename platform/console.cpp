@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/cp437.h"
-#include "platform/keys.h"
+#include "base/cp437.h"
+#include "base/keys.h"
 
 namespace platform {
 

@@ -2,13 +2,14 @@
 // every operation, the fault injection, the operation count and the table of
 // open handles. The operating system is reached through fs_backend.h.
 #include "platform/files.h"
-#include "platform/run_errors.h"
+#include "base/run_errors.h"
 
 #include <algorithm>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/fault_injection.h"
 #include "platform/fs_backend.h"
 #include "platform/io_result.h"
 
@@ -407,6 +408,14 @@ void InjectFileAction(int nth, void (*action)()) {
 
 void SetHardLinksForTest(bool available) {
   State().linksAvailable = available;
+}
+
+void ResetFaultInjection() {
+  InjectFileFailures({}, 0);
+  InjectFileCrash(0);
+  InjectFileAction(0, nullptr);
+  SetHardLinksForTest(true);
+  RecordFileOperations(false);
 }
 
 uint64_t FileOperationCount() {

@@ -23,23 +23,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_types.h"
+
 namespace platform {
-
-using FileHandle = intptr_t;
-inline constexpr FileHandle kNoFile = -1;
-
-enum class OpenMode { Read, Write, ReadWrite };
-
-// File attributes as the PC file system names them.
-namespace attr {
-inline constexpr uint8_t kReadOnly = 0x01;
-inline constexpr uint8_t kHidden = 0x02;
-inline constexpr uint8_t kSysFile = 0x04;
-inline constexpr uint8_t kVolumeId = 0x08;
-inline constexpr uint8_t kDirectory = 0x10;
-inline constexpr uint8_t kArchive = 0x20;
-inline constexpr uint8_t kAnyFile = 0x3F;
-}  // namespace attr
 
 // Turns a name of the program's form into the name the operating system
 // uses (separators, drive letter, case-insensitive lookup of each component
@@ -88,25 +74,6 @@ void FileRenameNew(std::string_view from, std::string_view to);
 // in one step: at every moment `to` names either the old file or the new
 // one. A missing `to` is simply created. Directories are refused (5).
 void FileReplace(std::string_view from, std::string_view to);
-
-// FileId: which file an entry or an open handle is (device and file
-// number on POSIX, volume and file index on Windows). `written` says when
-// its bytes were last written (POSIX: the modification time in
-// nanoseconds; 0 where the backend does not tell); it is no part of the
-// identity, which a file keeps when it is written.
-struct FileId {
-  uint64_t device = 0;
-  uint64_t number = 0;
-  uint64_t written = 0;
-  bool operator==(const FileId& o) const { return device == o.device && number == o.number; }
-};
-
-struct FoundFile {
-  std::string name;  // the name as found on disk (last component)
-  FileId id;
-  int64_t size = 0;
-  uint8_t attr = 0;
-};
 
 // FindFile(): the file search by name and attribute (no wildcards). An
 // entry marked kDirectory, kHidden or kSysFile is found only when the mask
@@ -192,35 +159,5 @@ class DirLock {
   Outcome Take(std::string_view dir, bool wait);
   FileHandle handle_ = kNoFile;
 };
-
-// Test hook: the Nth file operation from now (1 = the next one) fails with
-// run-time error `code`; 0 switches injection off.
-void InjectFileFailure(int nth, int code);
-// Test hook: each of the listed operations from now fails with `code`
-// (numbers as for InjectFileFailure); an empty list switches it off.
-void InjectFileFailures(std::initializer_list<int> nths, int code);
-// Test hook: the Nth file operation from now ends the process at once,
-// before it reaches the system, with no clean-up of any kind (as kill -9 or
-// a power loss would); 0 switches it off.
-void InjectFileCrash(int nth);
-// Test hook: a record of every counted operation from now on (the name of
-// the call and the file it was about), so tests can find the operation of
-// a given kind; false stops recording. Either call empties the record.
-struct FileOperation {
-  std::string op;
-  std::string file;
-};
-void RecordFileOperations(bool on);
-const std::vector<FileOperation>& RecordedFileOperations();
-// Test hook: `action` runs when the Nth file operation from now starts,
-// before it reaches the system (a signal sent at that moment, say); 0
-// switches it off.
-void InjectFileAction(int nth, void (*action)());
-// Test hook: with false, FileLink() acts as on a file system without hard
-// links.
-void SetHardLinksForTest(bool available);
-// Number of file operations performed so far (for fault sweeps and for
-// counting block reads in tests).
-uint64_t FileOperationCount();
 
 }  // namespace platform

@@ -1,7 +1,7 @@
 // The I/O result convention and the two tables that turn operating-system
 // error codes into run-time error numbers.
 #include "platform/io_result.h"
-#include "platform/run_errors.h"
+#include "base/run_errors.h"
 
 #include <cerrno>
 #include <string>

@@ -1,7 +1,7 @@
 // Record files on top of the file layer: whole records only, the record
 // size fixed when the file is opened.
 #include "platform/recfile.h"
-#include "platform/run_errors.h"
+#include "base/run_errors.h"
 
 #include "platform/io_result.h"
 

@@ -2,7 +2,7 @@
 // slot, the exit code, the error address of a fatal run-time error and the
 // report of a failure that no caller caught.
 #include "platform/runtime.h"
-#include "platform/run_errors.h"
+#include "base/run_errors.h"
 
 #include <atomic>
 #include <cstdio>

@@ -3,7 +3,7 @@
 // collects bytes in the buffer (bufPos of them) until it is full, flushed or
 // closed.
 #include "platform/textfile.h"
-#include "platform/run_errors.h"
+#include "base/run_errors.h"
 
 #include <algorithm>
 #include <cstring>

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "formats/sample_dir.h"
+#include "tools/sample_dir.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "base/keys.h"
+#include "base/strutil.h"
 #include "platform/console.h"
-#include "platform/keys.h"
 #include "platform/runtime.h"
-#include "platform/strutil.h"
 #include "platform/system.h"
 #include "tui/help.h"
 #include "tui/screen.h"

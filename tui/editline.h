@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/lenstr.h"
+#include "base/lenstr.h"
 #include "tui/charset.h"
 
 namespace tui {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "base/strutil.h"
 #include "platform/console.h"
-#include "platform/strutil.h"
 #include "platform/system.h"
 #include "tui/screen.h"
 #include "tui/settings.h"

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "base/keys.h"
+#include "base/paths.h"
+#include "base/run_errors.h"
+#include "base/strutil.h"
 #include "platform/io_result.h"
-#include "platform/keys.h"
-#include "platform/paths.h"
-#include "platform/run_errors.h"
-#include "platform/strutil.h"
 #include "tui/editline.h"
 #include "tui/msgbox.h"
 #include "tui/screen.h"

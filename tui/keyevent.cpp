@@ -1,7 +1,7 @@
 #include "tui/keyevent.h"
 
+#include "base/keys.h"
 #include "platform/console.h"
-#include "platform/keys.h"
 #include "tui/help.h"
 #include "tui/settings.h"
 #include "tui/shell.h"

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "base/keys.h"
+#include "base/strutil.h"
 #include "platform/console.h"
-#include "platform/keys.h"
-#include "platform/strutil.h"
 #include "tui/frame.h"
 #include "tui/help.h"
 #include "tui/keyevent.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/strutil.h"
 #include "platform/console.h"
-#include "platform/strutil.h"
 
 namespace tui {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "base/strutil.h"
 #include "platform/console.h"
-#include "platform/strutil.h"
 #include "tui/screen.h"
 
 namespace tui {

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/lenstr.h"
+#include "base/lenstr.h"
 #include "platform/textfile.h"
 
 namespace viewer {

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "base/keys.h"
+#include "base/strutil.h"
 #include "platform/checked_io.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/io_result.h"
-#include "platform/keys.h"
-#include "platform/strutil.h"
 #include "platform/system.h"
 #include "tui/charset.h"
 #include "tui/inputfield.h"

@@ -20,11 +20,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/name_list.h"
+#include "base/run_errors.h"
 #include "platform/fs_backend.h"
 #include "platform/io_result.h"
-#include "platform/name_list.h"
 #include "platform/posix/files_posix.h"
-#include "platform/run_errors.h"
 
 namespace platform::backend {
 

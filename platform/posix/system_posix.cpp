@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/strutil.h"
+#include "base/strutil.h"
 #include "platform/system.h"
 
 extern char** environ;

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/keys.h"
 #include "platform/io_result.h"
-#include "platform/keys.h"
 #include "platform/posix/terminal_signals.h"
 #include "platform/system.h"
 

@@ -27,7 +27,7 @@
 #include "platform/posix/terminal_input.h"
 #include "platform/posix/terminal_modes.h"
 #include "platform/posix/terminal_render.h"
-#include "platform/transcript.h"
+#include "platform/term/transcript.h"
 
 namespace platform {
 

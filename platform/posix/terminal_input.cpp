@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "platform/keys.h"
+#include "base/keys.h"
 
 namespace platform {
 

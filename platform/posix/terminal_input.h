@@ -3,7 +3,7 @@
 // short wait. When the input ends, every further key is Esc (27).
 #pragma once
 
-#include "platform/keystream.h"
+#include "platform/term/keystream.h"
 
 namespace platform {
 

@@ -20,10 +20,10 @@
 #include <memory>
 #include <string>
 
+#include "base/run_errors.h"
 #include "platform/console.h"
 #include "platform/posix/terminal_device.h"
 #include "platform/posix/terminfo_keys.h"
-#include "platform/run_errors.h"
 #include "platform/runtime.h"
 #include "platform/system.h"
 

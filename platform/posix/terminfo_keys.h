@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/keydecode.h"
+#include "platform/term/keydecode.h"
 
 namespace platform {
 

@@ -1,6 +1,6 @@
 #include "platform/win32/console_input.h"
 
-#include "platform/keys.h"
+#include "base/keys.h"
 #include "platform/win32/console_keys.h"
 
 namespace platform::win32 {

@@ -8,7 +8,7 @@
 
 #include <deque>
 
-#include "platform/keystream.h"
+#include "platform/term/keystream.h"
 
 namespace platform::win32 {
 

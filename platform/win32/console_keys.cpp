@@ -2,9 +2,10 @@
 
 #include <cstdint>
 
-#include "platform/keydecode.h"
-#include "platform/keys.h"
-#include "platform/pc_keys.h"
+#include "base/cp437.h"
+#include "base/keys.h"
+#include "base/pc_keys.h"
+#include "platform/term/keydecode.h"
 
 namespace platform::win32 {
 

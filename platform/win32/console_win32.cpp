@@ -29,12 +29,12 @@
 #include <string>
 #include <vector>
 
+#include "base/keys.h"
+#include "base/run_errors.h"
 #include "platform/console.h"
-#include "platform/keys.h"
-#include "platform/run_errors.h"
 #include "platform/runtime.h"
 #include "platform/system.h"
-#include "platform/transcript.h"
+#include "platform/term/transcript.h"
 #include "platform/win32/console_input.h"
 #include "platform/win32/console_render.h"
 #include "platform/win32/console_win32.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <unordered_set>
 
+#include "base/run_errors.h"
 #include "platform/fs_backend.h"
 #include "platform/io_result.h"
-#include "platform/run_errors.h"
 #include "platform/win32/files_faults.h"
 #include "platform/win32/wide.h"
 

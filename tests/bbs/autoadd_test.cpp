@@ -9,6 +9,7 @@
 #include "bbs/bbs_quickbbs.h"
 #include "bbs/bbsautoadd.h"
 #include "bbs_support.h"
+#include "platform/fault_injection.h"
 #include "platform/files.h"
 
 namespace {

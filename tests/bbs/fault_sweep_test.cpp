@@ -27,6 +27,7 @@
 #include "bbs/bbsautoadd.h"
 #include "bbs/bbsreg.h"
 #include "bbs_support.h"
+#include "platform/fault_injection.h"
 #include "platform/files.h"
 #include "platform/io_result.h"
 

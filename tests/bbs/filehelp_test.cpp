@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 
+#include "platform/fault_injection.h"
 #include "platform/files.h"
 #include "platform/io_result.h"
 #include "platform/recfile.h"

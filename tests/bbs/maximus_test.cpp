@@ -8,6 +8,7 @@
 
 #include "bbs/bbs_maximus.h"
 #include "bbs_support.h"
+#include "platform/fault_injection.h"
 #include "platform/files.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/fault_injection.h"
 #include "platform/io_result.h"
 #include "platform/system.h"
 #include "support/scratch.h"

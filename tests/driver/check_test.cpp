@@ -13,7 +13,7 @@
 #include "driver/check.h"
 #include "driver/verdict.h"
 #include "driver_support.h"
-#include "formats/sample_dir.h"
+#include "tools/sample_dir.h"
 
 namespace {
 

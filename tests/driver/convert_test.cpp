@@ -3,14 +3,15 @@
 // status line.
 #include <gtest/gtest.h>
 
+#include "base/keys.h"
+#include "base/run_errors.h"
 #include "driver/convert.h"
 #include "driver/state.h"
 #include "driver_support.h"
-#include "formats/sample.h"
+#include "platform/fault_injection.h"
 #include "platform/files.h"
 #include "platform/io_result.h"
-#include "platform/keys.h"
-#include "platform/run_errors.h"
+#include "tools/sample.h"
 
 namespace {
 

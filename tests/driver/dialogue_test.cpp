@@ -2,12 +2,12 @@
 // order, the menu and the closing instructions.
 #include <gtest/gtest.h>
 
+#include "base/keys.h"
 #include "driver/dialogue.h"
 #include "driver/state.h"
 #include "driver_support.h"
-#include "formats/sample.h"
-#include "formats/sample_dir.h"
-#include "platform/keys.h"
+#include "tools/sample.h"
+#include "tools/sample_dir.h"
 #include "tui/settings.h"
 
 namespace {

@@ -18,15 +18,16 @@
 #include <string>
 #include <vector>
 
+#include "base/cp437.h"
 #include "driver/convert.h"
 #include "driver/state.h"
 #include "formats/catalog.h"
-#include "formats/sample.h"
 #include "platform/console.h"
-#include "platform/cp437.h"
+#include "platform/fault_injection.h"
 #include "platform/files.h"
 #include "platform/io_result.h"
 #include "support/scratch.h"
+#include "tools/sample.h"
 #include "tui/frame.h"
 #include "tui/screen.h"
 #include "tui/settings.h"

@@ -7,7 +7,7 @@
 
 #include "driver/dump.h"
 #include "driver_support.h"
-#include "formats/sample.h"
+#include "tools/sample.h"
 
 namespace {
 

@@ -6,15 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include "base/keys.h"
 #include "driver/convert.h"
 #include "driver/state.h"
 #include "driver_support.h"
-#include "formats/sample.h"
+#include "platform/fault_injection.h"
 #include "platform/files.h"
-#include "platform/keys.h"
 #include "platform/runtime.h"
 #include "platform/system.h"
 #include "support/process.h"
+#include "tools/sample.h"
 
 namespace {
 

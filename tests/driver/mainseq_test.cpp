@@ -6,14 +6,14 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/strutil.h"
+#include "base/strutil.h"
 #include "platform/system.h"
 
+#include "base/keys.h"
 #include "diag/log.h"
 #include "driver/mainseq.h"
 #include "driver/state.h"
 #include "driver_support.h"
-#include "platform/keys.h"
 #include "tui/settings.h"
 
 namespace {

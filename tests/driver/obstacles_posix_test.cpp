@@ -15,14 +15,15 @@
 #include <iostream>
 #include <memory>
 
+#include "base/run_errors.h"
 #include "driver/check.h"
 #include "driver/convert.h"
 #include "driver/state.h"
 #include "driver_support.h"
-#include "formats/sample.h"
+#include "platform/fault_injection.h"
 #include "platform/files.h"
-#include "platform/run_errors.h"
 #include "platform/runtime.h"
+#include "tools/sample.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "driver_support.h"
-#include "formats/sample.h"
 #include "support/tmux.h"
+#include "tools/sample.h"
 
 namespace {
 

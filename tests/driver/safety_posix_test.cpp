@@ -14,14 +14,15 @@
 
 #include <gtest/gtest.h>
 
+#include "base/keys.h"
 #include "driver/check.h"
 #include "driver/convert.h"
 #include "driver/state.h"
 #include "driver_support.h"
-#include "formats/sample.h"
+#include "platform/fault_injection.h"
 #include "platform/files.h"
-#include "platform/keys.h"
 #include "platform/runtime.h"
+#include "tools/sample.h"
 
 namespace {
 

@@ -16,10 +16,11 @@
 #include <thread>
 
 #include "driver/undo.h"
-#include "formats/sample.h"
+#include "platform/fault_injection.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
 #include "support/tmux.h"
+#include "tools/sample.h"
 #include "undo_support.h"
 
 namespace {

@@ -13,9 +13,10 @@
 
 #include "driver/check.h"
 #include "driver/undo.h"
-#include "formats/sample.h"
-#include "formats/sample_dir.h"
+#include "platform/fault_injection.h"
 #include "tests/formats/old_records.h"
+#include "tools/sample.h"
+#include "tools/sample_dir.h"
 #include "undo_support.h"
 
 namespace {

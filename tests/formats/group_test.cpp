@@ -5,8 +5,8 @@
 #include "formats/farea.h"
 #include "formats/group.h"
 #include "formats/real6.h"
-#include "formats/sample.h"
 #include "tests/formats/old_records.h"
+#include "tools/sample.h"
 
 namespace {
 

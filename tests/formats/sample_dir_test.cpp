@@ -11,10 +11,10 @@
 #include <string>
 
 #include "formats/catalog.h"
-#include "formats/sample.h"
-#include "formats/sample_dir.h"
 #include "platform/io_result.h"
 #include "tests/formats/fixture.h"
+#include "tools/sample.h"
+#include "tools/sample_dir.h"
 
 namespace {
 

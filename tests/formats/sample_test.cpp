@@ -7,8 +7,8 @@
 
 #include "formats/catalog.h"
 #include "formats/real6.h"
-#include "formats/sample.h"
 #include "tests/formats/fixture.h"
+#include "tools/sample.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 
+#include "platform/fault_injection.h"
 #include "platform/files.h"
 #include "platform/files_support.h"
 #include "platform/io_result.h"

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/fault_injection.h"
 #include "platform/files.h"
 #include "platform/io_result.h"
 

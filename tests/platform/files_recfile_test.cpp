@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 
+#include "platform/fault_injection.h"
 #include "platform/files_support.h"
 #include "platform/io_result.h"
 #include "platform/recfile.h"

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/fault_injection.h"
 #include "platform/files.h"
 #include "platform/io_result.h"
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/fault_injection.h"
 #include "platform/files.h"
 #include "platform/files_support.h"
 #include "platform/io_result.h"

@@ -1,13 +1,13 @@
 // The key decoder, as a table of what each terminal family sends.
-#include "platform/keydecode.h"
+#include "platform/term/keydecode.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
-#include "platform/keys.h"
+#include "base/cp437.h"
+#include "base/keys.h"
 
 namespace {
 

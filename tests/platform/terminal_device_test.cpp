@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/keys.h"
+#include "base/keys.h"
 #include "platform/posix/terminal_input.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/keydecode.h"
-#include "platform/keys.h"
-#include "platform/pc_keys.h"
+#include "base/keys.h"
+#include "base/pc_keys.h"
+#include "platform/term/keydecode.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The plain-text transcript written at each wait for a key.
-#include "platform/transcript.h"
+#include "platform/term/transcript.h"
 
 #include <gtest/gtest.h>
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "base/keys.h"
 #include "platform/console.h"
 #include "platform/interrupt.h"
-#include "platform/keys.h"
 #include "platform/system.h"
 #include "platform/win32/console_keys.h"
 #include "platform/win32/console_render.h"

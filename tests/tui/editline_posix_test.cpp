@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/keys.h"
 #include "platform/console.h"
-#include "platform/keys.h"
 #include "screen_text.h"
 #include "tui/editline_script.h"
 #include "tui/help.h"

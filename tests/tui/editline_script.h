@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/keys.h"
 #include "platform/console.h"
-#include "platform/keys.h"
 
 namespace keyscript {
 

@@ -4,8 +4,8 @@
 
 #include <vector>
 
+#include "base/keys.h"
 #include "platform/console.h"
-#include "platform/keys.h"
 #include "tui/help.h"
 #include "tui/screen.h"
 #include "tui/settings.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/keys.h"
 #include "platform/console.h"
-#include "platform/keys.h"
 #include "screen_text.h"
 #include "tui/frame.h"
 #include "tui/help.h"

@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/keys.h"
 #include "platform/console.h"
-#include "platform/keys.h"
 #include "screen_text.h"
 #include "tui/settings.h"
 

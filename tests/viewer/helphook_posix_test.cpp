@@ -7,8 +7,8 @@
 #include <fstream>
 #include <string>
 
+#include "base/cp437.h"
 #include "platform/console.h"
-#include "platform/cp437.h"
 #include "platform/io_result.h"
 #include "tui/editline.h"
 #include "tui/editline_script.h"

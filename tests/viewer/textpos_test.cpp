@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fault_injection.h"
 #include "platform/files.h"
 #include "platform/io_result.h"
 #include "platform/textfile.h"

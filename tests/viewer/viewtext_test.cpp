@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "base/cp437.h"
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "platform/cp437.h"
 #include "platform/io_result.h"
 #include "platform/system.h"
 #include "platform/textfile.h"

@@ -1,13 +1,13 @@
-#include "formats/sample_dir.h"
+#include "tools/sample_dir.h"
 
 #include <string>
 #include <vector>
 
+#include "base/paths.h"
 #include "formats/catalog.h"
-#include "formats/sample.h"
 #include "platform/files.h"
 #include "platform/io_result.h"
-#include "platform/paths.h"
+#include "tools/sample.h"
 
 namespace formats {
 

@@ -1,8 +1,8 @@
-#include "platform/transcript.h"
+#include "platform/term/transcript.h"
 
 #include <algorithm>
 
-#include "platform/cp437.h"
+#include "base/cp437.h"
 
 namespace platform {
 

@@ -1,6 +1,6 @@
 // The packed listing of a directory's names: exact adds and removes, and
 // the lookup without regard to (ASCII) case among many names.
-#include "platform/name_list.h"
+#include "base/name_list.h"
 
 #include <gtest/gtest.h>
 

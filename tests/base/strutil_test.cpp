@@ -1,4 +1,4 @@
-#include "platform/strutil.h"
+#include "base/strutil.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The run-time error numbers by name, and their texts: one list,
-// platform/run_errors.def, read here twice.
+// base/run_errors.def, read here twice.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,7 @@ namespace platform {
 namespace run_error {
 enum : int {
 #define RUN_ERROR(name, number, text) name = (number),
-#include "platform/run_errors.def"
+#include "base/run_errors.def"
 #undef RUN_ERROR
 };
 }  // namespace run_error
@@ -25,7 +25,7 @@ struct RunErrorEntry {
 // kRunErrors: every listed number with its text, by number.
 inline constexpr RunErrorEntry kRunErrors[] = {
 #define RUN_ERROR(name, number, text) {(number), (text)},
-#include "platform/run_errors.def"
+#include "base/run_errors.def"
 #undef RUN_ERROR
 };
 

@@ -1,4 +1,4 @@
-#include "platform/name_list.h"
+#include "base/name_list.h"
 
 #include <cstring>
 #include <limits>

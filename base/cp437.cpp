@@ -1,9 +1,7 @@
 // Code page 437: the Unicode code point of the glyph a PC text screen shows
 // for each byte. 0x00 shows as a blank; 0x01-0x1F and 0x7F are the screen
 // glyphs, not control codes.
-#include "platform/cp437.h"
-
-#include "platform/keydecode.h"
+#include "base/cp437.h"
 
 namespace platform {
 
@@ -76,6 +74,13 @@ std::string NameForDisplay(std::string_view name) {
     name.remove_prefix(len);
   }
   return out;
+}
+
+uint8_t Utf8ToCp437(char32_t cp) {
+  if (cp < 0x80) return 0;
+  for (int i = 0x80; i < 0x100; ++i)
+    if (kCp437ToUnicode[i] == cp) return static_cast<uint8_t>(i);
+  return 0;
 }
 
 void AppendUtf8(std::string& out, char32_t cp) {

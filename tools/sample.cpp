@@ -1,4 +1,4 @@
-#include "formats/sample.h"
+#include "tools/sample.h"
 
 #include <algorithm>
 #include <cstring>

@@ -16,6 +16,9 @@ std::string Cp437ToUtf8(uint8_t byte);
 // character becomes the byte whose glyph it is, or '?' when code page 437
 // has none. Bytes that are not UTF-8 stay as they are.
 std::string NameForDisplay(std::string_view name);
+// Utf8ToCp437(): the code page 437 byte (0x80-0xFF) whose glyph is cp, or 0
+// when the upper half of the table has no such glyph.
+uint8_t Utf8ToCp437(char32_t cp);
 // Appends a code point to `out` in UTF-8.
 void AppendUtf8(std::string& out, char32_t cp);
 

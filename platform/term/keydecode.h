@@ -130,10 +130,6 @@ class KeyDecoder {
 // `thenTimeout` is set (the tests' and the pipes' way to end input).
 std::vector<int> DecodeKeys(std::string_view bytes, bool thenTimeout = true);
 
-// Utf8ToCp437(): the code page 437 byte (0x80-0xFF) whose glyph is cp, or 0
-// when the upper half of the table has no such glyph.
-uint8_t Utf8ToCp437(char32_t cp);
-
 // AltScan(): the PC scan code of Alt with the key that types ch (letters in
 // either case, digits, the unshifted punctuation, Backspace, Enter, Tab);
 // 0 for a character without one.

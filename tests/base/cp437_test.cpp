@@ -1,6 +1,6 @@
 // Names shown on the code page 437 screen: each character as the byte of
 // its glyph, '?' where the code page has none, bytes of no UTF-8 unchanged.
-#include "platform/cp437.h"
+#include "base/cp437.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "platform/keystream.h"
+#include "platform/term/keystream.h"
 
-#include "platform/keys.h"
+#include "base/keys.h"
 
 namespace platform {
 

@@ -1,12 +1,12 @@
-#include "platform/keydecode.h"
+#include "platform/term/keydecode.h"
 
 #include <array>
 #include <string>
 #include <utility>
 
-#include "platform/cp437.h"
-#include "platform/keys.h"
-#include "platform/pc_keys.h"
+#include "base/cp437.h"
+#include "base/keys.h"
+#include "base/pc_keys.h"
 
 namespace platform {
 
@@ -256,13 +256,6 @@ void KeyDecoder::SetTerminalKeys(std::vector<TermKey> table) {
 
 uint8_t AltScan(uint8_t ch) {
   return ch < 128 ? kAltTable[ch] : 0;
-}
-
-uint8_t Utf8ToCp437(char32_t cp) {
-  if (cp < 0x80) return 0;
-  for (int i = 0x80; i < 0x100; ++i)
-    if (kCp437ToUnicode[i] == cp) return static_cast<uint8_t>(i);
-  return 0;
 }
 
 void KeyDecoder::Emit(int key) {
