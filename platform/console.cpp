@@ -4,6 +4,7 @@
 
 #include "base/cp437.h"
 #include "base/keys.h"
+#include "platform/system.h"
 
 namespace platform {
 
@@ -217,6 +218,19 @@ std::string RowUtf8(const Console& con, int row) {
   std::string s;
   for (int c = 1; c <= con.Width(); ++c) AppendUtf8(s, kCp437ToUnicode[CellChar(con.At(c, row))]);
   return s;
+}
+
+// The console is given back the same way whichever backend drew it; only
+// the backend's own shut-down differs, and the device does that.
+void StopConsole() {
+  // One last refresh puts the cursor where the program left it.
+  TheConsole().Refresh(false);
+  TheConsole().Shutdown();
+}
+
+void StopConsoleAfterFailure() {
+  TheConsole().Refresh(false);
+  TheConsole().ShutdownAfterFailure();
 }
 
 }  // namespace platform

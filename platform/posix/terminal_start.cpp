@@ -104,15 +104,4 @@ void StartConsole() {
   TheConsole().Attach(std::make_unique<TerminalDevice>(config));
 }
 
-void StopConsole() {
-  // One last refresh puts the cursor where the program left it.
-  TheConsole().Refresh(false);
-  TheConsole().Shutdown();
-}
-
-void StopConsoleAfterFailure() {
-  TheConsole().Refresh(false);
-  TheConsole().ShutdownAfterFailure();
-}
-
 }  // namespace platform

@@ -475,15 +475,4 @@ void StartConsole() {
       win32::MakeConsoleDevice(Usable(in) ? in : nullptr, Usable(out) ? out : nullptr));
 }
 
-void StopConsole() {
-  // One last refresh puts the cursor where the program left it.
-  TheConsole().Refresh(false);
-  TheConsole().Shutdown();
-}
-
-void StopConsoleAfterFailure() {
-  TheConsole().Refresh(false);
-  TheConsole().ShutdownAfterFailure();
-}
-
 }  // namespace platform
