@@ -1,5 +1,6 @@
-// Standard output for the texts written before the console starts, and the
-// process set-up done before anything else.
+// Standard output and standard error for the texts written outside the
+// console (the options' output, the exit handler's report, the record of
+// the run), and the process set-up done before anything else.
 #include <windows.h>
 
 #include <string>
@@ -42,6 +43,10 @@ bool WriteStdOut(std::string_view text) {
   if (win32::WriteStandard(STD_OUTPUT_HANDLE, text)) return true;
   const DWORD error = ::GetLastError();
   return Failed(error != 0 ? error : ERROR_WRITE_FAULT);
+}
+
+bool WriteStdErr(std::string_view text) {
+  return win32::WriteStandard(STD_ERROR_HANDLE, text);
 }
 
 std::string StdOutFailure() {
