@@ -24,9 +24,9 @@ void OnHeld(int sig) {
   if (g_pending == 0) g_pending = sig;
 }
 
-// Writes the end note, then ends the process as the signal would have.
-void OnEnd(int sig) {
-  WriteEndNote();
+// DieBy(): ends the process as the signal would have (its default action,
+// unblocked), with the shell's status for it should that return.
+[[noreturn]] void DieBy(int sig) {
   struct sigaction dfl = {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
@@ -37,6 +37,12 @@ void OnEnd(int sig) {
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
   raise(sig);
   _exit(128 + sig);
+}
+
+// Writes the end note, then ends the process as the signal would have.
+void OnEnd(int sig) {
+  WriteEndNote();
+  DieBy(sig);
 }
 
 }  // namespace
@@ -69,16 +75,7 @@ void ReleaseInterrupts() {
 
 void EndByInterrupt(int sig, std::string_view line) {
   ReportInterrupt(line);
-  struct sigaction dfl = {};
-  dfl.sa_handler = SIG_DFL;
-  sigemptyset(&dfl.sa_mask);
-  sigaction(sig, &dfl, nullptr);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, sig);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(sig);
-  _exit(128 + sig);
+  DieBy(sig);
 }
 
 void InstallEndNoteHandlers() {

@@ -39,6 +39,7 @@
 #include "platform/win32/console_render.h"
 #include "platform/win32/console_win32.h"
 #include "platform/win32/control_events.h"
+#include "platform/win32/standard_write.h"
 
 #ifndef ENABLE_VIRTUAL_TERMINAL_INPUT
 #define ENABLE_VIRTUAL_TERMINAL_INPUT 0x0200
@@ -171,31 +172,8 @@ DWORD RawInputMode(DWORD saved) {
   return (mode | ENABLE_EXTENDED_FLAGS) & ~static_cast<DWORD>(ENABLE_QUICK_EDIT_MODE);
 }
 
-// SystemMessage(): the system's text of an error code, without its line end.
-std::string SystemMessage(DWORD error) {
-  char buf[256] = {};
-  const DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, error, 0, buf, sizeof buf, nullptr);
-  std::string s(buf, n);
-  while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
-  return s.empty() ? "error " + std::to_string(error) : s;
-}
-
 bool Usable(HANDLE h) {
   return h != nullptr && h != INVALID_HANDLE_VALUE;
-}
-
-bool WriteAll(HANDLE h, const std::string& data) {
-  const char* p = data.data();
-  size_t left = data.size();
-  while (left > 0) {
-    const DWORD chunk = left > 0x10000 ? 0x10000 : static_cast<DWORD>(left);
-    DWORD written = 0;
-    if (!::WriteFile(h, p, chunk, &written, nullptr) || written == 0) return false;
-    p += written;
-    left -= written;
-  }
-  return true;
 }
 
 struct Win32Config {
@@ -281,7 +259,7 @@ class Win32ConsoleDevice : public ConsoleDevice {
     if (!config_.outConsole && Usable(config_.out) && transcriptError_ == 0) {
       // A failed write leaves the transcript short: no more of it is
       // written, and the end of the run says so (a closed handle excepted).
-      if (!WriteAll(config_.out, transcript_.Capture(frame))) {
+      if (!win32::WriteBytes(config_.out, transcript_.Capture(frame))) {
         const DWORD error = ::GetLastError();
         if (error != ERROR_INVALID_HANDLE)
           transcriptError_ = error == 0 ? ERROR_WRITE_FAULT : error;
@@ -343,7 +321,7 @@ class Win32ConsoleDevice : public ConsoleDevice {
         MoveCursor(failed ? 1 : cursorCol_, failed ? config_.height : cursorRow_);
       if (g_guarded.exchange(false)) GiveBack(g_saved, false);
     }
-    if (failed && config_.outConsole) WriteAll(config_.out, std::string("\r\n"));
+    if (failed && config_.outConsole) win32::WriteBytes(config_.out, std::string("\r\n"));
     ::SetConsoleCtrlHandler(win32::DeviceControlHandler, FALSE);
     ::SetUnhandledExceptionFilter(g_previousFilter);
     g_previousFilter = nullptr;
@@ -352,7 +330,7 @@ class Win32ConsoleDevice : public ConsoleDevice {
     std::signal(SIGABRT, g_previousAbort);
     g_previousAbort = SIG_DFL;
     if (transcriptError_ != 0)
-      WriteStdErr(TranscriptIncompleteLine(SystemMessage(transcriptError_)));
+      WriteStdErr(TranscriptIncompleteLine(win32::SystemMessage(transcriptError_)));
   }
 
   static void TakeCodePage() {

@@ -22,6 +22,8 @@ bool WriteConsoleText(HANDLE console, const std::wstring& text) {
   return true;
 }
 
+}  // namespace
+
 bool WriteBytes(HANDLE h, std::string_view text) {
   const char* p = text.data();
   size_t left = text.size();
@@ -35,7 +37,14 @@ bool WriteBytes(HANDLE h, std::string_view text) {
   return true;
 }
 
-}  // namespace
+std::string SystemMessage(DWORD error) {
+  char buf[256] = {};
+  const DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, error, 0, buf, sizeof buf, nullptr);
+  std::string s(buf, n);
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
+  return s.empty() ? "error " + std::to_string(error) : s;
+}
 
 bool WriteStandard(DWORD which, std::string_view text) {
   const HANDLE h = ::GetStdHandle(which);

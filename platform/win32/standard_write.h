@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <string>
 #include <string_view>
 
 namespace platform::win32 {
@@ -14,5 +15,13 @@ namespace platform::win32 {
 // WriteConsoleW; a redirected handle gets the UTF-8 bytes as they are.
 // False when the handle is missing or a write fails.
 bool WriteStandard(DWORD which, std::string_view text);
+
+// WriteBytes(): writes every byte of `text` to `h` with WriteFile; false
+// when a write fails or makes no progress (GetLastError() tells why).
+bool WriteBytes(HANDLE h, std::string_view text);
+
+// SystemMessage(): the system's text of an error code, without its line
+// end ("error N" when the system has none).
+std::string SystemMessage(DWORD error);
 
 }  // namespace platform::win32

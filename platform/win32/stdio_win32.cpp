@@ -19,17 +19,6 @@ void InitProcess() {
 
 namespace {
 
-// The system's text of an error code, without its line end.
-std::string ErrorText(DWORD error) {
-  char buf[256] = {};
-  const DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, error, 0, buf, sizeof buf, nullptr);
-  std::string s(buf, n);
-  while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ' || s.back() == '.'))
-    s.pop_back();
-  return s.empty() ? "error " + std::to_string(error) : s;
-}
-
 DWORD g_firstError = 0;
 
 bool Failed(DWORD error) {
@@ -50,7 +39,10 @@ bool WriteStdErr(std::string_view text) {
 }
 
 std::string StdOutFailure() {
-  return g_firstError == 0 ? std::string() : ErrorText(g_firstError);
+  if (g_firstError == 0) return std::string();
+  std::string text = win32::SystemMessage(g_firstError);
+  while (!text.empty() && text.back() == '.') text.pop_back();
+  return text;
 }
 
 }  // namespace platform
