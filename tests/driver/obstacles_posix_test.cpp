@@ -23,10 +23,12 @@
 #include "platform/fault_injection.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
+#include "support/leases.h"
 #include "tools/sample.h"
 
 namespace {
 
+using test_support::LeasesWork;
 using namespace drivertest;
 using formats::FileKind;
 using Snap = std::map<std::string, Bytes>;
@@ -77,19 +79,6 @@ class Holder {
   int release_ = -1;
   bool opened_ = false;
 };
-
-// Whether this kernel and file system grant write leases (the probe for
-// holders).
-bool LeasesWork(const fs::path& dir) {
-  const fs::path probe = dir / "lease-probe";
-  WriteBytes(probe, {1});
-  const int fd = ::open(probe.c_str(), O_RDONLY);
-  const bool ok = fd >= 0 && ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
-  if (ok) ::fcntl(fd, F_SETLEASE, F_UNLCK);
-  if (fd >= 0) ::close(fd);
-  fs::remove(probe);
-  return ok;
-}
 
 void Own(const fs::path& p, uid_t uid, mode_t mode) {
   ASSERT_EQ(::chown(p.c_str(), uid, uid), 0) << p;

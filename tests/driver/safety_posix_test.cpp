@@ -22,10 +22,12 @@
 #include "platform/fault_injection.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
+#include "support/leases.h"
 #include "tools/sample.h"
 
 namespace {
 
+using test_support::LeasesWork;
 using namespace drivertest;
 using driver::FileConversion;
 using formats::FileKind;
@@ -476,18 +478,6 @@ TEST(ConversionSafety, PermissionsAndOwnerAreKept) {
   EXPECT_TRUE(fs::is_symlink(dir / "hatch.bak"));
   EXPECT_EQ(ReadBytes(dir / "hatch.bak"), old);
   EXPECT_EQ(ReadBytes(elsewhere / "private.dat"), old);
-}
-
-// Whether this kernel and file system grant write leases at all.
-bool LeasesWork(const fs::path& dir) {
-  const fs::path probe = dir / "lease-probe";
-  WriteBytes(probe, {1});
-  const int fd = ::open(probe.c_str(), O_RDONLY);
-  const bool ok = fd >= 0 && ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
-  if (ok) ::fcntl(fd, F_SETLEASE, F_UNLCK);
-  if (fd >= 0) ::close(fd);
-  fs::remove(probe);
-  return ok;
 }
 
 // A file that another process has open is not converted: the "share

@@ -19,12 +19,14 @@
 #include "platform/fault_injection.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
+#include "support/leases.h"
 #include "support/tmux.h"
 #include "tools/sample.h"
 #include "undo_support.h"
 
 namespace {
 
+using test_support::LeasesWork;
 using namespace drivertest;
 using driver::FileConversion;
 using formats::FileKind;
@@ -228,18 +230,6 @@ TEST(UndoSafety, WaitsForTheConversionLock) {
   ::waitpid(child, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(Snapshot(f.dir.Path()), f.before);
-}
-
-// Whether this kernel and file system grant write leases at all.
-bool LeasesWork(const fs::path& dir) {
-  const fs::path probe = dir / "lease-probe";
-  WriteBytes(probe, {1});
-  const int fd = ::open(probe.c_str(), O_RDONLY);
-  const bool ok = fd >= 0 && ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
-  if (ok) ::fcntl(fd, F_SETLEASE, F_UNLCK);
-  if (fd >= 0) ::close(fd);
-  fs::remove(probe);
-  return ok;
 }
 
 // A converted file that another process has open (TOLVEN running) is not
