@@ -10,6 +10,7 @@
 #include <map>
 #include <tuple>
 
+#include "dir_state.h"
 #include "driver/check.h"
 #include "driver/verdict.h"
 #include "driver_support.h"
@@ -32,37 +33,6 @@ void Make(const fs::path& dir, const std::vector<Entry>& entries) {
     else
       WriteBytes(dir / e.Name, Bytes(static_cast<size_t>(e.Size), 0x5A));
   }
-}
-
-// Every entry with its bytes, its kind and its times, and the directory's
-// own modification time: a rename, a file created and removed again, a
-// write or a change of attributes all show.
-struct DirState {
-  std::map<std::string, std::tuple<Bytes, bool, int64_t, int64_t>> Entries;
-  int64_t DirTime = 0;
-  bool operator==(const DirState&) const = default;
-};
-
-int64_t ChangeTime(const fs::path& p) {
-#ifndef _WIN32
-  struct stat st;
-  if (::stat(p.c_str(), &st) == 0) return st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec;
-#endif
-  (void)p;
-  return 0;
-}
-
-DirState StateOf(const fs::path& dir) {
-  DirState s;
-  for (const auto& e : fs::directory_iterator(dir)) {
-    const bool isDir = e.is_directory();
-    s.Entries[e.path().filename().string()] = {
-        isDir ? Bytes{} : ReadBytes(e.path()), isDir,
-        static_cast<int64_t>(fs::last_write_time(e.path()).time_since_epoch().count()),
-        ChangeTime(e.path())};
-  }
-  s.DirTime = static_cast<int64_t>(fs::last_write_time(dir).time_since_epoch().count());
-  return s;
 }
 
 struct CheckCase {

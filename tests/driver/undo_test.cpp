@@ -11,6 +11,7 @@
 #include <functional>
 #include <tuple>
 
+#include "dir_state.h"
 #include "driver/check.h"
 #include "driver/undo.h"
 #include "platform/fault_injection.h"
@@ -323,32 +324,6 @@ TEST(UndoCases, TheRestoredFileHasTheBackupsReadOnlyMark) {
     platform::SetFileAttr(live, 0);
     platform::IoResult();
   }
-}
-
-// Every entry with its bytes and both times, and the directory's own time:
-// a rename, a file created and removed, a write or a change of attributes
-// all show.
-using DirState = std::map<std::string, std::tuple<Bytes, int64_t, int64_t>>;
-
-int64_t ChangeTime(const fs::path& p) {
-#ifndef _WIN32
-  struct stat st;
-  if (::stat(p.c_str(), &st) == 0) return st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec;
-#endif
-  (void)p;
-  return 0;
-}
-
-DirState StateOf(const fs::path& dir) {
-  DirState s;
-  for (const auto& e : fs::directory_iterator(dir))
-    s[e.path().filename().string()] = {
-        e.is_directory() ? Bytes{} : ReadBytes(e.path()),
-        static_cast<int64_t>(fs::last_write_time(e.path()).time_since_epoch().count()),
-        ChangeTime(e.path())};
-  s["."] = {Bytes{}, static_cast<int64_t>(fs::last_write_time(dir).time_since_epoch().count()),
-            ChangeTime(dir)};
-  return s;
 }
 
 // The dry run says what the undo would do, file by file, and changes
