@@ -26,7 +26,7 @@ using platform::attr::kReadOnly;
 class Reader {
  public:
   explicit Reader(const std::string& path)
-      : handle_(platform::FileOpen(path, platform::OpenMode::Read)), code_(platform::IoResult()) {}
+      : handle_(platform::FileOpenToReplace(path)), code_(platform::IoResult()) {}
   ~Reader() {
     if (handle_ == platform::kNoFile) return;
     platform::DropIoResult();

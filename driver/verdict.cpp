@@ -109,7 +109,7 @@ Plan PlanConversion(const FileConversion& conversion, std::string_view configDir
   // The old file is only read. A refusal (access denied; on Windows also a
   // sharing violation) is an obstacle; a file gone since it was judged is
   // not the file judged.
-  plan.Old = ReadHandle(platform::FileOpen(plan.LivePath, platform::OpenMode::Read));
+  plan.Old = ReadHandle(platform::FileOpenToReplace(plan.LivePath));
   if (const int opened = platform::IoResult(); opened != 0) {
     if (opened == kAccessDenied) return stop(Obstacle::Unreadable);
     if (opened == kFileNotFound || opened == kPathNotFound) return stop(Obstacle::Changed);

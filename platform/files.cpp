@@ -117,6 +117,13 @@ FileHandle FileOpen(std::string_view name, OpenMode mode) {
   return OpenWith(name, flags);
 }
 
+FileHandle FileOpenToReplace(std::string_view name) {
+  backend::OpenFlags flags;
+  flags.read = true;
+  flags.shareDelete = true;
+  return OpenWith(name, flags);
+}
+
 FileHandle FileOpenAppend(std::string_view name) {
   backend::OpenFlags flags;
   flags.write = true;

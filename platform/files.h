@@ -35,6 +35,11 @@ std::string NativePath(std::string_view name);
 // Opens an existing file. A directory is refused (5); a FIFO or device
 // opens without waiting for the other side.
 FileHandle FileOpen(std::string_view name, OpenMode mode);
+// FileOpenToReplace(): opens an existing file for reading that this process
+// is going to rename or replace while it is open. On Windows the handle
+// lets others rename and delete the file, so it neither stops the swap nor
+// counts as a holder of the file; elsewhere it is FileOpen for reading.
+FileHandle FileOpenToReplace(std::string_view name);
 // Opens an existing file for writing at its end (every write appends);
 // never creates one.
 FileHandle FileOpenAppend(std::string_view name);

@@ -20,10 +20,11 @@ namespace platform::backend {
 struct OpenFlags {
   bool read = false;
   bool write = false;
-  bool create = false;     // create a missing file
-  bool truncate = false;   // empty an existing file
-  bool append = false;     // every write goes to the end
-  bool exclusive = false;  // with create: fail (5) when the name exists
+  bool create = false;       // create a missing file
+  bool truncate = false;     // empty an existing file
+  bool append = false;       // every write goes to the end
+  bool exclusive = false;    // with create: fail (5) when the name exists
+  bool shareDelete = false;  // others (and this process) may rename or delete it while open
 };
 
 // What the file search and the attribute calls learn about one entry.

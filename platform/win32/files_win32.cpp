@@ -164,10 +164,12 @@ int Open(const std::string& native, const OpenFlags& flags, FileHandle& out) {
     disposition = OPEN_ALWAYS;
   else if (flags.truncate)
     disposition = TRUNCATE_EXISTING;
-  // A file opened only for reading lets others rename it too: the holder
-  // probe (HeldElsewhere) looks for handles that would stop a rename, and
-  // must not find this one.
-  const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | (flags.write ? 0 : FILE_SHARE_DELETE);
+  // A file opened to be replaced (FileOpenToReplace) lets others rename and
+  // delete it: the holder probe (HeldElsewhere) looks for handles that would
+  // stop a rename, and must not find this one. Other handles keep delete
+  // sharing off, as the file layer always had it.
+  const DWORD share =
+      FILE_SHARE_READ | FILE_SHARE_WRITE | (flags.shareDelete ? FILE_SHARE_DELETE : 0);
   const HANDLE h = ::CreateFileW(wide.c_str(), access, share, nullptr, disposition,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {

@@ -131,7 +131,7 @@ TEST_F(Win32FileSwap, ErasingOneNameOfAReadOnlyFile) {
 // the conversion's own read handle is no holder.
 TEST_F(Win32FileSwap, HeldElsewhereFindsEveryHolderThatStopsTheSwap) {
   MakeFile("live.tvn", "old bytes");
-  const platform::FileHandle h = platform::FileOpen(root_ + "live.tvn", platform::OpenMode::Read);
+  const platform::FileHandle h = platform::FileOpenToReplace(root_ + "live.tvn");
   ASSERT_EQ(platform::IoResult(), 0);
   EXPECT_FALSE(platform::FileHeldElsewhere(h));
   constexpr DWORD kAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -179,7 +179,7 @@ TEST_F(Win32FileSwap, AFileHeldExclusivelyIsAccessDenied) {
   const HANDLE other = ::CreateFileW(W(root_ + "live.tvn").c_str(), GENERIC_READ, 0, nullptr,
                                      OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(other, INVALID_HANDLE_VALUE);
-  const platform::FileHandle h = platform::FileOpen(root_ + "live.tvn", platform::OpenMode::Read);
+  const platform::FileHandle h = platform::FileOpenToReplace(root_ + "live.tvn");
   EXPECT_EQ(h, platform::kNoFile);
   EXPECT_EQ(platform::IoResult(), 5);
   ::CloseHandle(other);
