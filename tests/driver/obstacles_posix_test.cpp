@@ -396,8 +396,8 @@ TEST(Obstacles, RefusalsAreBoxesAndDiskErrorsEndTheRun) {
     std::optional<Ends> ends;  // none: the failure is raised
   };
   const Case cases[] = {
-      {"FileOpen", kAccessDenied, Ends::ShareViolation},
-      {"FileOpen", kDiskWrite, std::nullopt},
+      {"FileOpenToReplace", kAccessDenied, Ends::ShareViolation},
+      {"FileOpenToReplace", kDiskWrite, std::nullopt},
       {"FileCheckReplace", kAccessDenied, Ends::TooManyBackups},
       {"FileCheckReplace", kDiskWrite, std::nullopt},
       {"FileReplace", kAccessDenied, Ends::ShareViolation},

@@ -517,7 +517,7 @@ TEST(ConversionSafety, FileReplacedAfterItWasJudgedIsNotConverted) {
     WriteBytes(copy / "hatch.tvn", formats::SampleOldFile(FileKind::Hatch, kSeed, 2));
     FreshConsole().PushKeys("\r");
     driver::State().ConfigDir = copy.ConfigDir();
-    return NthOperation(OperationsOf([] { driver::ConvertHatch(); }), "FileOpen");
+    return NthOperation(OperationsOf([] { driver::ConvertHatch(); }), "FileOpenToReplace");
   }();
   ASSERT_GT(open, 0);
   platform::MemoryDevice& dev = FreshConsole();
