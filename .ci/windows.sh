@@ -418,9 +418,16 @@ ctrl_c_run() {
   [ "$(cd "$dir" && ls -A)" = nodefile.tvn ] || fail "$name: left $(cd "$dir" && ls -A | tr '\n' ' ')"
   [ "$(stat -c '%i %s %a' "$dir/nodefile.tvn")" = "$before" ] || fail "$name: nodefile.tvn changed"
   cmp "$dir/nodefile.tvn" "$WORK/large.tvn" || fail "$name: nodefile.tvn differs"
-  local want
-  want="tolupd: interrupted; $(winname "$dir/")nodefile.tvn was left as it was"
-  [ "$(cat "$WORK/$name.err")" = "$want" ] || fail "$name: standard error: $(cat "$WORK/$name.err")"
+  # The record of the run (the four files looked at before), then the line
+  # of the interrupted file; Wine's own notes on standard error aside.
+  local want err
+  want="hatch.tvn: not found
+MGICFILE.TVN: not found
+fareas.tvn: not found
+grpfile.tvn: not found
+tolupd: interrupted; $(winname "$dir/")nodefile.tvn was left as it was"
+  err=$(tr -d '\r' <"$WORK/$name.err" | grep -v '^wine: ' || true)
+  [ "$err" = "$want" ] || fail "$name: standard error: $err"
 }
 
 scenario_ctrl_c() {
