@@ -589,14 +589,17 @@ HANDLE OpenToTakeAway(const std::wstring& wide, DWORD more = 0) {
 // OnReadOnlyVolume(): whether the file system that holds `wide` takes no
 // changes at all (a write-protected medium, a read-only share or snapshot).
 bool OnReadOnlyVolume(const std::wstring& wide) {
-  std::wstring root(wide.size() + 2 > MAX_PATH ? wide.size() + 2 : MAX_PATH, L'\0');
-  if (!::GetVolumePathNameW(wide.c_str(), root.data(), static_cast<DWORD>(root.size())))
-    return false;
-  root.resize(wcslen(root.c_str()));
+  // Asked of a handle on the file itself: the file system's flags, without
+  // opening the volume's device (which needs rights of its own).
+  const HANDLE h = ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
   DWORD flags = 0;
-  if (!::GetVolumeInformationW(root.c_str(), nullptr, 0, nullptr, nullptr, &flags, nullptr, 0))
-    return false;
-  return (flags & FILE_READ_ONLY_VOLUME) != 0;
+  const bool known =
+      ::GetVolumeInformationByHandleW(h, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0) != 0;
+  ::CloseHandle(h);
+  return known && (flags & FILE_READ_ONLY_VOLUME) != 0;
 }
 
 }  // namespace
