@@ -26,7 +26,8 @@ inline constexpr uint8_t kAnyFile = 0x3F;
 // FileId: which file an entry or an open handle is (device and file
 // number on POSIX, volume and file index on Windows). `written` says when
 // its bytes were last written (POSIX: the modification time in
-// nanoseconds; 0 where the backend does not tell); it is no part of the
+// nanoseconds; Windows: the last write time; 0 where the backend does not
+// tell); it is no part of the
 // identity, which a file keeps when it is written.
 struct FileId {
   uint64_t device = 0;

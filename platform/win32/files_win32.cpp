@@ -76,6 +76,15 @@ bool WaitingForHolders(Step step) {
   }
 }
 
+// IdOf(): which file the information is about (volume and file index), and
+// when its bytes were last written.
+FileId IdOf(const BY_HANDLE_FILE_INFORMATION& info) {
+  return FileId{info.dwVolumeSerialNumber,
+                (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
+                (static_cast<uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                    info.ftLastWriteTime.dwLowDateTime};
+}
+
 bool IsSeparator(wchar_t c) {
   return c == L'\\' || c == L'/';
 }
@@ -360,9 +369,7 @@ int Stat(const std::string& native, EntryInfo& out) {
                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
       BY_HANDLE_FILE_INFORMATION info;
-      if (::GetFileInformationByHandle(h, &info))
-        out.id = FileId{info.dwVolumeSerialNumber,
-                        (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+      if (::GetFileInformationByHandle(h, &info)) out.id = IdOf(info);
       ::CloseHandle(h);
     }
   }
@@ -470,8 +477,7 @@ namespace {
 bool HandleId(HANDLE h, FileId& id, int64_t* size) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!::GetFileInformationByHandle(h, &info)) return false;
-  id = FileId{info.dwVolumeSerialNumber,
-              (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+  id = IdOf(info);
   if (size) *size = (static_cast<int64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
   return true;
 }
