@@ -22,7 +22,7 @@ fail() {
 
 . .ci/install.sh
 ci_install groff=groff-base dpkg-shlibdeps=dpkg-dev file=file cmake=cmake ninja=ninja-build \
-  lintian=lintian readelf=binutils
+  lintian=lintian readelf=binutils libncurses-dev
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
