@@ -432,9 +432,7 @@ void Empty(const TempDir& dir) {
 TEST(ConvertFileReadOnly, CaseVariantKeepsTheMarkAndEveryFailureUndoes) {
   constexpr int kCode = platform::run_error::kWriteFault;
   const Bytes old = formats::SampleOldFile(FileKind::Hatch, kSeed, 3);
-  struct LinksBack {
-    ~LinksBack() { platform::SetHardLinksForTest(true); }
-  } linksBack;
+  const platform::FaultInjectionScope hooksOff;  // links back on, on every path
   for (const bool links : {true, false}) {
     SCOPED_TRACE(links ? "links" : "no links");
     TempDir dir;

@@ -440,9 +440,7 @@ TEST(Obstacles, RefusalsAreBoxesAndDiskErrorsEndTheRun) {
 // another backup name where that one was refused) or left exactly as it
 // was, with a box, and FilesConverted says which.
 TEST(Obstacles, RefusalAtAnyOperationNeverEndsTheRun) {
-  struct LinksBack {
-    ~LinksBack() { platform::SetHardLinksForTest(true); }
-  } linksBack;
+  const platform::FaultInjectionScope hooksOff;  // links back on, on every path
   for (const bool links : {true, false}) {
     SCOPED_TRACE(links ? "links" : "no links");
     std::vector<platform::FileOperation> clean;
@@ -497,9 +495,7 @@ void RewriteInPlace() {
 }
 
 TEST(Obstacles, FileRewrittenWithTheSameSizeWhileItIsConverted) {
-  struct LinksBack {
-    ~LinksBack() { platform::SetHardLinksForTest(true); }
-  } linksBack;
+  const platform::FaultInjectionScope hooksOff;  // links back on, on every path
   for (const bool links : {true, false}) {
     SCOPED_TRACE(links ? "links" : "no links");
     Fixture f;
