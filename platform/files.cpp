@@ -292,7 +292,9 @@ void ChangeDir(std::string_view name) {
 int64_t DiskFree(std::string_view name) {
   if (Counted()) return -1;
   std::string native = backend::NativeName(name);
-  if (native.empty()) native = ".";
+  // Appended, not assigned: GCC 12 reports a false overlap in the
+  // assignment of a literal once this is inlined.
+  if (native.empty()) native.push_back('.');
   int64_t bytes = -1;
   return backend::DiskFree(native, bytes) == 0 ? bytes : -1;
 }
@@ -364,7 +366,9 @@ DirLock::Outcome DirLock::Take(std::string_view dir, bool wait) {
   Release();
   if (Counted(dir, "DirLock")) return Outcome::Unavailable;
   std::string native = backend::NativeName(dir);
-  if (native.empty()) native = ".";
+  // Appended, not assigned: GCC 12 reports a false overlap in the
+  // assignment of a literal once this is inlined.
+  if (native.empty()) native.push_back('.');
   const int code = backend::LockDir(native, wait, handle_);
   if (code == 0) return Outcome::Taken;
   handle_ = kNoFile;
