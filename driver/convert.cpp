@@ -10,6 +10,7 @@
 #include "base/run_errors.h"
 #include "driver/record.h"
 #include "driver/state.h"
+#include "driver/unattended.h"
 #include "driver/verdict.h"
 #include "formats/farea.h"
 #include "formats/group.h"
@@ -20,6 +21,7 @@
 #include "platform/files.h"
 #include "platform/interrupt.h"
 #include "platform/io_result.h"
+#include "platform/system.h"
 #include "tui/charset.h"
 #include "tui/msgbox.h"
 #include "tui/settings.h"
@@ -110,11 +112,31 @@ constexpr ReportBox kCompletionBox = {
 // The rename result that stands for a sharing violation.
 constexpr int kShareViolation = platform::run_error::kHardwareFailure;
 
+// StopWords(): what the record says of a file an obstacle stopped, in the
+// words --check begins its line with.
+std::string_view StopWords(Obstacle stop) {
+  switch (stop) {
+    case Obstacle::None:
+      break;
+    case Obstacle::Held:
+    case Obstacle::Unreadable:
+    case Obstacle::Changed:
+      return "share violation";
+    case Obstacle::MayNotReplace:
+      return "may not be replaced by this user here";
+    case Obstacle::NoFreeName:
+      return "no free backup name";
+  }
+  return "";
+}
+
 // RecordReport(): the line of the run's record for a box that leaves the
-// file as it was, in the words of --check; for any other box its own words.
-void RecordReport(const ReportBox& report, const FileConversion& conversion) {
+// file as it was, in the words of --check (what stopped it, when an
+// obstacle did); for any other box its own words.
+void RecordReport(const ReportBox& report, Obstacle stop, const FileConversion& conversion) {
   if (&report == &kCompletionBox) return;  // recorded with its figures
-  std::string_view what = &report == &kNotFoundBox         ? "not found"
+  std::string_view what = stop != Obstacle::None           ? StopWords(stop)
+                          : &report == &kNotFoundBox       ? "not found"
                           : &report == &kAlreadyUpdatedBox ? "already updated"
                           : &report == &kCorruptBox        ? "corrupt"
                           : &report == &kShareViolationBox ? "share violation"
@@ -147,10 +169,8 @@ void BuildReport(tui::MessageBox& box, const ReportBox& report, std::string_view
   tui::BoxAddButton(box, report.Button);
 }
 
-// ShowReport(): runs one report box; its answer is not used. The record of
-// the run has the file's line before the box waits.
+// ShowReport(): runs one report box; its answer is not used.
 void ShowReport(const ReportBox& report, const FileConversion& conversion) {
-  RecordReport(report, conversion);
   tui::MessageBox box;
   const std::string path =
       platform::NameForDisplay(State().ConfigDir + std::string(conversion.ShownName));
@@ -198,8 +218,14 @@ class DirectoryLock {
  public:
   explicit DirectoryLock(const std::string& dir) {
     if (lock_.Try(dir) == platform::DirLock::Outcome::Busy) {
-      const tui::ColorScheme& colors = tui::Colors();
-      tui::StatusLine(kWaitingText, colors.Status, colors.StatusHigh);
+      // A run without a screen says it on standard error.
+      if (State().Unattended) {
+        platform::WriteStdErr(
+            "tolupd: waiting: another run is converting files in this directory\n");
+      } else {
+        const tui::ColorScheme& colors = tui::Colors();
+        tui::StatusLine(kWaitingText, colors.Status, colors.StatusHigh);
+      }
       lock_.Wait(dir);
     }
   }
@@ -565,6 +591,9 @@ struct Ending {
   const ReportBox* Box = nullptr;
   std::string Left = {};
   int Signal = 0;
+  Obstacle Stop = Obstacle::None;  // what left the file as it was, if anything did
+  Verdict Judged = {};             // what the file was judged
+  std::string Backup = {};         // the backup's last name, once converted
 };
 
 // Commit(): the second half of a file's turn, from the first change on:
@@ -576,7 +605,9 @@ struct Ending {
 Ending Commit(Job& j, const BackupName& backup) {
   const std::string untouched = j.LivePath + " was left as it was";
   try {
-    if (const ReportBox* refused = MakeBackup(j, backup)) return {refused, untouched};
+    if (const ReportBox* refused = MakeBackup(j, backup))
+      return {refused, untouched, 0,
+              refused == &kShareViolationBox ? Obstacle::Held : Obstacle::NoFreeName};
     const tui::ColorScheme& colors = tui::Colors();
     tui::StatusLine(j.conv.StatusText, colors.Status, colors.StatusHigh);
     WriteAndSwap(j);
@@ -588,11 +619,12 @@ Ending Commit(Job& j, const BackupName& backup) {
     if (!left.empty())
       throw platform::IoFailure(kShareViolation, j.LivePath,
                                 "the file changed while it was read; " + Outcome(j, left));
-    return {&kShareViolationBox, untouched};
+    return {&kShareViolationBox, untouched, 0, Obstacle::Changed};
   } catch (const platform::IoFailure& failure) {
     const std::string left = Undo(j);
+    // A step this user was refused: the directory's rights said no.
     if (failure.Code() == platform::run_error::kAccessDenied && left.empty())
-      return {&kShareViolationBox, untouched};
+      return {&kShareViolationBox, untouched, 0, Obstacle::MayNotReplace};
     throw platform::IoFailure(failure.Code(), failure.File(), Outcome(j, left));
   } catch (...) {
     Undo(j);
@@ -600,7 +632,9 @@ Ending Commit(Job& j, const BackupName& backup) {
   }
   State().FilesConverted = true;
   RecordConverted(j.conv, j.Judged.Size / j.conv.OldSize, platform::LastPart(j.BackupPath));
-  return {&kCompletionBox, j.SearchPath + " was converted"};
+  Ending done{&kCompletionBox, j.SearchPath + " was converted"};
+  done.Backup = std::string(platform::LastPart(j.BackupPath));
+  return done;
 }
 
 // TakeTurn(): one file's turn under the directory lock. The first half,
@@ -624,13 +658,19 @@ Ending TakeTurn(const FileConversion& conversion) {
   Plan plan = PlanConversion(conversion, state.ConfigDir);
   if (plan.Failure != 0)
     throw platform::IoFailure(plan.Failure, plan.FailedFile, plan.LivePath + " was left as it was");
+  const auto left = [&plan](const ReportBox* box) {
+    Ending e{box};
+    e.Stop = plan.Stop;
+    e.Judged = plan.Judged;
+    return e;
+  };
   switch (plan.Judged.Kind) {
     case VerdictKind::NotFound:
-      return {&kNotFoundBox};
+      return left(&kNotFoundBox);
     case VerdictKind::AlreadyUpdated:
-      return {&kAlreadyUpdatedBox};
+      return left(&kAlreadyUpdatedBox);
     case VerdictKind::Corrupt:
-      return {&kCorruptBox};
+      return left(&kCorruptBox);
     case VerdictKind::NeedsConversion:
       break;
   }
@@ -640,10 +680,10 @@ Ending TakeTurn(const FileConversion& conversion) {
     case Obstacle::Held:
     case Obstacle::Unreadable:
     case Obstacle::Changed:
-      return {&kShareViolationBox};
+      return left(&kShareViolationBox);
     case Obstacle::MayNotReplace:
     case Obstacle::NoFreeName:
-      return {&kTooManyBackupsBox};
+      return left(&kTooManyBackupsBox);
   }
   j.Judged = plan.Judged;
   j.LivePath = plan.LivePath;
@@ -653,7 +693,22 @@ Ending TakeTurn(const FileConversion& conversion) {
   // From the first change on, a request to end the run is acted on only
   // once the file is converted or taken back.
   const InterruptHold hold;
-  return Commit(j, *plan.Backup);
+  Ending end = Commit(j, *plan.Backup);
+  end.Judged = j.Judged;
+  return end;
+}
+
+// RunTurn(): one file's turn and its line in the record of the run; a
+// request to end the run that came meanwhile ends it here, before any box.
+Ending RunTurn(const FileConversion& conversion) {
+  // A result left over from elsewhere would turn every operation into a no-op.
+  platform::DropIoResult();
+  Ending end = TakeTurn(conversion);
+  // The lock and the held interrupts are given back by now.
+  if (const int sig = end.Signal ? end.Signal : platform::PendingInterrupt())
+    platform::EndByInterrupt(sig, "tolupd: interrupted; " + end.Left);
+  RecordReport(*end.Box, end.Stop, conversion);
+  return end;
 }
 
 }  // namespace
@@ -667,13 +722,12 @@ std::span<const FileConversion* const> BatchOrder() {
 }
 
 void ConvertFile(const FileConversion& conversion) {
-  // A result left over from elsewhere would turn every operation into a no-op.
-  platform::DropIoResult();
-  const Ending end = TakeTurn(conversion);
-  // The lock and the held interrupts are given back by now.
-  if (const int sig = end.Signal ? end.Signal : platform::PendingInterrupt())
-    platform::EndByInterrupt(sig, "tolupd: interrupted; " + end.Left);
-  ShowReport(*end.Box, conversion);
+  ShowReport(*RunTurn(conversion).Box, conversion);
+}
+
+TurnResult ConvertFileQuietly(const FileConversion& conversion) {
+  const Ending end = RunTurn(conversion);
+  return {end.Box == &kCompletionBox, end.Judged, end.Stop, end.Backup};
 }
 
 void ConvertMagicFiles() {

@@ -226,6 +226,11 @@ std::optional<std::string> InformationText(std::span<const std::string> params) 
   return std::nullopt;
 }
 
+std::string DirTooLongText(bool fromTolven) {
+  return std::string(fromTolven ? "the directory in TOLVEN" : "the directory given") +
+         " is longer than " + std::to_string(kConfigDirCapacity) + " characters; nothing was done";
+}
+
 int MainSequence(std::span<const std::string> params, const MainOptions& options) {
   const std::string param1 = params.empty() ? std::string() : params[0];
   DriverState& state = State();
@@ -234,10 +239,7 @@ int MainSequence(std::span<const std::string> params, const MainOptions& options
   // touched: cut, it would name another directory.
   const auto configDir = state.BatchMode ? BatchConfigDir(params) : InteractiveConfigDir();
   if (!configDir) {
-    platform::WriteStdErr("tolupd: the configuration directory " +
-                          std::string(state.BatchMode ? "given" : "in TOLVEN") +
-                          " is longer than " + std::to_string(kConfigDirCapacity) +
-                          " characters; nothing was done\n");
+    platform::WriteStdErr("tolupd: " + DirTooLongText(!state.BatchMode) + "\n");
     return kConfigDirTooLong;
   }
 

@@ -10,6 +10,7 @@
 #include "driver/options.h"
 #include "driver/startup.h"
 #include "driver/state.h"
+#include "driver/unattended.h"
 #include "driver/undo.h"
 #include "platform/files.h"
 #include "platform/interrupt.h"
@@ -21,7 +22,7 @@ namespace driver {
 
 namespace {
 
-// OperatorDir(): the directory --check and --undo work on: DIR as /FORCE
+// OperatorDir(): the directory --check, --convert and --undo work on: DIR as /FORCE
 // takes it, else $TOLVEN as the interactive mode takes it. It must be a
 // directory that exists (an empty one is the current directory); else
 // `error` says why and nothing is returned.
@@ -31,8 +32,7 @@ std::optional<std::string> OperatorDir(const std::optional<std::string>& operand
   auto dir = operand ? BatchConfigDir(params) : InteractiveConfigDir();
   const std::string from = operand ? "" : " (from TOLVEN)";
   if (!dir) {
-    error = (operand ? "the directory" : "the directory in TOLVEN") +
-            std::string(" is longer than ") + std::to_string(kConfigDirCapacity) + " characters";
+    error = DirTooLongText(!operand);
     return std::nullopt;
   }
   if (dir->empty()) return dir;
@@ -57,8 +57,8 @@ int Finished(int status) {
   return 1;
 }
 
-// RunOnDirectory(): --check or --undo on the directory the command line
-// names.
+// RunOnDirectory(): --check, --convert or --undo on the directory the
+// command line names.
 int RunOnDirectory(const CommandLine& line) {
   std::string error;
   const auto dir = OperatorDir(line.Operand, error);
@@ -66,7 +66,14 @@ int RunOnDirectory(const CommandLine& line) {
     platform::WriteStdErr("tolupd: " + error + "\n");
     return kUsageStatus;
   }
-  return line.Kind == Mode::Check ? RunCheck(*dir) : RunUndo(*dir, line.DryRun);
+  switch (line.Kind) {
+    case Mode::Check:
+      return RunCheck(*dir, line.Json);
+    case Mode::Convert:
+      return RunConvert(*dir, line.Json);
+    default:
+      return RunUndo(*dir, line.DryRun, line.Json);
+  }
 }
 
 }  // namespace
@@ -85,6 +92,7 @@ int ProgramBody(int argc, char** argv) {
       platform::WriteStdOut(line.Kind == Mode::Help ? UsageText() : VersionText());
       return Finished(0);
     case Mode::Check:
+    case Mode::Convert:
     case Mode::Undo:
       return Finished(RunOnDirectory(line));
     case Mode::Dump:

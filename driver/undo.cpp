@@ -9,6 +9,7 @@
 #include "base/paths.h"
 #include "base/run_errors.h"
 #include "diag/errhandler.h"
+#include "driver/answer.h"
 #include "driver/state.h"
 #include "platform/files.h"
 #include "platform/interrupt.h"
@@ -147,11 +148,15 @@ std::string ErrorText(int code) {
 }
 
 UndoOutcome Done(std::string line) {
-  return {std::move(line), false};
+  UndoOutcome o;
+  o.Line = std::move(line);
+  return o;
 }
 
 UndoOutcome Refusal(std::string line) {
-  return {std::move(line), true};
+  UndoOutcome o = Done(std::move(line));
+  o.Refused = true;
+  return o;
 }
 
 constexpr std::string_view kWaitingLine =
@@ -223,30 +228,43 @@ UndoOutcome UndoFile(const FileConversion& c, std::string_view configDir, bool d
   const Verdict v = JudgeFile(c, configDir);
   const std::string name =
       v.Kind == VerdictKind::NotFound ? std::string(c.SearchName) : v.OnDiskName;
+  const std::string notUndone = name + ": not undone: ";
+  // The outcome with its fixed word, the name and (restoring) the backup.
+  const auto done = [&name](std::string line, std::string_view word, std::string backup = {}) {
+    UndoOutcome o = Done(std::move(line));
+    o.Word = word;
+    o.Name = name;
+    o.Backup = std::move(backup);
+    return o;
+  };
+  const auto refused = [&name, &notUndone](std::string reason, std::string backup = {}) {
+    UndoOutcome o = Refusal(notUndone + reason);
+    o.Name = name;
+    o.Backup = std::move(backup);
+    o.Reason = std::move(reason);
+    return o;
+  };
   switch (v.Kind) {
     case VerdictKind::NotFound:
-      return Done(name + ": not found");
+      return done(name + ": not found", "not-found");
     case VerdictKind::NeedsConversion:
-      return Done(name + ": already in the old layout");
+      return done(name + ": already in the old layout", "old-layout");
     case VerdictKind::Corrupt:
-      return Done(name + ": is corrupt, nothing to undo");
+      return done(name + ": is corrupt, nothing to undo", "corrupt");
     case VerdictKind::AlreadyUpdated:
       break;
   }
-  const std::string notUndone = name + ": not undone: ";
   const RestoreChoice choice = FindRestoringBackup(c, configDir, v);
   switch (choice.Outcome) {
     case RestoreChoice::Kind::None:
-      if (!choice.AnyBackup) return Done(name + ": already updated, no backup: nothing to undo");
-      return Refusal(notUndone +
-                     "no backup converts to the present file (changed since the conversion?)");
+      if (!choice.AnyBackup)
+        return done(name + ": already updated, no backup: nothing to undo", "nothing-to-undo");
+      return refused("no backup converts to the present file (changed since the conversion?)");
     case RestoreChoice::Kind::Ambiguous:
-      return Refusal(notUndone + Names(choice.Names) +
-                     (choice.Names.size() == 2 ? " both" : " all") +
+      return refused(Names(choice.Names) + (choice.Names.size() == 2 ? " both" : " all") +
                      " convert to the present file but differ");
     case RestoreChoice::Kind::Unreadable:
-      return Refusal(notUndone + choice.Names[0] + " cannot be read (" + ErrorText(choice.Code) +
-                     ")");
+      return refused(choice.Names[0] + " cannot be read (" + ErrorText(choice.Code) + ")");
     case RestoreChoice::Kind::One:
       break;
   }
@@ -258,7 +276,7 @@ UndoOutcome UndoFile(const FileConversion& c, std::string_view configDir, bool d
     // (TOLVEN itself would go on with the converted file).
     const Reader now(livePath);
     if (now.Code() != 0)
-      return Refusal(notUndone + name + " cannot be read (" + ErrorText(now.Code()) + ")");
+      return refused(name + " cannot be read (" + ErrorText(now.Code()) + ")", choice.Backup);
     int64_t size = 0;
     const platform::FileId id = platform::FileIdentity(now.Handle(), size);
     bool held = platform::IoResult() != 0 || id != v.Id || size != v.Size;
@@ -266,11 +284,12 @@ UndoOutcome UndoFile(const FileConversion& c, std::string_view configDir, bool d
       held = platform::FileHeldElsewhere(now.Handle());
       platform::DropIoResult();
     }
-    if (held) return Refusal(notUndone + "share violation");
+    if (held) return refused("share violation", choice.Backup);
   }
   platform::FileCheckReplace(livePath);
-  if (const int code = platform::IoResult()) return Refusal(notUndone + ErrorText(code));
-  if (dryRun) return Done("would restore " + name + " from " + choice.Backup);
+  if (const int code = platform::IoResult()) return refused(ErrorText(code), choice.Backup);
+  if (dryRun)
+    return done("would restore " + name + " from " + choice.Backup, "would-restore", choice.Backup);
 
   // One rename: the name holds the converted file or the restored one at
   // every moment, and the backup's bytes stand under one of the two names.
@@ -278,7 +297,7 @@ UndoOutcome UndoFile(const FileConversion& c, std::string_view configDir, bool d
   platform::FileReplace(backupPath, livePath);
   if (const int code = platform::IoResult()) {
     platform::ReleaseInterrupts();
-    return Refusal(notUndone + ErrorText(code));
+    return refused(ErrorText(code), choice.Backup);
   }
   // Where the replace hands the read-only mark of the file it replaced to
   // the file that takes its place (Windows), the backup's own marks come
@@ -289,11 +308,12 @@ UndoOutcome UndoFile(const FileConversion& c, std::string_view configDir, bool d
       platform::SetFileAttr(livePath, marks & static_cast<uint8_t>(~kReadOnly));
     platform::DropIoResult();
   }
-  UndoOutcome out = Done("restored " + name + " from " + choice.Backup);
+  UndoOutcome out = done("restored " + name + " from " + choice.Backup, "restored", choice.Backup);
   if (State().SyncToDisk) {
     platform::SyncDirectory(dir);
     if (const int code = platform::IoResult()) {
-      out.Line += ", but the directory could not be flushed to the disk (" + ErrorText(code) + ")";
+      out.Reason = "the directory could not be flushed to the disk (" + ErrorText(code) + ")";
+      out.Line += ", but " + out.Reason;
       out.Refused = true;
     }
   }
@@ -301,18 +321,37 @@ UndoOutcome UndoFile(const FileConversion& c, std::string_view configDir, bool d
   return out;
 }
 
-int RunUndo(std::string_view configDir, bool dryRun) {
+namespace {
+
+// UndoJson(): the outcome of one file as a JSON object.
+std::string UndoJson(const FileConversion& c, std::string_view configDir, const UndoOutcome& o) {
+  FileAnswer a;
+  a.Name = o.Name.empty() ? std::string(c.SearchName) : o.Name;
+  a.Path = platform::DirectoryPart(std::string(configDir) + std::string(c.SearchName)) + a.Name;
+  a.Outcome = !o.Word.empty() ? o.Word : o.Refused ? "refused" : "";
+  a.Backup = o.Backup;
+  a.Reason = o.Reason;
+  return AnswerJson(a);
+}
+
+}  // namespace
+
+int RunUndo(std::string_view configDir, bool dryRun, bool json) {
   bool refused = false;
   bool written = true;
+  size_t missing = 0;
   for (const FileConversion* c : BatchOrder()) {
     const UndoOutcome o = UndoFile(*c, configDir, dryRun);
     refused = refused || o.Refused;
-    written = platform::WriteStdOut(o.Line + "\n") && written;
+    if (o.Word == "not-found") ++missing;
+    written = platform::WriteStdOut(json ? UndoJson(*c, configDir, o) : o.Line + "\n") && written;
     // A request to end the run that came while a file was put back.
     if (const int sig = platform::PendingInterrupt())
       platform::EndByInterrupt(sig, "tolupd: interrupted; " + o.Line);
   }
-  return refused || !written ? 1 : 0;
+  // None of the five there: almost always the wrong directory, as --check
+  // says.
+  return refused || !written || missing == BatchOrder().size() ? 1 : 0;
 }
 
 }  // namespace driver

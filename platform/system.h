@@ -65,6 +65,10 @@ std::string StdOutFailure();
 // written.
 bool WriteStdErr(std::string_view text);
 
+// StdErrIsTerminal(): standard error is a terminal (a console on Windows),
+// where a line may be written over in place.
+bool StdErrIsTerminal();
+
 // ScreenSize: a console's size in columns and rows.
 struct ScreenSize {
   int Width = 0;

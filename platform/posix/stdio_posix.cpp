@@ -35,6 +35,10 @@ bool WriteStdErr(std::string_view text) {
   return error == 0;
 }
 
+bool StdErrIsTerminal() {
+  return ::isatty(STDERR_FILENO) == 1;
+}
+
 std::string StdOutFailure() {
   return g_firstError == 0 ? std::string() : std::string(std::strerror(g_firstError));
 }
