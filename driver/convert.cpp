@@ -18,6 +18,7 @@
 #include "formats/mgicfile.h"
 #include "formats/node.h"
 #include "platform/checked_io.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/interrupt.h"
 #include "platform/io_result.h"
@@ -382,6 +383,69 @@ const ReportBox* MakeBackup(Job& j, BackupName backup) {
   }
 }
 
+// Progress: how far a long conversion is. A conversion that has run for a
+// second shows its share done ("Converting HATCH.TVN, please wait: 42%") on
+// the status line, or (without a screen, when standard error is a
+// terminal) on a line of standard error that is written over in place; a
+// new figure at most a few times a second and only when it changed, so the
+// terminal receives a few bytes per update. Finish() puts the status line
+// back as it was, or erases the line of standard error.
+class Progress {
+ public:
+  Progress(const FileConversion& conv, int64_t total)
+      : conv_(conv), total_(total), start_(platform::MonotonicMs()) {}
+  ~Progress() { Finish(); }
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
+
+  // Update(): `done` bytes of the old file are converted.
+  void Update(int64_t done) {
+    const State where = Where();
+    if (where == State::Nowhere || total_ <= 0) return;
+    const int64_t now = platform::MonotonicMs();
+    if (now - start_ < kFirstMs || (shownMs_ >= 0 && now - shownMs_ < kEveryMs)) return;
+    const int percent = static_cast<int>(std::min<int64_t>(99, done * 100 / total_));
+    if (percent == percent_) return;
+    percent_ = percent;
+    shownMs_ = now;
+    const std::string text = std::string(conv_.StatusText) + ": " + std::to_string(percent) + "%";
+    if (where == State::StdErr) {
+      platform::WriteStdErr("\r" + text);
+      width_ = text.size();
+    } else {
+      const tui::ColorScheme& colors = tui::Colors();
+      tui::StatusLine(text, colors.Status, colors.StatusHigh);
+    }
+  }
+
+  void Finish() {
+    if (percent_ < 0) return;
+    percent_ = -1;
+    if (Where() == State::StdErr) {
+      platform::WriteStdErr("\r" + std::string(width_, ' ') + "\r");
+    } else {
+      const tui::ColorScheme& colors = tui::Colors();
+      tui::StatusLine(conv_.StatusText, colors.Status, colors.StatusHigh);
+    }
+  }
+
+ private:
+  enum class State { Screen, StdErr, Nowhere };
+  static State Where() {
+    if (!driver::State().Unattended) return State::Screen;
+    return driver::State().ProgressOnStdErr ? State::StdErr : State::Nowhere;
+  }
+  static constexpr int64_t kFirstMs = 1000;  // a shorter conversion shows nothing
+  static constexpr int64_t kEveryMs = 250;   // at most four updates a second
+
+  const FileConversion& conv_;
+  int64_t total_;
+  int64_t start_;
+  int64_t shownMs_ = -1;
+  int percent_ = -1;  // the figure shown; -1 while none is
+  size_t width_ = 0;
+};
+
 // CopyRecords(): reads the old file in blocks of whole records, converts
 // each record into a zero-filled new record and writes the block; checks
 // for a held interrupt before each block. The bytes read must be exactly
@@ -397,6 +461,7 @@ void CopyRecords(Job& j) {
   int64_t read = 0;
   int64_t written = 0;
   int64_t flushed = 0;
+  Progress progress(j.conv, j.Judged.Size);
   for (;;) {
     CheckInterrupt();
     const int64_t got =
@@ -414,7 +479,9 @@ void CopyRecords(Job& j) {
       platform::FileStartFlush(j.New, flushed, written - flushed);
       flushed = written;
     }
+    progress.Update(read);
   }
+  progress.Finish();
   if (read != j.Judged.Size) throw FileChanged{};
   int64_t size = 0;
   const platform::FileId now = platform::FileIdentity(j.Old.Get(), size);
@@ -608,8 +675,10 @@ Ending Commit(Job& j, const BackupName& backup) {
     if (const ReportBox* refused = MakeBackup(j, backup))
       return {refused, untouched, 0,
               refused == &kShareViolationBox ? Obstacle::Held : Obstacle::NoFreeName};
-    const tui::ColorScheme& colors = tui::Colors();
-    tui::StatusLine(j.conv.StatusText, colors.Status, colors.StatusHigh);
+    if (!State().Unattended) {
+      const tui::ColorScheme& colors = tui::Colors();
+      tui::StatusLine(j.conv.StatusText, colors.Status, colors.StatusHigh);
+    }
     WriteAndSwap(j);
   } catch (const Interrupted& stop) {
     const std::string left = Undo(j);

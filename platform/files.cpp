@@ -24,6 +24,7 @@ struct FrontState {
   uint64_t crashAt = 0;  // the operation that ends the process; 0 = none
   uint64_t actionAt = 0;
   void (*action)() = nullptr;
+  void (*beforeFlush)() = nullptr;  // runs before every flush reaches the system
   bool linksAvailable = true;
   bool recording = false;
   std::vector<FileOperation> log;
@@ -188,6 +189,7 @@ int64_t FileSize(FileHandle h) {
 void FileSync(FileHandle h) {
   const std::string* name = StartOnHandle(h);
   if (!name) return;
+  if (State().beforeFlush) State().beforeFlush();
   Finish(backend::Sync(h), *name);
 }
 
@@ -351,6 +353,7 @@ void FileCopyPermissions(std::string_view from, FileHandle to) {
 
 void FileStartFlush(FileHandle h, int64_t offset, int64_t length) {
   if (IoPending() || !NameOf(h)) return;
+  if (State().beforeFlush) State().beforeFlush();
   backend::StartFlush(h, offset, length);
 }
 
@@ -417,6 +420,10 @@ void InjectFileAction(int nth, void (*action)()) {
   s.action = action;
 }
 
+void InjectBeforeFlush(void (*action)()) {
+  State().beforeFlush = action;
+}
+
 void SetHardLinksForTest(bool available) {
   State().linksAvailable = available;
 }
@@ -425,6 +432,7 @@ void ResetFaultInjection() {
   InjectFileFailures({}, 0);
   InjectFileCrash(0);
   InjectFileAction(0, nullptr);
+  InjectBeforeFlush(nullptr);
   SetHardLinksForTest(true);
   RecordFileOperations(false);
 }
