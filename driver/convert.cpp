@@ -410,7 +410,8 @@ class Progress {
     shownMs_ = now;
     const std::string text = std::string(conv_.StatusText) + ": " + std::to_string(percent) + "%";
     if (where == State::StdErr) {
-      platform::WriteStdErr("\r" + text);
+      std::string line(1, '\r');
+      platform::WriteStdErr(line += text);
       width_ = text.size();
     } else {
       const tui::ColorScheme& colors = tui::Colors();
@@ -422,7 +423,10 @@ class Progress {
     if (percent_ < 0) return;
     percent_ = -1;
     if (Where() == State::StdErr) {
-      platform::WriteStdErr("\r" + std::string(width_, ' ') + "\r");
+      // Blanks over the figure, between two carriage returns.
+      std::string blank(width_ + 2, ' ');
+      blank.front() = blank.back() = '\r';
+      platform::WriteStdErr(blank);
     } else {
       const tui::ColorScheme& colors = tui::Colors();
       tui::StatusLine(conv_.StatusText, colors.Status, colors.StatusHigh);
