@@ -105,7 +105,8 @@ TEST(CommandLine, TableOfCommandLines) {
            std::string(kTry),
        2},
       {"--check --dry-run cfg/", Exactly(""),
-       "tolupd: --dry-run goes only with --undo\nUsage: tolupd --undo [--dry-run] [--json] [DIR]\n" +
+       "tolupd: --dry-run goes only with --undo\nUsage: tolupd --undo [--dry-run] [--json] "
+       "[DIR]\n" +
            std::string(kTry),
        2},
       {"--dry-run", Exactly(""), "tolupd: --dry-run goes only with --undo\n" + std::string(kTry),
