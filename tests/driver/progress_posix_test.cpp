@@ -246,4 +246,35 @@ TEST(Progress, BatchModeGivesTheTerminalBack) {
   for (size_t i = 5; i < rows.size(); ++i) EXPECT_EQ(rows[i], std::string(80, ' ')) << i;
 }
 
+// Ctrl-C at a box in batch mode on a terminal: the terminal's modes are
+// given back and the record starts on a fresh line below everything drawn,
+// as in interactive mode; the status is the signal's.
+TEST(Progress, BatchModeAfterCtrlC) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  TempDir work;
+  fs::create_directory(work / "cfg");
+  // (The shell's own SIGINT is caught, so that it stays to write rc; the
+  // program gets the default handling.)
+  TmuxSession tmux(80, 25,
+                   "trap : INT; cd " + Quote(work.Path().string()) + " && LANG=C.UTF-8 " +
+                       Quote(TOLUPD_BINARY) + " /FORCE cfg/; echo $? > rc; exec sleep 600");
+  ASSERT_TRUE(tmux.Started());
+  tmux.WaitFor("Do you want to update");
+  tmux.Keys("y");
+  tmux.WaitFor("not found");
+  tmux.Keys("C-c");
+  EXPECT_EQ(WaitForLine(work / "rc"), "130\n");
+  const std::vector<std::string> rows = tmux.Capture();
+  int box = -1, record = -1;
+  for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+    if (rows[r].find("not found ") != std::string::npos &&
+        rows[r].find("hatch.tvn") == std::string::npos)
+      box = r;
+    if (rows[r].rfind("hatch.tvn: not found", 0) == 0) record = r;
+  }
+  EXPECT_GE(box, 0) << TmuxSession::Join(rows);
+  EXPECT_GT(record, box) << TmuxSession::Join(rows);
+  ExpectCooked(tmux.PaneModes());
+}
+
 }  // namespace
