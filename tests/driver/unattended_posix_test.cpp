@@ -20,8 +20,13 @@
 #include <sstream>
 #include <thread>
 
+#include "driver/state.h"
+#include "driver/unattended.h"
+#include "driver/verdict.h"
 #include "driver_support.h"
+#include "platform/fault_injection.h"
 #include "platform/files.h"
+#include "platform/io_result.h"
 #include "support/leases.h"
 #include "support/tmux.h"
 #include "tools/sample.h"
@@ -603,6 +608,108 @@ TEST(Unattended, BashCompletion) {
     for (const std::string& word : offered) expected += word + "\n";
     EXPECT_EQ(o.Text, expected);
   }
+}
+
+// StdoutToNull: while it lives, this process's standard output goes nowhere
+// (the lines of the runs below are not the test's output).
+class StdoutToNull {
+ public:
+  StdoutToNull() : saved_(::dup(STDOUT_FILENO)) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, STDOUT_FILENO);
+    ::close(null);
+  }
+  ~StdoutToNull() {
+    ::dup2(saved_, STDOUT_FILENO);
+    ::close(saved_);
+  }
+  StdoutToNull(const StdoutToNull&) = delete;
+  StdoutToNull& operator=(const StdoutToNull&) = delete;
+
+ private:
+  int saved_;
+};
+
+// A failure at every file operation of a --convert run over the five files:
+// each file is either as it was (nothing under its backup name) or
+// converted (its old bytes under its backup name), and no other name is
+// left; a run that ends without the failure converted every file, exit 0.
+TEST(Unattended, FailureAtEveryOperation) {
+  const platform::FaultInjectionScope scope;
+  const std::pair<const driver::FileConversion*, FileKind> files[] = {
+      {&driver::kHatchConversion, FileKind::Hatch},
+      {&driver::kMagicFilesConversion, FileKind::MgicFile},
+      {&driver::kFileAreasConversion, FileKind::FArea},
+      {&driver::kGroupsConversion, FileKind::Group},
+      {&driver::kNodesConversion, FileKind::Node}};
+  std::map<std::string, Bytes> old;
+  const auto fill = [&](const TempDir& dir) {
+    for (const auto& [c, kind] : files) {
+      old[std::string(c->SearchName)] = formats::SampleOldFile(kind, kSeed, 3);
+      WriteBytes(dir / std::string(c->SearchName), old[std::string(c->SearchName)]);
+    }
+  };
+  // The operations of a run without failures.
+  uint64_t operations = 0;
+  {
+    TempDir dir;
+    fill(dir);
+    driver::ResetState();
+    const uint64_t from = platform::FileOperationCount();
+    int status = -1;
+    {
+      const StdoutToNull quiet;
+      status = driver::RunConvert(dir.ConfigDir(), false);
+    }
+    EXPECT_EQ(status, 0);
+    operations = platform::FileOperationCount() - from;
+  }
+  ASSERT_GT(operations, 20u);
+  int raisedRuns = 0;
+  for (int nth = 1; nth <= static_cast<int>(operations); ++nth) {
+    SCOPED_TRACE("operation " + std::to_string(nth));
+    TempDir dir;
+    fill(dir);
+    driver::ResetState();
+    platform::InjectFileFailure(nth, 101);
+    int status = -1;
+    bool raised = false;
+    try {
+      const StdoutToNull quiet;
+      status = driver::RunConvert(dir.ConfigDir(), nth % 2 == 0);
+    } catch (const platform::IoFailure& failure) {
+      raised = true;
+      EXPECT_EQ(failure.Code(), 101);
+    }
+    platform::InjectFileFailure(0, 0);
+    platform::IoResult();
+    raisedRuns += raised ? 1 : 0;
+    const Snap after = Snapshot(dir.Path());
+    size_t converted = 0;
+    for (const auto& [c, kind] : files) {
+      const std::string name(c->SearchName);
+      // The backups: any of the ten names (a failed search passes one over).
+      std::vector<std::string> backups;
+      for (int i = 0; i < driver::kBackupNames; ++i)
+        if (after.count(driver::BackupNameAt(*c, i)))
+          backups.push_back(driver::BackupNameAt(*c, i));
+      const Bytes& bytes = after.count(name) ? after.at(name) : Bytes{};
+      if (bytes == old[name]) {
+        EXPECT_TRUE(backups.empty()) << name;
+        continue;
+      }
+      EXPECT_EQ(bytes.size(), 3u * c->NewSize) << name;
+      ASSERT_EQ(backups.size(), 1u) << name;
+      EXPECT_EQ(after.at(backups[0]), old[name]) << name;
+      ++converted;
+    }
+    EXPECT_EQ(after.size(), 5 + converted) << "names left behind";
+    if (!raised && converted == 5) {
+      EXPECT_EQ(status, 0);
+    }
+  }
+  EXPECT_GT(raisedRuns, 0);
+  driver::ResetState();
 }
 
 }  // namespace
