@@ -228,7 +228,8 @@ TEST(CommandLine, WriteErrors) {
       {">&-", "Bad file descriptor"},
   };
   for (const char* args :
-       {"--help", "-h", "--version", "--check cfg/", "--check cfg/ --", "--dump cfg/hatch.tvn"}) {
+       {"--help", "-h", "--version", "--check cfg/", "--check cfg/ --", "--dump cfg/hatch.tvn",
+        "--check --json cfg/", "--convert cfg/", "--undo --json cfg/"}) {
     for (const auto& [redirect, why] : to) {
       SCOPED_TRACE(std::string(args) + " " + redirect);
       const auto o = Shell("cd " + Quote(work.Path().string()) + " && " + Quote(TOLUPD_BINARY) +
