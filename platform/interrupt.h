@@ -18,8 +18,8 @@ int PendingInterrupt();
 // meanwhile stays noted; the caller ends the run with EndByInterrupt().
 void ReleaseInterrupts();
 // EndByInterrupt(): gives the console back, writes `line` (its control
-// bytes quoted, QuoteName) and a line end to standard error, and ends the process as the signal itself would have (its
-// usual exit status).
+// bytes quoted, QuoteName) and a line end to standard error, and ends the
+// process as the signal itself would have (its usual exit status).
 [[noreturn]] void EndByInterrupt(int sig, std::string_view line);
 // ReportInterrupt(): the first part of EndByInterrupt(): gives the console
 // back and writes `line`, quoted, and a line end to standard error.
