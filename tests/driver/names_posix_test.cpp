@@ -15,6 +15,7 @@
 #include "base/cp437.h"
 #include "base/keys.h"
 #include "driver/convert.h"
+#include "driver/record.h"
 #include "driver/state.h"
 #include "driver_support.h"
 #include "platform/fault_injection.h"
@@ -227,6 +228,21 @@ TEST(HostileNames, FailureLineOfTheBuiltProgram) {
   EXPECT_NE(r.Err.find("tolupd: I/O error "), std::string::npos) << r.Err;
   EXPECT_NE(r.Err.find(" on file \"" + kShown + "/MGICFILE.TVN"), std::string::npos) << r.Err;
   EXPECT_TRUE(r.Err.ends_with(": " + kShown + "/MGICFILE.TVN was left as it was\n")) << r.Err;
+}
+
+// The record of the run quotes whatever a line of it holds (an obstacle's
+// words may come to carry a name, an attribute's name among them).
+TEST(HostileNames, RecordQuotesItsLines) {
+  driver::ResetState();
+  driver::RecordLeft(driver::kHatchConversion, "share violation: " + kHostile);
+  driver::RecordConverted(driver::kNodesConversion, 1,
+                          "nodefile.bak\x9b"
+                          "2J");
+  EXPECT_EQ(driver::RecordText(), "hatch.tvn: share violation: " + kShown +
+                                      ", left as it was\n"
+                                      "nodefile.tvn: converted, 1 record, old file kept as "
+                                      "nodefile.bak\\x9B2J\n");
+  driver::ResetState();
 }
 
 const driver::FileConversion* g_conversion = &driver::kHatchConversion;
