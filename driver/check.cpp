@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/paths.h"
+#include "base/quote.h"
 #include "base/strutil.h"
 #include "driver/convert.h"
 #include "driver/mainseq.h"
@@ -88,7 +89,7 @@ int CheckDirectory(std::string_view configDir, std::string& out) {
   for (const FileConversion* c : BatchOrder()) {
     const std::string line = CheckLine(*c, configDir, fault);
     if (line.ends_with(": not found\n")) ++missing;
-    out += line;
+    out += platform::QuoteLine(line);
   }
   // Nothing there to convert: almost always the wrong directory.
   if (missing == BatchOrder().size()) fault = true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/quote.h"
 #include "driver/state.h"
 #include "platform/runtime.h"
 
@@ -39,7 +40,8 @@ void RecordLeft(const FileConversion& c, std::string_view what) {
 
 std::string RecordText() {
   std::string text;
-  for (const RecordEntry& e : State().Record) text += e.Name + ": " + e.What + "\n";
+  for (const RecordEntry& e : State().Record)
+    text += platform::QuoteName(e.Name + ": " + e.What) + "\n";
   return text;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/paths.h"
+#include "base/quote.h"
 #include "base/run_errors.h"
 #include "diag/errhandler.h"
 #include "driver/state.h"
@@ -307,7 +308,7 @@ int RunUndo(std::string_view configDir, bool dryRun) {
   for (const FileConversion* c : BatchOrder()) {
     const UndoOutcome o = UndoFile(*c, configDir, dryRun);
     refused = refused || o.Refused;
-    written = platform::WriteStdOut(o.Line + "\n") && written;
+    written = platform::WriteStdOut(platform::QuoteName(o.Line) + "\n") && written;
     // A request to end the run that came while a file was put back.
     if (const int sig = platform::PendingInterrupt())
       platform::EndByInterrupt(sig, "tolupd: interrupted; " + o.Line);
