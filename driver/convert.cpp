@@ -277,12 +277,14 @@ std::string WorkingName(const Job& j, std::string_view mark) {
 // left beside the file: the name's pattern (the mark and a tag of
 // hexadecimal digits), a plain file with one name, of this user or of the
 // directory's owner. Anything else under such a name is not ours: it is
-// neither removed nor followed nor put in place.
+// neither removed nor followed nor put in place. Where the directory
+// cannot be looked at, nothing is found (the leftovers wait for a later
+// run; the conversion itself then finds what stops it).
 std::vector<std::string> Leftovers(const Job& j, std::string_view mark) {
   const std::string prefix = j.SearchPath + std::string(mark);
   std::vector<std::string> found =
       platform::FindOwnFiles(prefix, platform::LastPart(prefix).size() + kTagLength);
-  CheckUntouched(j.SearchPath);
+  platform::DropIoResult();
   std::erase_if(found, [](const std::string& name) {
     const std::string_view tag = std::string_view(name).substr(name.size() - kTagLength);
     return !std::all_of(tag.begin(), tag.end(),

@@ -105,8 +105,8 @@ std::optional<FoundFile> FindEntry(std::string_view name);
 // FindOwnFiles(): the full names of the entries beside `prefix` (in its
 // directory) whose last component begins with the last component of
 // `prefix` and is `length` bytes long, that are files of this user: a
-// regular file (not a link) with no second name, owned by this user or by
-// the owner of the directory (POSIX; on Windows any such plain file).
+// regular file (not a symbolic link), owned by this user or by the owner
+// of the directory (POSIX; on Windows any such plain file).
 // Sorted; empty (with the result) on failure.
 std::vector<std::string> FindOwnFiles(std::string_view prefix, size_t length);
 

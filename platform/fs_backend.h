@@ -76,8 +76,9 @@ int StatEntry(const std::string& native, EntryInfo& out);
 // OwnFiles(): the last components of the entries in the directory of
 // `nativePrefix` that begin with its last component and are `length` bytes
 // long, and that this user may take for files of its own: regular files
-// (links not followed) with one name only, owned (POSIX) by this user or
-// by the directory's owner; sorted byte-wise. A missing directory is 3.
+// (links not followed), owned (POSIX) by this user or by the directory's
+// owner; sorted byte-wise. A missing directory is 3; one that may not be
+// read shows nothing.
 int OwnFiles(const std::string& nativePrefix, size_t length, std::vector<std::string>& out);
 // RandomBytes(): fills `buf` from the system's source of unpredictable
 // bytes.

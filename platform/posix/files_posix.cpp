@@ -481,13 +481,13 @@ int OwnFiles(const std::string& nativePrefix, size_t length, std::vector<std::st
   if (!l) return 0;
   const uid_t me = ::geteuid();
   for (std::string& name : l->names.StartingWith(stem, length)) {
-    // Looked at without following: only a plain file with one name, made
-    // by this user or by the directory's owner (who may remove any entry
-    // of it anyway), counts; a link, a FIFO, a directory, a second name of
-    // some other file or another user's file is none of ours.
+    // Looked at without following: only a regular file made by this user
+    // or by the directory's owner (who may remove any entry of it anyway)
+    // counts; a symbolic link, a FIFO, a directory or another user's file
+    // is none of ours.
     struct stat st;
     const std::string path = parent + name;
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) continue;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     if (st.st_uid != me && st.st_uid != d.st_uid) continue;
     out.push_back(std::move(name));
   }

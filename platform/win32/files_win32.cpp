@@ -575,7 +575,6 @@ int OwnFiles(const std::string& nativePrefix, size_t length, std::vector<std::st
   out.clear();
   std::wstring wide;
   if (!Wide(nativePrefix, wide)) return kPathNotFound;
-  const std::wstring dir = DirectoryPrefix(wide);
   const std::string stem = win32::FromWide(LastComponent(wide));
   WIN32_FIND_DATAW found;
   const HANDLE search = ::FindFirstFileW((wide + L"*").c_str(), &found);
@@ -586,16 +585,12 @@ int OwnFiles(const std::string& nativePrefix, size_t length, std::vector<std::st
                : MapWin32Error(err);
   }
   do {
-    // A plain file with one name only: no directory, no link or junction,
-    // no second name of another file.
+    // A plain file: no directory, no link or junction.
     constexpr DWORD kNotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
                                 FILE_ATTRIBUTE_DEVICE;
     if (found.dwFileAttributes & kNotPlain) continue;
     const std::string name = win32::FromWide(found.cFileName);
     if (name.size() != length || name.compare(0, stem.size(), stem) != 0) continue;
-    FileId id;
-    DWORD links = 0;
-    if (!NamedFileId(dir + found.cFileName, id, links) || links != 1) continue;
     out.push_back(name);
   } while (::FindNextFileW(search, &found));
   ::FindClose(search);

@@ -200,7 +200,7 @@ TEST(NameList, StartingWithOneLength) {
       {"a.tmp-", 5, {}},
       {"A.TMP-", 7, {"A.TMP-3"}},
       {"", 7, {"A.TMP-3", "a.tmp-1", "a.tmp-2", "a.tmp-x", "b.tmp-4"}},
-      {std::string(290, 'p'), 300, {std::string(299, 'p') + "q", std::string(300, 'p')}},
+      {std::string(290, 'p'), 300, {std::string(300, 'p'), std::string(299, 'p') + "q"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.prefix.substr(0, 10) + " " + std::to_string(c.length));
