@@ -449,25 +449,37 @@ mode_t ModeOf(const fs::path& p) {
   return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
-// The new file keeps the old file's permission bits, and its owner and
-// group where the process may give them; through a symbolic link, those of
-// the file it points to.
+// The new file keeps the old file's permission bits (not the set-id bits of
+// an executable mode), and its owner and group where the process may give
+// them; through a symbolic link, those of the file it points to.
 TEST(ConversionSafety, PermissionsAndOwnerAreKept) {
   const Bytes old = formats::SampleOldFile(FileKind::Hatch, kSeed, 2);
-  for (const mode_t mode : {0600, 0640, 0604, 0444}) {
+  // The old file's mode and the new file's: every bit, the sticky bit too,
+  // except set-user-ID and set-group-ID where any execute bit is set.
+  struct Case {
+    mode_t mode, kept;
+  };
+  const Case cases[] = {
+      {0600, 0600},   {0640, 0640},   {0604, 0604},  {0444, 0444},  {04755, 0755},
+      {02755, 0755},  {06711, 0711},  {04610, 0610}, {02601, 0601}, {04644, 04644},
+      {02640, 02640}, {06600, 06600}, {01644, 01644}, {01755, 01755},
+  };
+  for (const auto [mode, kept] : cases) {
     SCOPED_TRACE(mode);
     TempDir dir;
     WriteBytes(dir / "hatch.tvn", old);
-    ASSERT_EQ(::chmod((dir / "hatch.tvn").c_str(), mode), 0);
     const bool root = ::geteuid() == 0;
     if (root) {
       ASSERT_EQ(::chown((dir / "hatch.tvn").c_str(), 12345, 23456), 0);
     }
+    // (after the change of owner, which clears the set-id bits)
+    ASSERT_EQ(::chmod((dir / "hatch.tvn").c_str(), mode), 0);
     FreshConsole().PushKeys("\r");
     driver::State().ConfigDir = dir.ConfigDir();
     driver::ConvertHatch();
     EXPECT_EQ(ReadBytes(dir / "hatch.bak"), old);
-    EXPECT_EQ(ModeOf(dir / "hatch.tvn"), mode);
+    EXPECT_EQ(ModeOf(dir / "hatch.tvn"), kept);
+    EXPECT_EQ(ModeOf(dir / "hatch.bak"), mode);
     struct stat st;
     ASSERT_EQ(::stat((dir / "hatch.tvn").c_str(), &st), 0);
     if (root) {
