@@ -509,6 +509,12 @@ void WriteAndSwap(Job& j) {
   platform::IoCheck();
   platform::FileClose(j.Old.Release());
   platform::IoCheck();
+  // The old file's name must still lead to the file that was read: one
+  // that was swapped meanwhile (for a link to another file, say) is not
+  // taken away or replaced; the conversion is taken back.
+  const auto live = platform::FindFile(j.LivePath, platform::attr::kAnyFile);
+  platform::IoCheck();
+  if (!live || live->id != j.Opened) throw FileChanged{};
 
   if (j.Linked && platform::LastPart(j.LivePath) == platform::LastPart(j.SearchPath)) {
     SyncDir(j);  // the backup name is on the disk before the swap
