@@ -49,7 +49,7 @@ NameHolds WhatHolds(std::string_view configDir, std::string_view name,
     constexpr uint8_t kNotRegular = platform::attr::kDirectory | platform::attr::kSysFile;
     const bool regular = (found->attr & kNotRegular) == 0;
     return regular && live != platform::FileId{} && found->id == live ? NameHolds::Live
-                                                                       : NameHolds::Other;
+                                                                      : NameHolds::Other;
   }
   return result == kFileNotFound || result == kPathNotFound ? NameHolds::Nothing : NameHolds::Other;
 }

@@ -278,7 +278,8 @@ std::vector<std::string> FindOwnFiles(std::string_view prefix, size_t length) {
   if (!Finish(backend::OwnFiles(native, length, names), prefix)) return {};
   // The names found, in the program's form: the directory part as given.
   const size_t cut = prefix.find_last_of("/\\:");
-  const std::string_view dir = cut == std::string_view::npos ? std::string_view() : prefix.substr(0, cut + 1);
+  const std::string_view dir =
+      cut == std::string_view::npos ? std::string_view() : prefix.substr(0, cut + 1);
   for (std::string& n : names) n = std::string(dir) + n;
   return names;
 }

@@ -712,7 +712,8 @@ void CopyExtendedAttributes(int from, int to, std::string& notKept) {
     at += len + 1;
     if (len == 0 || std::string_view(name, len) == "security.capability") continue;
     const std::string key(name, len);
-    if (!ReadSized(value, [&](char* b, size_t n) { return ::fgetxattr(from, key.c_str(), b, n); })) {
+    if (!ReadSized(value,
+                   [&](char* b, size_t n) { return ::fgetxattr(from, key.c_str(), b, n); })) {
       if (errno != ENODATA) refused(errno);  // (removed in between)
       continue;
     }

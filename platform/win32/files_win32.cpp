@@ -556,8 +556,8 @@ int StatEntry(const std::string& native, EntryInfo& out) {
   if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
   if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return Stat(native, out);
   // A symbolic link or junction is an entry of its own: not followed.
-  out.attr = static_cast<uint8_t>(
-      attr::kSysFile | (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN)));
+  out.attr = static_cast<uint8_t>(attr::kSysFile |
+                                  (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN)));
   DWORD links = 0;
   NamedFileId(wide, out.id, links);
   std::wstring name = LastComponent(wide);
@@ -586,8 +586,8 @@ int OwnFiles(const std::string& nativePrefix, size_t length, std::vector<std::st
   }
   do {
     // A plain file: no directory, no link or junction.
-    constexpr DWORD kNotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
-                                FILE_ATTRIBUTE_DEVICE;
+    constexpr DWORD kNotPlain =
+        FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
     if (found.dwFileAttributes & kNotPlain) continue;
     const std::string name = win32::FromWide(found.cFileName);
     if (name.size() != length || name.compare(0, stem.size(), stem) != 0) continue;
@@ -603,7 +603,8 @@ int RandomBytes(void* buf, size_t size) {
   for (size_t i = 0; i < size; i += sizeof(unsigned int)) {
     unsigned int r = 0;
     if (::rand_s(&r) != 0) return kInvalidFunction;
-    for (size_t k = 0; k < sizeof r && i + k < size; ++k) p[i + k] = static_cast<uint8_t>(r >> (8 * k));
+    for (size_t k = 0; k < sizeof r && i + k < size; ++k)
+      p[i + k] = static_cast<uint8_t>(r >> (8 * k));
   }
   return 0;
 }

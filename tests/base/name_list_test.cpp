@@ -184,7 +184,8 @@ TEST(NameList, AddAndRemoveAreExact) {
 // prefix (case counts), sorted; longer and shorter names are passed over.
 TEST(NameList, StartingWithOneLength) {
   NameList list;
-  for (const char* n : {"a.tmp-2", "a.tmp-1", "A.TMP-3", "a.tmp-10", "a.tmp-", "b.tmp-4", "a.tmp-x"})
+  for (const char* n :
+       {"a.tmp-2", "a.tmp-1", "A.TMP-3", "a.tmp-10", "a.tmp-", "b.tmp-4", "a.tmp-x"})
     list.Append(n);
   list.Append(std::string(300, 'p'));
   list.Append(std::string(299, 'p') + "q");

@@ -314,10 +314,12 @@ TEST(ConversionSafety, LeftoversOfAnEarlierRun) {
   {
     TempDir dir;
     WriteBytes(dir / "hatch.tvn", old);
-    const std::vector<std::string> notOurs = {
-        "hatch.tvn.tolupd-tmp", "hatch.tvn.tolupd-tmp2", "hatch.tvn.tolupd-tmp-0123456789ABCDEF",
-        "hatch.tvn.tolupd-tmp-0123456789abcde", "hatch.tvn.tolupd-tmp-0123456789abcdef0",
-        "hatch.tvn.tolupd-tmp-0123456789abcdeg"};
+    const std::vector<std::string> notOurs = {"hatch.tvn.tolupd-tmp",
+                                              "hatch.tvn.tolupd-tmp2",
+                                              "hatch.tvn.tolupd-tmp-0123456789ABCDEF",
+                                              "hatch.tvn.tolupd-tmp-0123456789abcde",
+                                              "hatch.tvn.tolupd-tmp-0123456789abcdef0",
+                                              "hatch.tvn.tolupd-tmp-0123456789abcdeg"};
     for (const std::string& name : notOurs) WriteBytes(dir / name, {7});
     WriteBytes(dir / "hatch.tvn.tolupd-tmp-0123456789abcdef", {9, 9});
     WriteBytes(dir / "hatch.tvn.tolupd-tmp-fedcba9876543210", {9});
@@ -421,9 +423,9 @@ TEST(ConversionSafety, DanglingLinkUnderABackupNameHoldsIt) {
 // removed.
 TEST(ConversionSafety, DanglingLinkUnderAWorkingNameIsNoLeftover) {
   const Bytes old = formats::SampleOldFile(FileKind::Hatch, kSeed, 2);
-  for (const char* working : {"hatch.tvn.tolupd-new", "hatch.tvn.tolupd-tmp",
-                              "hatch.tvn.tolupd-new-0123456789abcdef",
-                              "hatch.tvn.tolupd-tmp-0123456789abcdef"}) {
+  for (const char* working :
+       {"hatch.tvn.tolupd-new", "hatch.tvn.tolupd-tmp", "hatch.tvn.tolupd-new-0123456789abcdef",
+        "hatch.tvn.tolupd-tmp-0123456789abcdef"}) {
     SCOPED_TRACE(working);
     TempDir dir;
     WriteBytes(dir / "hatch.bak", old);
@@ -460,8 +462,8 @@ TEST(ConversionSafety, PermissionsAndOwnerAreKept) {
     mode_t mode, kept;
   };
   const Case cases[] = {
-      {0600, 0600},   {0640, 0640},   {0604, 0604},  {0444, 0444},  {04755, 0755},
-      {02755, 0755},  {06711, 0711},  {04610, 0610}, {02601, 0601}, {04644, 04644},
+      {0600, 0600},   {0640, 0640},   {0604, 0604},   {0444, 0444},   {04755, 0755},
+      {02755, 0755},  {06711, 0711},  {04610, 0610},  {02601, 0601},  {04644, 04644},
       {02640, 02640}, {06600, 06600}, {01644, 01644}, {01755, 01755},
   };
   for (const auto [mode, kept] : cases) {
