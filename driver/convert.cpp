@@ -333,36 +333,35 @@ bool NameTaken(const std::string& name) {
   return platform::IoResult() == 0;
 }
 
-// CreateTemp(): the new file, created under a fresh name of ours that
-// nothing else holds (never an existing entry, never through a link).
-void CreateTemp(Job& j) {
+// UnderFreshName(): `step`, a creation of or a rename to `name`, made
+// under a fresh name of ours with `mark`, and again under another one while
+// the name turns out to be taken; any other failure is raised.
+template <typename Step>
+void UnderFreshName(const Job& j, std::string_view mark, std::string& name, Step step) {
   for (int tries = 1;; ++tries) {
-    j.TempPath = WorkingName(j, kTempMark);
-    j.New = platform::FileCreateNew(j.TempPath);
+    name = WorkingName(j, mark);
+    step();
     const int result = platform::IoResult();
     if (result == 0) return;
-    if (tries == kNameTries || result != platform::run_error::kAccessDenied ||
-        !NameTaken(j.TempPath)) {
-      platform::SetIoResult(result, j.TempPath);
+    const std::string file = platform::IoResultFile();
+    if (tries == kNameTries || result != platform::run_error::kAccessDenied || !NameTaken(name)) {
+      platform::SetIoResult(result, file);
       platform::IoCheck();
     }
   }
 }
 
+// CreateTemp(): the new file, created under a fresh name of ours that
+// nothing else holds (never an existing entry, never through a link).
+void CreateTemp(Job& j) {
+  UnderFreshName(j, kTempMark, j.TempPath, [&j] { j.New = platform::FileCreateNew(j.TempPath); });
+}
+
 // RenameToReady(): the complete new file moves to a fresh name of ours,
 // never in the place of anything that stands there.
 void RenameToReady(Job& j) {
-  for (int tries = 1;; ++tries) {
-    j.ReadyPath = WorkingName(j, kReadyMark);
-    platform::FileRenameNew(j.TempPath, j.ReadyPath);
-    const int result = platform::IoResult();
-    if (result == 0) return;
-    if (tries == kNameTries || result != platform::run_error::kAccessDenied ||
-        !NameTaken(j.ReadyPath)) {
-      platform::SetIoResult(result, j.TempPath);
-      platform::IoCheck();
-    }
-  }
+  UnderFreshName(j, kReadyMark, j.ReadyPath,
+                 [&j] { platform::FileRenameNew(j.TempPath, j.ReadyPath); });
 }
 
 // What one try of a backup name as a second name of the old file did.

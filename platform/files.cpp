@@ -25,6 +25,7 @@ struct FrontState {
   uint64_t actionAt = 0;
   void (*action)() = nullptr;
   bool linksAvailable = true;
+  std::vector<std::string> tags;  // the next tags UnforeseenTag() gives (test hook)
   bool recording = false;
   std::vector<FileOperation> log;
   bool initialised = false;
@@ -285,12 +286,18 @@ std::vector<std::string> FindOwnFiles(std::string_view prefix, size_t length) {
 }
 
 std::string UnforeseenTag() {
+  FrontState& s = State();
+  if (!s.tags.empty()) {
+    std::string tag = std::move(s.tags.front());
+    s.tags.erase(s.tags.begin());
+    return tag;
+  }
   uint8_t bytes[8] = {};
   if (backend::RandomBytes(bytes, sizeof bytes) != 0) {
     // No such source: the time and the process's own addresses still
     // make a name that the exclusive creation never lets clash.
     const uint64_t mix = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&bytes)) ^
-                         (State().count * 0x9E3779B97F4A7C15u);
+                         (s.count * 0x9E3779B97F4A7C15u);
     for (size_t i = 0; i < sizeof bytes; ++i) bytes[i] ^= static_cast<uint8_t>(mix >> (8 * i));
   }
   static constexpr char kHex[] = "0123456789abcdef";
@@ -464,11 +471,16 @@ void SetHardLinksForTest(bool available) {
   State().linksAvailable = available;
 }
 
+void SetUnforeseenTagsForTest(std::vector<std::string> tags) {
+  State().tags = std::move(tags);
+}
+
 void ResetFaultInjection() {
   InjectFileFailures({}, 0);
   InjectFileCrash(0);
   InjectFileAction(0, nullptr);
   SetHardLinksForTest(true);
+  SetUnforeseenTagsForTest({});
   RecordFileOperations(false);
 }
 

@@ -608,6 +608,50 @@ TEST(Attacks, EntriesUnderTheWorkingNames) {
   }
 }
 
+// Should the random part of a working name be foreseen (the tags are given
+// here), whatever stands under the name is left alone and the name is made
+// again with another tag; once every try is taken the file is left as it
+// was (share violation), never a run-time failure. With and without hard
+// links (the second working name is used only without).
+TEST(Attacks, ForeseenWorkingNamesAreTriedAgain) {
+  if (!Root()) GTEST_SKIP() << "needs root to act as three users";
+  const std::string a(16, 'a'), b(16, 'b'), c(16, 'c'), d(16, 'd');
+  for (const bool links : {true, false}) {
+    SCOPED_TRACE(links ? "with hard links" : "without hard links");
+    Scene s(02775);
+    const std::string tmp = "hatch.tvn.tolupd-tmp-" + a, ready = "hatch.tvn.tolupd-new-" + c;
+    s.Attacker(
+        [&] { return PlantAs(s.cfg / tmp, Plant::Fifo) | PlantAs(s.cfg / ready, Plant::Fifo); });
+    const Seen seen = Operate(s, Operator::Root, kHatch, [&] {
+      platform::SetUnforeseenTagsForTest({a, b, c, d});
+      platform::SetHardLinksForTest(links);
+    });
+    EXPECT_EQ(seen.status, 0);
+    EXPECT_EQ(seen.boxes, kCompleted);
+    ExpectAfter(s, {{"hatch.tvn", File(kOwner, 0664, ExpectedNewFile(kHatch, s.old))},
+                    {"hatch.bak", File(kOwner, 0664, s.old)},
+                    {tmp, Planted(Plant::Fifo, 02775)},
+                    {ready, Planted(Plant::Fifo, 02775)}});
+  }
+  {
+    SCOPED_TRACE("every try taken");
+    Scene s(02775);
+    std::vector<std::string> tags;
+    Listing expected = {{"hatch.tvn", File(kOwner, 0664, s.old)}};
+    for (char t = 'a'; t < 'a' + 8; ++t) {
+      tags.emplace_back(16, t);
+      const std::string name = "hatch.tvn.tolupd-tmp-" + tags.back();
+      s.Attacker([&] { return PlantAs(s.cfg / name, Plant::Directory); });
+      expected[name] = Planted(Plant::Directory, 02775);
+    }
+    const Seen seen =
+        Operate(s, Operator::Owner, kHatch, [&] { platform::SetUnforeseenTagsForTest(tags); });
+    EXPECT_EQ(seen.status, 0);
+    EXPECT_EQ(seen.boxes, ShareViolation(s, "HATCH.TVN"));
+    ExpectAfter(s, expected);
+  }
+}
+
 // --- Access ACLs and extended attributes ---
 
 // The access ACL in the system's own attribute form: the owner, one named
