@@ -417,6 +417,26 @@ TEST_F(Win32FileSwap, NewFileOfAReadOnlyFileIsMarkedOnlyByTheSwap) {
   }
 }
 
+// The new file's marks come from the open old file, not from its name:
+// once the name stands for another file, what that file bears counts for
+// nothing.
+TEST_F(Win32FileSwap, PermissionsComeFromTheOpenFileNotItsName) {
+  MakeFile("live.tvn", "old bytes");
+  ::SetFileAttributesW(W(root_ + "live.tvn").c_str(), FILE_ATTRIBUTE_HIDDEN);
+  const platform::FileHandle from = platform::FileOpenToReplace(root_ + "live.tvn");
+  ASSERT_EQ(platform::IoResult(), 0);
+  ASSERT_TRUE(::MoveFileW(W(root_ + "live.tvn").c_str(), W(root_ + "moved.tvn").c_str()));
+  MakeFile("live.tvn", "another file");
+  ::SetFileAttributesW(W(root_ + "live.tvn").c_str(), FILE_ATTRIBUTE_SYSTEM);
+  const platform::FileHandle h = platform::FileCreateNew(root_ + "live.tmp");
+  EXPECT_EQ(platform::FileCopyPermissions(from, h), "");
+  platform::FileClose(h);
+  platform::FileClose(from);
+  ASSERT_EQ(platform::IoResult(), 0);
+  EXPECT_TRUE(Attributes("live.tmp") & FILE_ATTRIBUTE_HIDDEN);
+  EXPECT_FALSE(Attributes("live.tmp") & FILE_ATTRIBUTE_SYSTEM);
+}
+
 // One run at a time per directory, under whatever name it is given; the
 // lock is another thread's to take once it is given back.
 TEST_F(Win32FileSwap, DirectoryLockUnderAnyName) {
