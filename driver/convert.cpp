@@ -275,8 +275,8 @@ std::string WorkingName(const Job& j, std::string_view mark) {
 
 // Leftovers(): the files of ours with `mark` that a run which was killed
 // left beside the file: the name's pattern (the mark and a tag of
-// hexadecimal digits), a plain file with one name, of this user or of the
-// directory's owner. Anything else under such a name is not ours: it is
+// hexadecimal digits), a regular file (no link followed), of this user or
+// of the directory's owner. Anything else under such a name is not ours: it is
 // neither removed nor followed nor put in place. Where the directory
 // cannot be looked at, nothing is found (the leftovers wait for a later
 // run; the conversion itself then finds what stops it).

@@ -294,8 +294,8 @@ std::string UnforeseenTag() {
   }
   uint8_t bytes[8] = {};
   if (backend::RandomBytes(bytes, sizeof bytes) != 0) {
-    // No such source: the time and the process's own addresses still
-    // make a name that the exclusive creation never lets clash.
+    // No such source: an address of this process and the operation count
+    // still make a name, and the exclusive creation lets no clash do harm.
     const uint64_t mix = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&bytes)) ^
                          (s.count * 0x9E3779B97F4A7C15u);
     for (size_t i = 0; i < sizeof bytes; ++i) bytes[i] ^= static_cast<uint8_t>(mix >> (8 * i));
