@@ -26,10 +26,13 @@ void Note(std::string_view name, std::string what, bool converted) {
 
 }  // namespace
 
-void RecordConverted(const FileConversion& c, int64_t records, std::string_view backupName) {
+void RecordConverted(const FileConversion& c, int64_t records, std::string_view backupName,
+                     std::string_view notKept) {
   Note(c.SearchName,
        "converted, " + std::to_string(records) + (records == 1 ? " record" : " records") +
-           ", old file kept as " + std::string(backupName),
+           ", old file kept as " + std::string(backupName) +
+           (notKept.empty() ? std::string()
+                            : ", not all extended attributes kept (" + std::string(notKept) + ")"),
        true);
 }
 
