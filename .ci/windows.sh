@@ -249,7 +249,7 @@ scenario_taken_backup() {
 
 # read_only_run NAME CONFIGDIR: converts a copy of the sample in $WORK/NAME
 # whose hatch.tvn, MGICFILE.TVN and (under a case variant of its name, so it
-# goes through fareas.tvn.tolupd-new: renames, no swap) fareas.tvn are
+# goes through fareas.tvn.tolupd-new-*: renames, no swap) fareas.tvn are
 # read-only, with ConfigDir as given ("" runs in the directory itself).
 read_only_run() {
   local name=$1 dir="$WORK/$1" configdir=$2 f
@@ -363,7 +363,7 @@ scenario_brief_holder() {
   mkdir "$dir"
   for ((i = 0; i < 20000; i++)); do cat "$SAMPLE/hatch.tvn"; done >"$dir/hatch.tvn"
   records=$(($(stat -c %s "$dir/hatch.tvn") / 214))
-  hold brief "$dir/hatch.tvn" r --when-size "$(winname "$dir/hatch.tvn.tolupd-tmp")" $((records * 242)) --ms 500
+  hold brief "$dir/hatch.tvn" r --when-size "$(winname "$dir/hatch.tvn.tolupd-tmp-")*" $((records * 242)) --ms 500
   printf "$KEYS" | timeout 120 wine "$EXE" /FORCE "$(winname "$dir/")" >"$WORK/brief.txt" 2>"$WORK/brief.err" ||
     fail "brief: exit $?: $(cat "$WORK/brief.err")"
   wait "$HOLDER_PID" || fail "brief: the holder failed: $(cat "$WORK/brief.held")"
@@ -407,11 +407,11 @@ ctrl_c_run() {
   tmux -L "$TMUX_SOCKET" send-keys -t "keep:$name" y
   local i
   for ((i = 0; i < 600; i++)); do
-    [ -e "$dir/nodefile.tvn.tolupd-tmp" ] && break
+    compgen -G "$dir/nodefile.tvn.tolupd-tmp-*" >/dev/null && break
     ((i % 10 != 0)) || tmux -L "$TMUX_SOCKET" send-keys -t "keep:$name" Enter
     sleep 0.05
   done
-  [ -e "$dir/nodefile.tvn.tolupd-tmp" ] || fail "$name: the conversion did not start"
+  compgen -G "$dir/nodefile.tvn.tolupd-tmp-*" >/dev/null || fail "$name: the conversion did not start"
   tmux -L "$TMUX_SOCKET" send-keys -t "keep:$name" C-c
   tmux_wait_rc "$name" 60
   [ "$(cat "$WORK/$name.rc")" = 130 ] || fail "$name: exit $(cat "$WORK/$name.rc"), not 130"

@@ -36,12 +36,8 @@ std::string Cp437ToUtf8(uint8_t byte) {
   return out;
 }
 
-namespace {
-
-// The code point of the UTF-8 sequence at the start of `text` and its
-// length; 0 bytes for one that is not valid (overlong, a surrogate, beyond
-// U+10FFFF, cut short).
 size_t DecodeUtf8(std::string_view text, char32_t& cp) {
+  if (text.empty()) return 0;
   const auto lead = static_cast<uint8_t>(text[0]);
   const size_t len = lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
   if (len == 0 || text.size() < len) return 0;
@@ -55,8 +51,6 @@ size_t DecodeUtf8(std::string_view text, char32_t& cp) {
   if (cp < kLeast[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
   return len;
 }
-
-}  // namespace
 
 std::string NameForDisplay(std::string_view name) {
   std::string out;

@@ -19,6 +19,11 @@ std::string NameForDisplay(std::string_view name);
 // Utf8ToCp437(): the code page 437 byte (0x80-0xFF) whose glyph is cp, or 0
 // when the upper half of the table has no such glyph.
 uint8_t Utf8ToCp437(char32_t cp);
+// DecodeUtf8(): the code point of the UTF-8 sequence at the start of
+// `text` in `cp`, and its length in bytes; 0 for none that is valid (empty,
+// a byte that begins no sequence, overlong, a surrogate, beyond U+10FFFF,
+// cut short), `cp` then undefined.
+size_t DecodeUtf8(std::string_view text, char32_t& cp);
 // Appends a code point to `out` in UTF-8.
 void AppendUtf8(std::string& out, char32_t cp);
 

@@ -1,5 +1,6 @@
 #include "base/name_list.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -90,6 +91,17 @@ std::optional<std::string_view> NameList::FindCaseless(std::string_view name) co
     return false;  // every variant is looked at
   });
   return best;
+}
+
+std::vector<std::string> NameList::StartingWith(std::string_view prefix, size_t length) const {
+  std::vector<std::string> out;
+  if (length < prefix.size()) return out;
+  ForEachOfLength(length, [&](std::string_view n) {
+    if (n.starts_with(prefix)) out.emplace_back(n);
+    return false;
+  });
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 }  // namespace platform

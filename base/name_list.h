@@ -33,6 +33,10 @@ class NameList {
   // view lasts until the list is next changed.
   std::optional<std::string_view> FindCaseless(std::string_view name) const;
 
+  // StartingWith(): every name of exactly `length` bytes that begins with
+  // `prefix` (compared exactly), in the order they sort byte-wise.
+  std::vector<std::string> StartingWith(std::string_view prefix, size_t length) const;
+
   size_t size() const { return lengths_.size(); }
   bool empty() const { return lengths_.empty(); }
 

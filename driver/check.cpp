@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/paths.h"
+#include "base/quote.h"
 #include "base/strutil.h"
 #include "driver/answer.h"
 #include "driver/convert.h"
@@ -102,7 +103,7 @@ int CheckDirectory(std::string_view configDir, std::string& out, bool json) {
     std::string words;
     const FileAnswer a = CheckFile(*c, configDir, words, fault);
     if (a.Outcome == "not-found") ++missing;
-    out += json ? AnswerJson(a) : a.Path + ": " + words + "\n";
+    out += json ? AnswerJson(a) : platform::QuoteLine(a.Path + ": " + words + "\n");
   }
   // Nothing there to convert: almost always the wrong directory.
   if (missing == BatchOrder().size()) fault = true;

@@ -182,9 +182,17 @@ void ShowReport(const ReportBox& report, const FileConversion& conversion) {
 
 // Our own names beside a file while it is converted: the new file while it
 // is written, and (where the file system cannot link) the complete new file
-// while the old one is moved to its backup name.
-constexpr std::string_view kTempSuffix = ".tolupd-tmp";
-constexpr std::string_view kReadySuffix = ".tolupd-new";
+// while the old one is moved to its backup name. Each is the file's name, a
+// mark and a tag that no other process can foresee, so nobody can put
+// anything in their way beforehand; what a run that was killed left is
+// recognised by that pattern, being a plain file of ours (FindOwnFiles)
+// and nothing else.
+constexpr std::string_view kTempMark = ".tolupd-tmp-";
+constexpr std::string_view kReadyMark = ".tolupd-new-";
+constexpr size_t kTagLength = 16;  // hexadecimal digits (UnforeseenTag)
+// A name taken under our hands (it cannot be foreseen: all but never) is
+// tried again with another tag this many times.
+constexpr int kNameTries = 8;
 
 constexpr std::string_view kWaitingText =
     "Waiting: another run is converting files in this directory";
@@ -264,6 +272,7 @@ struct Job {
   bool Adopted = false;     // ... left by an earlier, interrupted run
   ReadHandle Old;
   platform::FileHandle New = platform::kNoFile;
+  std::string NotKept;  // why some attribute of the old file was not kept ("" when all were)
   std::vector<UndoStep> Undo;
 
   explicit Job(const FileConversion& c) : conv(c) {}
@@ -286,16 +295,29 @@ void CloseQuietly(platform::FileHandle& h) {
   h = platform::kNoFile;
 }
 
-// ExistsExactly(): whether an ordinary file of exactly this last name
-// exists (our own names are never matched without regard to case). A run
-// of ours leaves nothing else: a directory, a device or a symbolic link
-// that leads nowhere under such a name is not ours to move or remove.
-bool ExistsExactly(const std::string& path) {
-  constexpr uint8_t kOrdinary =
-      platform::attr::kArchive | platform::attr::kReadOnly | platform::attr::kHidden;
-  const auto found = platform::FindFile(path, kOrdinary);
+// WorkingName(): a fresh name of ours beside the file, with `mark`.
+std::string WorkingName(const Job& j, std::string_view mark) {
+  return j.SearchPath + std::string(mark) + platform::UnforeseenTag();
+}
+
+// Leftovers(): the files of ours with `mark` that a run which was killed
+// left beside the file: the name's pattern (the mark and a tag of
+// hexadecimal digits), a regular file (no link followed), of this user or
+// of the directory's owner. Anything else under such a name is not ours: it is
+// neither removed nor followed nor put in place. Where the directory
+// cannot be looked at, nothing is found (the leftovers wait for a later
+// run; the conversion itself then finds what stops it).
+std::vector<std::string> Leftovers(const Job& j, std::string_view mark) {
+  const std::string prefix = j.SearchPath + std::string(mark);
+  std::vector<std::string> found =
+      platform::FindOwnFiles(prefix, platform::LastPart(prefix).size() + kTagLength);
   platform::DropIoResult();
-  return found && found->name == platform::LastPart(path);
+  std::erase_if(found, [](const std::string& name) {
+    const std::string_view tag = std::string_view(name).substr(name.size() - kTagLength);
+    return !std::all_of(tag.begin(), tag.end(),
+                        [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+  });
+  return found;
 }
 
 // Recover(): what an earlier run that was killed left of this file: a
@@ -305,21 +327,21 @@ bool ExistsExactly(const std::string& path) {
 bool Recover(Job& j) {
   bool completed = false;
   bool changed = false;
-  if (ExistsExactly(j.ReadyPath)) {
+  for (const std::string& ready : Leftovers(j, kReadyMark)) {
     const auto live = platform::FindFile(j.SearchPath, platform::attr::kAnyFile);
     const bool liveMissing = platform::IoResult() != 0 || !live;
     if (liveMissing) {
-      platform::FileRenameNew(j.ReadyPath, j.SearchPath);
+      platform::FileRenameNew(ready, j.SearchPath);
       CheckUntouched(j.SearchPath);
       completed = true;
     } else {
-      platform::FileErase(j.ReadyPath);
+      platform::FileErase(ready);
       CheckUntouched(j.SearchPath);
     }
     changed = true;
   }
-  if (ExistsExactly(j.TempPath)) {
-    platform::FileErase(j.TempPath);
+  for (const std::string& temp : Leftovers(j, kTempMark)) {
+    platform::FileErase(temp);
     CheckUntouched(j.SearchPath);
     changed = true;
   }
@@ -328,6 +350,45 @@ bool Recover(Job& j) {
     CheckUntouched(j.SearchPath);
   }
   return completed;
+}
+
+// NameTaken(): after a refused creation or rename to `name`: whether that
+// is because something stands under the name (to be tried again under
+// another one) rather than for a reason that holds for any name.
+bool NameTaken(const std::string& name) {
+  platform::FindEntry(name);
+  return platform::IoResult() == 0;
+}
+
+// UnderFreshName(): `step`, a creation of or a rename to `name`, made
+// under a fresh name of ours with `mark`, and again under another one while
+// the name turns out to be taken; any other failure is raised.
+template <typename Step>
+void UnderFreshName(const Job& j, std::string_view mark, std::string& name, Step step) {
+  for (int tries = 1;; ++tries) {
+    name = WorkingName(j, mark);
+    step();
+    const int result = platform::IoResult();
+    if (result == 0) return;
+    const std::string file = platform::IoResultFile();
+    if (tries == kNameTries || result != platform::run_error::kAccessDenied || !NameTaken(name)) {
+      platform::SetIoResult(result, file);
+      platform::IoCheck();
+    }
+  }
+}
+
+// CreateTemp(): the new file, created under a fresh name of ours that
+// nothing else holds (never an existing entry, never through a link).
+void CreateTemp(Job& j) {
+  UnderFreshName(j, kTempMark, j.TempPath, [&j] { j.New = platform::FileCreateNew(j.TempPath); });
+}
+
+// RenameToReady(): the complete new file moves to a fresh name of ours,
+// never in the place of anything that stands there.
+void RenameToReady(Job& j) {
+  UnderFreshName(j, kReadyMark, j.ReadyPath,
+                 [&j] { platform::FileRenameNew(j.TempPath, j.ReadyPath); });
 }
 
 // What one try of a backup name as a second name of the old file did.
@@ -527,7 +588,7 @@ void KeepReadOnly(Job& j) {
 // old bytes always stand under the file's name or its backup name.
 void WriteAndSwap(Job& j) {
   CheckInterrupt();
-  j.New = platform::checked::FileCreateNew(j.TempPath);
+  CreateTemp(j);
   j.Undo.push_back({UndoStep::Erase,
                     j.TempPath,
                     {},
@@ -535,7 +596,7 @@ void WriteAndSwap(Job& j) {
                     false,
                     "the unfinished " + j.TempPath + " is left (the next run removes it)"});
   CopyRecords(j);
-  platform::checked::FileCopyPermissions(j.LivePath, j.New);
+  j.NotKept = platform::checked::FileCopyPermissions(j.Old.Get(), j.New);
   if (State().SyncToDisk) {
     platform::checked::FileSync(j.New);
   }
@@ -544,6 +605,12 @@ void WriteAndSwap(Job& j) {
   platform::IoCheck();
   platform::FileClose(j.Old.Release());
   platform::IoCheck();
+  // The old file's name must still lead to the file that was read: one
+  // that was swapped meanwhile (for a link to another file, say) is not
+  // taken away or replaced; the conversion is taken back.
+  const auto live = platform::FindFile(j.LivePath, platform::attr::kAnyFile);
+  platform::IoCheck();
+  if (!live || live->id != j.Opened) throw FileChanged{};
 
   if (j.Linked && platform::LastPart(j.LivePath) == platform::LastPart(j.SearchPath)) {
     SyncDir(j);  // the backup name is on the disk before the swap
@@ -561,7 +628,7 @@ void WriteAndSwap(Job& j) {
     // would have taken it): the complete new file waits under a name of its
     // own while the old name is taken away, so a run that is killed in
     // between leaves it for the next run to put in place.
-    platform::checked::FileRename(j.TempPath, j.ReadyPath);
+    RenameToReady(j);
     j.Undo.back() = {UndoStep::Erase,
                      j.ReadyPath,
                      {},
@@ -704,7 +771,8 @@ Ending Commit(Job& j, const BackupName& backup) {
     throw;
   }
   State().FilesConverted = true;
-  RecordConverted(j.conv, j.Judged.Size / j.conv.OldSize, platform::LastPart(j.BackupPath));
+  RecordConverted(j.conv, j.Judged.Size / j.conv.OldSize, platform::LastPart(j.BackupPath),
+                  j.NotKept);
   Ending done{&kCompletionBox, j.SearchPath + " was converted"};
   done.Backup = std::string(platform::LastPart(j.BackupPath));
   return done;
@@ -723,8 +791,6 @@ Ending TakeTurn(const FileConversion& conversion) {
   const DirectoryLock lock(dir);
   Job j(conversion);
   j.SearchPath = searchPath;
-  j.TempPath = j.SearchPath + std::string(kTempSuffix);
-  j.ReadyPath = j.SearchPath + std::string(kReadySuffix);
   j.Dir = dir;
   if (Recover(j)) state.FilesConverted = true;
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/paths.h"
+#include "base/quote.h"
 #include "diag/errhandler.h"
 #include "driver/convert.h"
 #include "driver/verdict.h"
@@ -170,11 +171,12 @@ int RunDump(const std::string& path, LayoutChoice choice) {
   const int status = DumpFile(
       path, choice, [](std::string_view text) { return platform::WriteStdOut(text); }, error,
       [&](std::string_view layout) {
-        platform::WriteStdErr("tolupd: " + path + ": " + std::string(layout) + "\n");
+        platform::WriteStdErr("tolupd: " + platform::QuoteName(path) + ": " + std::string(layout) +
+                              "\n");
       });
   // A failed write is reported by the caller, with the system's reason.
   if (status != 0 && platform::StdOutFailure().empty())
-    platform::WriteStdErr("tolupd: " + error + "\n");
+    platform::WriteStdErr("tolupd: " + platform::QuoteName(error) + "\n");
   return status;
 }
 

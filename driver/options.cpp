@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "base/quote.h"
+
 namespace driver {
 
 namespace {
@@ -52,7 +54,7 @@ CommandLine NoValue(std::string_view name) {
 }  // namespace
 
 std::string UsageError(std::string_view what, std::string_view usage) {
-  std::string text = "tolupd: " + std::string(what) + "\n";
+  std::string text = "tolupd: " + platform::QuoteName(what) + "\n";
   if (!usage.empty()) text += std::string(usage) + "\n";
   return text + "Try 'tolupd --help'.\n";
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/quote.h"
 #include "driver/check.h"
 #include "driver/dump.h"
 #include "driver/mainseq.h"
@@ -63,7 +64,7 @@ int RunOnDirectory(const CommandLine& line) {
   std::string error;
   const auto dir = OperatorDir(line.Operand, error);
   if (!dir) {
-    platform::WriteStdErr("tolupd: " + error + "\n");
+    platform::WriteStdErr("tolupd: " + platform::QuoteName(error) + "\n");
     return kUsageStatus;
   }
   switch (line.Kind) {

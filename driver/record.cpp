@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/quote.h"
 #include "driver/state.h"
 #include "platform/runtime.h"
 
@@ -26,10 +27,13 @@ void Note(std::string_view name, std::string what, bool converted) {
 
 }  // namespace
 
-void RecordConverted(const FileConversion& c, int64_t records, std::string_view backupName) {
+void RecordConverted(const FileConversion& c, int64_t records, std::string_view backupName,
+                     std::string_view notKept) {
   Note(c.SearchName,
        "converted, " + std::to_string(records) + (records == 1 ? " record" : " records") +
-           ", old file kept as " + std::string(backupName),
+           ", old file kept as " + std::string(backupName) +
+           (notKept.empty() ? std::string()
+                            : ", not all extended attributes kept (" + std::string(notKept) + ")"),
        true);
 }
 
@@ -39,7 +43,7 @@ void RecordLeft(const FileConversion& c, std::string_view what) {
 }
 
 std::string RecordLine(std::string_view name, std::string_view what) {
-  return std::string(name) + ": " + std::string(what) + "\n";
+  return platform::QuoteName(std::string(name) + ": " + std::string(what)) + "\n";
 }
 
 std::string RecordWords(const FileConversion& c) {

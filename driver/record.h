@@ -12,8 +12,12 @@
 namespace driver {
 
 // RecordConverted(): the file was converted: "hatch.tvn: converted, 2
-// records, old file kept as hatch.bak".
-void RecordConverted(const FileConversion& c, int64_t records, std::string_view backupName);
+// records, old file kept as hatch.bak". When the system refused some
+// extended attribute of the old file for the new one, `notKept` says why
+// and the line ends ", not all extended attributes kept (Operation not
+// supported)".
+void RecordConverted(const FileConversion& c, int64_t records, std::string_view backupName,
+                     std::string_view notKept = {});
 
 // RecordLeft(): the file was looked at and not converted; `what` says why
 // in the words of --check ("already updated", "share violation", ...):

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/paths.h"
+#include "base/quote.h"
 #include "base/run_errors.h"
 #include "diag/errhandler.h"
 #include "driver/answer.h"
@@ -344,7 +345,9 @@ int RunUndo(std::string_view configDir, bool dryRun, bool json) {
     const UndoOutcome o = UndoFile(*c, configDir, dryRun);
     refused = refused || o.Refused;
     if (o.Word == "not-found") ++missing;
-    written = platform::WriteStdOut(json ? UndoJson(*c, configDir, o) : o.Line + "\n") && written;
+    written = platform::WriteStdOut(json ? UndoJson(*c, configDir, o)
+                                         : platform::QuoteName(o.Line) + "\n") &&
+              written;
     // A request to end the run that came while a file was put back.
     if (const int sig = platform::PendingInterrupt())
       platform::EndByInterrupt(sig, "tolupd: interrupted; " + o.Line);

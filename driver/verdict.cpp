@@ -39,10 +39,18 @@ NameHolds WhatHolds(std::string_view configDir, std::string_view name,
                     const platform::FileId& live) {
   platform::DropIoResult();
   const std::string path = std::string(configDir) + std::string(name);
-  const auto found = platform::FindFile(path, platform::attr::kAnyFile);
+  // The entry itself, links not followed: only a regular file that is the
+  // very file `live` (a second name of it) is the original; a symbolic
+  // link, even one to the live file, a FIFO, a directory or another file
+  // holds the name.
+  const auto found = platform::FindEntry(path);
   const int result = platform::IoResult();
-  if (found)
-    return live != platform::FileId{} && found->id == live ? NameHolds::Live : NameHolds::Other;
+  if (found) {
+    constexpr uint8_t kNotRegular = platform::attr::kDirectory | platform::attr::kSysFile;
+    const bool regular = (found->attr & kNotRegular) == 0;
+    return regular && live != platform::FileId{} && found->id == live ? NameHolds::Live
+                                                                      : NameHolds::Other;
+  }
   return result == kFileNotFound || result == kPathNotFound ? NameHolds::Nothing : NameHolds::Other;
 }
 

@@ -39,9 +39,10 @@ std::string BackupNameAt(const FileConversion& conversion, int i);
 
 // BackupNameTaken(): true when any entry stands under configDir + name, as
 // the file layer finds names (without regard to case when the exact name is
-// missing): a file, a directory, a hidden or a system file, a symbolic link
-// that leads nowhere. A search that fails for another reason than a missing
-// entry counts as taken too. An entry that is the file `live` itself (a
+// missing), judged without following links: a file, a directory, a hidden
+// or a system file, a FIFO, a symbolic link (dangling or not, wherever it
+// points). A search that fails for another reason than a missing entry
+// counts as taken too. A regular file that is the file `live` itself (a
 // second name of it, left by a run that was killed before it finished) is
 // not taken: the conversion uses it.
 bool BackupNameTaken(std::string_view configDir, std::string_view name,

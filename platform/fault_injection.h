@@ -40,12 +40,16 @@ void InjectBeforeFlush(void (*action)());
 // Test hook: with false, FileLink() acts as on a file system without hard
 // links.
 void SetHardLinksForTest(bool available);
+// Test hook: the next calls of UnforeseenTag() return these tags, in
+// order, before it draws from the system again (names made to clash);
+// an empty list switches it off.
+void SetUnforeseenTagsForTest(std::vector<std::string> tags);
 // Number of file operations performed so far (for fault sweeps and for
 // counting block reads in tests).
 uint64_t FileOperationCount();
 
 // ResetFaultInjection(): every hook off (no failure, crash or action
-// pending, links available, no record kept).
+// pending, links available, no record kept, no tags given).
 void ResetFaultInjection();
 
 // FaultInjectionScope: switches every hook above off when it goes out of

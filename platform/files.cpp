@@ -26,6 +26,7 @@ struct FrontState {
   void (*action)() = nullptr;
   void (*beforeFlush)() = nullptr;  // runs before every flush reaches the system
   bool linksAvailable = true;
+  std::vector<std::string> tags;  // the next tags UnforeseenTag() gives (test hook)
   bool recording = false;
   std::vector<FileOperation> log;
   bool initialised = false;
@@ -262,6 +263,54 @@ std::optional<FoundFile> FindFile(std::string_view name, uint8_t mask) {
   return FoundFile{info.name, info.id, info.size, info.attr};
 }
 
+std::optional<FoundFile> FindEntry(std::string_view name) {
+  if (Begin(name) != Start::Go) return std::nullopt;
+  backend::EntryInfo info;
+  if (EndsWithSeparator(name) || name.empty()) {
+    SetIoResult(run_error::kFileNotFound, name);
+    return std::nullopt;
+  }
+  if (!Finish(backend::StatEntry(backend::NativeName(name), info), name)) return std::nullopt;
+  return FoundFile{info.name, info.id, info.size, info.attr};
+}
+
+std::vector<std::string> FindOwnFiles(std::string_view prefix, size_t length) {
+  if (Begin(prefix) != Start::Go) return {};
+  const std::string native = backend::NativeNameForNew(prefix);
+  std::vector<std::string> names;
+  if (!Finish(backend::OwnFiles(native, length, names), prefix)) return {};
+  // The names found, in the program's form: the directory part as given.
+  const size_t cut = prefix.find_last_of("/\\:");
+  const std::string_view dir =
+      cut == std::string_view::npos ? std::string_view() : prefix.substr(0, cut + 1);
+  for (std::string& n : names) n = std::string(dir) + n;
+  return names;
+}
+
+std::string UnforeseenTag() {
+  FrontState& s = State();
+  if (!s.tags.empty()) {
+    std::string tag = std::move(s.tags.front());
+    s.tags.erase(s.tags.begin());
+    return tag;
+  }
+  uint8_t bytes[8] = {};
+  if (backend::RandomBytes(bytes, sizeof bytes) != 0) {
+    // No such source: an address of this process and the operation count
+    // still make a name, and the exclusive creation lets no clash do harm.
+    const uint64_t mix = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&bytes)) ^
+                         (s.count * 0x9E3779B97F4A7C15u);
+    for (size_t i = 0; i < sizeof bytes; ++i) bytes[i] ^= static_cast<uint8_t>(mix >> (8 * i));
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string tag;
+  for (const uint8_t b : bytes) {
+    tag += kHex[b >> 4];
+    tag += kHex[b & 15];
+  }
+  return tag;
+}
+
 uint8_t GetFileAttr(std::string_view name) {
   if (Begin(name) != Start::Go) return 0;
   backend::EntryInfo info;
@@ -344,11 +393,16 @@ void FileCheckReplace(std::string_view name) {
   Finish(backend::CanReplace(backend::NativeName(name)), name);
 }
 
-void FileCopyPermissions(std::string_view from, FileHandle to) {
+std::string FileCopyPermissions(FileHandle from, FileHandle to) {
   const std::string* name = StartOnHandle(to);
-  if (!name) return;
-  Finish(backend::CopyPermissions(backend::NativeName(from), backend::NativeName(*name), to),
-         *name);
+  if (!name) return {};
+  if (!NameOf(from)) {
+    SetIoResult(run_error::kInvalidHandle, *name);
+    return {};
+  }
+  std::string notKept;
+  Finish(backend::CopyPermissions(from, to, backend::NativeName(*name), notKept), *name);
+  return notKept;
 }
 
 void FileStartFlush(FileHandle h, int64_t offset, int64_t length) {
@@ -428,12 +482,17 @@ void SetHardLinksForTest(bool available) {
   State().linksAvailable = available;
 }
 
+void SetUnforeseenTagsForTest(std::vector<std::string> tags) {
+  State().tags = std::move(tags);
+}
+
 void ResetFaultInjection() {
   InjectFileFailures({}, 0);
   InjectFileCrash(0);
   InjectFileAction(0, nullptr);
   InjectBeforeFlush(nullptr);
   SetHardLinksForTest(true);
+  SetUnforeseenTagsForTest({});
   RecordFileOperations(false);
 }
 

@@ -47,7 +47,8 @@ FileHandle FileOpenAppend(std::string_view name);
 FileHandle FileCreate(std::string_view name);
 // FileCreateNew(): creates a file that does not exist yet, under exactly the
 // given last name component (never a case variant of it); an existing
-// file of that exact name gives 5 and is left alone. On POSIX it starts
+// entry of that exact name (also a symbolic link, never followed) gives 5
+// and is left alone. On POSIX it starts
 // readable and writable by its owner only (see FileCopyPermissions).
 FileHandle FileCreateNew(std::string_view name);
 // Reads up to `size` bytes; returns the count read (0 at the end).
@@ -94,6 +95,26 @@ void FileReplace(std::string_view from, std::string_view to);
 // ("No more files") when the directory exists, else 3.
 std::optional<FoundFile> FindFile(std::string_view name, uint8_t mask);
 
+// FindEntry(): the entry under `name` itself, found as FindFile finds
+// names but with symbolic links not followed, of any kind: a directory is
+// kDirectory, a regular file kArchive, anything else (a symbolic link,
+// dangling or not, a FIFO, a device) kSysFile of size 0 with the entry's
+// own identity. Not found: 2, or 3 when the directory part is missing.
+std::optional<FoundFile> FindEntry(std::string_view name);
+
+// FindOwnFiles(): the full names of the entries beside `prefix` (in its
+// directory) whose last component begins with the last component of
+// `prefix` and is `length` bytes long, that are files of this user: a
+// regular file (not a symbolic link), owned by this user or by the owner
+// of the directory (POSIX; on Windows any such plain file).
+// Sorted; empty (with the result) on failure.
+std::vector<std::string> FindOwnFiles(std::string_view prefix, size_t length);
+
+// UnforeseenTag(): sixteen lower-case hexadecimal digits from the system's
+// source of unpredictable bytes, for names that no other process can know
+// in advance. Outside the result convention; never fails.
+std::string UnforeseenTag();
+
 // GetFileAttr(): the attributes as FindFile reports them (POSIX: read-only
 // when the owner has no write permission).
 uint8_t GetFileAttr(std::string_view name);
@@ -133,9 +154,13 @@ bool FileHeldElsewhere(FileHandle h);
 // in the place of `name` and make and remove names beside it (rights, the
 // directory's rules, a read-only file system), else nothing.
 void FileCheckReplace(std::string_view name);
-// FileCopyPermissions(): the open file `to` gets the permission bits of the
-// file `from` (and its owner and group where this process may set them).
-void FileCopyPermissions(std::string_view from, FileHandle to);
+// FileCopyPermissions(): the open file `to` gets the permissions of the
+// open file `from`, read from that open file (never from a name): its
+// mode bits (the set-id bits only where no execute bit is set), its owner
+// and group where this process may set them, and its extended attributes
+// (see backend::CopyPermissions). Returns "" when everything was kept,
+// else why some attribute was refused (the mode is then kept as copied).
+std::string FileCopyPermissions(FileHandle from, FileHandle to);
 // FileStartFlush(): starts writing a byte range of the file to the disk
 // without waiting; a hint outside the result convention, never counted.
 void FileStartFlush(FileHandle h, int64_t offset, int64_t length);

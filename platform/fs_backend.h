@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_types.h"
 
@@ -23,7 +24,7 @@ struct OpenFlags {
   bool create = false;       // create a missing file
   bool truncate = false;     // empty an existing file
   bool append = false;       // every write goes to the end
-  bool exclusive = false;    // with create: fail (5) when the name exists
+  bool exclusive = false;    // with create: fail (5) when the name exists (a link is not followed)
   bool shareDelete = false;  // others (and this process) may rename or delete it while open
 };
 
@@ -68,6 +69,20 @@ int Replace(const std::string& from, const std::string& to);
 // loop) is a system file of size 0 with its own identity. A missing entry
 // is 2, a missing directory part 3.
 int Stat(const std::string& native, EntryInfo& out);
+// StatEntry(): the entry itself, symbolic links not followed: a link (to
+// anything or nowhere), a FIFO, a device or a socket is a system file of
+// size 0 with the entry's own identity.
+int StatEntry(const std::string& native, EntryInfo& out);
+// OwnFiles(): the last components of the entries in the directory of
+// `nativePrefix` that begin with its last component and are `length` bytes
+// long, and that this user may take for files of its own: regular files
+// (links not followed), owned (POSIX) by this user or by the directory's
+// owner; sorted byte-wise. A missing directory is 3; one that may not be
+// read shows nothing.
+int OwnFiles(const std::string& nativePrefix, size_t length, std::vector<std::string>& out);
+// RandomBytes(): fills `buf` from the system's source of unpredictable
+// bytes.
+int RandomBytes(void* buf, size_t size);
 int SetAttr(const std::string& native, uint8_t attributes);
 int MakeDir(const std::string& native);
 int ChangeDir(const std::string& native);
@@ -95,12 +110,18 @@ int HeldElsewhere(FileHandle h, const std::string& native, bool& held);
 // 5 (access denied) when its rights, the directory's rules or a read-only
 // file system forbid that. 0 where the platform cannot tell.
 int CanReplace(const std::string& native);
-// CopyPermissions(): gives the open file `toHandle` (named `to`) the
-// permissions of the file `from` (symbolic links followed): on POSIX the
-// permission bits, and owner and group where this process may set them; on
-// Windows the access list. Where the file system keeps no permissions this
-// is no failure.
-int CopyPermissions(const std::string& from, const std::string& to, FileHandle toHandle);
+// CopyPermissions(): gives the open file `to` (named `toName`) the
+// permissions and attributes of the open file `from`, taken from the open
+// file itself, never from a name: on POSIX owner and group where this
+// process may set them, the mode bits (set-user-ID and set-group-ID only
+// when no execute bit is set) and, on Linux, every extended attribute
+// (the access ACL among them) except file capabilities; on Windows the
+// access list and the marks that say how a file is kept. Where the file
+// system keeps no permissions this is no failure. An attribute the system
+// refuses leaves the mode as copied and the reason in `notKept` ("" when
+// everything was kept).
+int CopyPermissions(FileHandle from, FileHandle to, const std::string& toName,
+                    std::string& notKept);
 // StartFlush(): starts writing the given byte range of the file to the disk
 // without waiting for it (a hint; nothing happens where there is no such call).
 void StartFlush(FileHandle h, int64_t offset, int64_t length);

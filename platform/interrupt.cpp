@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "base/quote.h"
 #include "platform/runtime.h"
 #include "platform/system.h"
 
@@ -15,7 +16,7 @@ void ReportInterrupt(std::string_view line) {
   } catch (...) {
   }
   WriteEndNote();
-  std::string text(line);
+  std::string text = QuoteName(line);
   text += '\n';
   WriteStdErr(text);
 }

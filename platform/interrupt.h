@@ -17,12 +17,12 @@ int PendingInterrupt();
 // ReleaseInterrupts(): the earlier handling comes back. A request noted
 // meanwhile stays noted; the caller ends the run with EndByInterrupt().
 void ReleaseInterrupts();
-// EndByInterrupt(): gives the console back, writes `line` and a line end to
-// standard error, and ends the process as the signal itself would have (its
-// usual exit status).
+// EndByInterrupt(): gives the console back, writes `line` (its control
+// bytes quoted, QuoteName) and a line end to standard error, and ends the
+// process as the signal itself would have (its usual exit status).
 [[noreturn]] void EndByInterrupt(int sig, std::string_view line);
 // ReportInterrupt(): the first part of EndByInterrupt(): gives the console
-// back and writes `line` and a line end to standard error.
+// back and writes `line`, quoted, and a line end to standard error.
 void ReportInterrupt(std::string_view line);
 // InstallEndNoteHandlers(): SIGINT, SIGTERM, SIGHUP and SIGQUIT, unless
 // ignored, write the end note (SetEndNote) before they end the process as

@@ -2,6 +2,7 @@
 // slot, the exit code, the error address of a fatal run-time error and the
 // report of a failure that no caller caught.
 #include "platform/runtime.h"
+#include "base/quote.h"
 #include "base/run_errors.h"
 
 #include <atomic>
@@ -135,7 +136,7 @@ std::string DescribeFailure(int code, const std::string& what, const std::string
   }
   if (!file.empty()) line += " on file \"" + file + "\"";
   if (!detail.empty()) line += ": " + detail;
-  return line;
+  return QuoteName(line);
 }
 
 void SetErrorTextSource(ErrorTextFn fn) {

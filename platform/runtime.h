@@ -69,7 +69,8 @@ uint32_t ErrorAddress();
 //   tolupd: <what> <code> (<error text>) on file "<file>": <detail>
 // e.g. `tolupd: I/O error 101 (Disk write error) on file "cfg/hatch.tvn"`.
 // The text comes from the hook of SetErrorTextSource (left out without one
-// or when it is empty); the file and detail parts only when given.
+// or when it is empty); the file and detail parts only when given. The line
+// comes quoted (QuoteName): the file and the detail may hold names.
 std::string DescribeFailure(int code, const std::string& what, const std::string& file,
                             const std::string& detail = {});
 

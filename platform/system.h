@@ -62,7 +62,8 @@ std::string StdOutFailure();
 // WriteStdErr(): writes text to standard error as it stands (the exit
 // handler's copy of a fatal error report, so it stays visible after the
 // console is given back). Returns false when not every byte could be
-// written.
+// written. Neither writer quotes: a name goes into a line through
+// QuoteName() (base/quote.h) before it comes here.
 bool WriteStdErr(std::string_view text);
 
 // StdErrIsTerminal(): standard error is a terminal (a console on Windows),

@@ -7,6 +7,9 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
+#if defined(__linux__)
+#include <sys/xattr.h>
+#endif
 #include <unistd.h>
 
 #include <algorithm>
@@ -277,7 +280,7 @@ int Open(const std::string& native, const OpenFlags& flags, FileHandle& out) {
   mode |= O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
   if (flags.create) mode |= O_CREAT;
   if (flags.truncate) mode |= O_TRUNC;
-  if (flags.create && flags.exclusive) mode |= O_EXCL;
+  if (flags.create && flags.exclusive) mode |= O_EXCL | O_NOFOLLOW;
   if (flags.append) mode |= O_APPEND;
   const DirState dir = flags.create ? Before(native) : DirState{};
   int fd;
@@ -414,19 +417,10 @@ int RenameByLink(const std::string& from, const std::string& to) {
   return 0;
 }
 
-int Stat(const std::string& native, EntryInfo& out) {
-  out = EntryInfo{};
-  if (!Usable(native)) return run_error::kPathNotFound;
-  struct stat st;
-  if (::stat(native.c_str(), &st) != 0) {
-    // A symbolic link that leads nowhere (its target missing, or a loop) is
-    // an entry of its own: it holds its name, so it is reported as a system
-    // file of size 0 with the identity of the link itself.
-    const int err = errno;
-    const bool nowhere = err == ENOENT || err == ENOTDIR || err == ELOOP;
-    if (!nowhere || ::lstat(native.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-      return Failure(err, native);
-  }
+namespace {
+
+// Describe(): an entry as the file search reports it, from its status.
+void Describe(const std::string& native, const struct stat& st, EntryInfo& out) {
   size_t end = native.size();
   while (end > 1 && native[end - 1] == '/') --end;
   const size_t cut = native.find_last_of('/', end == 0 ? 0 : end - 1);
@@ -443,6 +437,71 @@ int Stat(const std::string& native, EntryInfo& out) {
   if (!(st.st_mode & S_IWUSR)) out.attr |= attr::kReadOnly;
   out.id = IdOf(st);
   out.size = S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : 0;
+}
+
+}  // namespace
+
+int Stat(const std::string& native, EntryInfo& out) {
+  out = EntryInfo{};
+  if (!Usable(native)) return run_error::kPathNotFound;
+  struct stat st;
+  if (::stat(native.c_str(), &st) != 0) {
+    // A symbolic link that leads nowhere (its target missing, or a loop) is
+    // an entry of its own: it holds its name, so it is reported as a system
+    // file of size 0 with the identity of the link itself.
+    const int err = errno;
+    const bool nowhere = err == ENOENT || err == ENOTDIR || err == ELOOP;
+    if (!nowhere || ::lstat(native.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+      return Failure(err, native);
+  }
+  Describe(native, st, out);
+  return 0;
+}
+
+int StatEntry(const std::string& native, EntryInfo& out) {
+  out = EntryInfo{};
+  if (!Usable(native)) return run_error::kPathNotFound;
+  struct stat st;
+  if (::lstat(native.c_str(), &st) != 0) return Errno(native);
+  Describe(native, st, out);
+  return 0;
+}
+
+int OwnFiles(const std::string& nativePrefix, size_t length, std::vector<std::string>& out) {
+  out.clear();
+  if (!Usable(nativePrefix)) return run_error::kPathNotFound;
+  const std::string parent = Parent(nativePrefix);
+  const std::string dir = parent.empty() ? std::string(".") : parent;
+  const std::string stem = nativePrefix.substr(parent.size());
+  struct stat d;
+  if (::stat(dir.c_str(), &d) != 0) return errno == ENOENT ? run_error::kPathNotFound : Errno(dir);
+  // A directory that may be searched but not read shows no names: nothing
+  // of ours can be found there.
+  const Listing* l = ListingOf(dir);
+  if (!l) return 0;
+  const uid_t me = ::geteuid();
+  for (std::string& name : l->names.StartingWith(stem, length)) {
+    // Looked at without following: only a regular file made by this user
+    // or by the directory's owner (who may remove any entry of it anyway)
+    // counts; a symbolic link, a FIFO, a directory or another user's file
+    // is none of ours.
+    struct stat st;
+    const std::string path = parent + name;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (st.st_uid != me && st.st_uid != d.st_uid) continue;
+    out.push_back(std::move(name));
+  }
+  return 0;
+}
+
+int RandomBytes(void* buf, size_t size) {
+  auto* p = static_cast<uint8_t*>(buf);
+  while (size > 0) {
+    const size_t chunk = std::min<size_t>(size, 256);  // getentropy's limit
+    if (::getentropy(p, chunk) != 0) return MapErrno(errno);
+    p += chunk;
+    size -= chunk;
+  }
   return 0;
 }
 
@@ -599,11 +658,86 @@ int HeldElsewhere(FileHandle h, const std::string& /*native*/, bool& held) {
   return 0;
 }
 
-int CopyPermissions(const std::string& from, const std::string&, FileHandle toHandle) {
-  if (!Usable(from)) return run_error::kPathNotFound;
-  struct stat st;
-  if (::stat(from.c_str(), &st) != 0) return Errno(from);
+namespace {
+
+// KeptMode(): the mode bits a new file gets from the old file's: all of
+// them, the sticky bit included, except set-user-ID and set-group-ID
+// wherever any execute bit is set (the new file's bytes are not the ones
+// that were given those rights).
+mode_t KeptMode(mode_t old) {
+  mode_t mode = old & 07777;
+  if (mode & (S_IXUSR | S_IXGRP | S_IXOTH)) mode &= static_cast<mode_t>(~(S_ISUID | S_ISGID));
+  return mode;
+}
+
+#if defined(__linux__)
+// Reads a list or a value with the size-then-fill calls of the extended
+// attribute interface; false (errno set) when it cannot be read.
+template <typename Call>
+bool ReadSized(std::vector<char>& buf, Call call) {
+  for (int tries = 0; tries < 8; ++tries) {
+    const ssize_t need = call(nullptr, 0);
+    if (need < 0) return false;
+    buf.resize(static_cast<size_t>(need));
+    if (need == 0) return true;
+    const ssize_t got = call(buf.data(), buf.size());
+    if (got >= 0) {
+      buf.resize(static_cast<size_t>(got));
+      return true;
+    }
+    if (errno != ERANGE) return false;  // grown in between: asked again
+  }
+  errno = ERANGE;
+  return false;
+}
+
+// CopyExtendedAttributes(): every extended attribute of the open file
+// `from` goes to the open file `to`, after its mode, so that the access
+// ACL (system.posix_acl_access) and its mask stand as they were. File
+// capabilities (security.capability) are rights like the set-id bits and
+// are never carried. The first refusal is noted in `notKept`.
+void CopyExtendedAttributes(int from, int to, std::string& notKept) {
+  auto refused = [&notKept](int err) {
+    if (notKept.empty()) notKept = std::strerror(err);
+  };
+  std::vector<char> names;
+  if (!ReadSized(names, [from](char* b, size_t n) { return ::flistxattr(from, b, n); })) {
+    if (errno != ENOTSUP) refused(errno);  // a file system without them has none
+    return;
+  }
+  std::vector<char> value, present;
+  for (size_t at = 0; at < names.size();) {
+    const char* name = names.data() + at;
+    const size_t len = ::strnlen(name, names.size() - at);
+    at += len + 1;
+    if (len == 0 || std::string_view(name, len) == "security.capability") continue;
+    const std::string key(name, len);
+    if (!ReadSized(value,
+                   [&](char* b, size_t n) { return ::fgetxattr(from, key.c_str(), b, n); })) {
+      if (errno != ENODATA) refused(errno);  // (removed in between)
+      continue;
+    }
+    // What the new file holds already (a security label given at its
+    // creation) is not set again: that might need rights it does not.
+    if (ReadSized(present, [&](char* b, size_t n) { return ::fgetxattr(to, key.c_str(), b, n); }) &&
+        present == value)
+      continue;
+    if (::fsetxattr(to, key.c_str(), value.data(), value.size(), 0) != 0) refused(errno);
+  }
+}
+#endif
+
+}  // namespace
+
+int CopyPermissions(FileHandle fromHandle, FileHandle toHandle, const std::string&,
+                    std::string& notKept) {
+  notKept.clear();
+  const int from = static_cast<int>(fromHandle);
   const int fd = static_cast<int>(toHandle);
+  // Everything comes from the open old file: a name looked up again might
+  // meanwhile stand for another file (a link to a set-user-ID program).
+  struct stat st;
+  if (::fstat(from, &st) != 0) return MapErrno(errno);
   // Owner and group first (a change of owner may clear the set-id bits);
   // where the owner cannot be given, at least the group, where that fails
   // too the file stays ours.
@@ -611,9 +745,12 @@ int CopyPermissions(const std::string& from, const std::string&, FileHandle toHa
       ::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
     // the file stays ours
   }
-  if (::fchmod(fd, st.st_mode & 07777) != 0 && errno != EPERM && errno != EOPNOTSUPP &&
+  if (::fchmod(fd, KeptMode(st.st_mode)) != 0 && errno != EPERM && errno != EOPNOTSUPP &&
       errno != EROFS)
     return MapErrno(errno);
+#if defined(__linux__)
+  CopyExtendedAttributes(from, fd, notKept);
+#endif
   return 0;
 }
 

@@ -2,6 +2,8 @@
 // file API. Names are UTF-8 (see wide.h) and passed to the "W" calls; the
 // file system itself ignores case, so no lookup of each component is needed.
 // Error codes go through MapWin32Error().
+#define _CRT_RAND_S  // rand_s(): the system's unpredictable numbers
+#include <stdlib.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -545,6 +547,68 @@ void MarkReadOnlyAgain(const std::wstring& dir, const FileId& id) {
 
 }  // namespace
 
+int StatEntry(const std::string& native, EntryInfo& out) {
+  out = EntryInfo{};
+  std::wstring given;
+  if (!Wide(native, given)) return kPathNotFound;
+  const std::wstring wide = WithoutTrailing(given.empty() ? std::wstring(L".") : given);
+  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
+  if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return Stat(native, out);
+  // A symbolic link or junction is an entry of its own: not followed.
+  out.attr = static_cast<uint8_t>(attr::kSysFile |
+                                  (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN)));
+  DWORD links = 0;
+  NamedFileId(wide, out.id, links);
+  std::wstring name = LastComponent(wide);
+  WIN32_FIND_DATAW found;
+  const HANDLE search = ::FindFirstFileW(wide.c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    name = found.cFileName;
+    ::FindClose(search);
+  }
+  out.name = win32::FromWide(name);
+  return 0;
+}
+
+int OwnFiles(const std::string& nativePrefix, size_t length, std::vector<std::string>& out) {
+  out.clear();
+  std::wstring wide;
+  if (!Wide(nativePrefix, wide)) return kPathNotFound;
+  const std::string stem = win32::FromWide(LastComponent(wide));
+  WIN32_FIND_DATAW found;
+  const HANDLE search = ::FindFirstFileW((wide + L"*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) {
+    const DWORD err = ::GetLastError();
+    return err == ERROR_FILE_NOT_FOUND || err == ERROR_NO_MORE_FILES || err == ERROR_ACCESS_DENIED
+               ? 0
+               : MapWin32Error(err);
+  }
+  do {
+    // A plain file: no directory, no link or junction.
+    constexpr DWORD kNotPlain =
+        FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+    if (found.dwFileAttributes & kNotPlain) continue;
+    const std::string name = win32::FromWide(found.cFileName);
+    if (name.size() != length || name.compare(0, stem.size(), stem) != 0) continue;
+    out.push_back(name);
+  } while (::FindNextFileW(search, &found));
+  ::FindClose(search);
+  std::sort(out.begin(), out.end());
+  return 0;
+}
+
+int RandomBytes(void* buf, size_t size) {
+  auto* p = static_cast<uint8_t*>(buf);
+  for (size_t i = 0; i < size; i += sizeof(unsigned int)) {
+    unsigned int r = 0;
+    if (::rand_s(&r) != 0) return kInvalidFunction;
+    for (size_t k = 0; k < sizeof r && i + k < size; ++k)
+      p[i + k] = static_cast<uint8_t>(r >> (8 * k));
+  }
+  return 0;
+}
+
 int Replace(const std::string& from, const std::string& to) {
   std::wstring wideFrom, wideTo;
   if (!Wide(from, wideFrom) || !Wide(to, wideTo)) return kPathNotFound;
@@ -688,26 +752,31 @@ int HeldElsewhere(FileHandle h, const std::string& native, bool& held) {
 namespace {
 
 // CopySecurity(): copies the parts `what` of the security descriptor of
-// `from` to `to`; false when the old file has none to give or the new one
-// takes none.
-bool CopySecurity(const std::wstring& from, const std::wstring& to, SECURITY_INFORMATION what) {
+// the open file `from` to the file `to`; false when the old file has none
+// to give or the new one takes none.
+bool CopySecurity(HANDLE from, const std::wstring& to, SECURITY_INFORMATION what) {
   DWORD need = 0;
-  ::GetFileSecurityW(from.c_str(), what, nullptr, 0, &need);
+  ::GetKernelObjectSecurity(from, what, nullptr, 0, &need);
   if (need == 0) return false;
   std::string buf(need, '\0');
-  if (!::GetFileSecurityW(from.c_str(), what, buf.data(), need, &need)) return false;
+  if (!::GetKernelObjectSecurity(from, what, buf.data(), need, &need)) return false;
   return ::SetFileSecurityW(to.c_str(), what, buf.data()) != 0;
 }
 
 }  // namespace
 
-int CopyPermissions(const std::string& from, const std::string& to, FileHandle toHandle) {
-  std::wstring wideFrom, wideTo;
-  if (!Wide(from, wideFrom) || !Wide(to, wideTo)) return kPathNotFound;
-  // The access list of the old file, explicit entries (a service account)
-  // and its protection from the directory's entries included, goes to the
-  // new one as it is; a file system without access lists has nothing to
-  // give. Owner and group follow where this process may set them.
+int CopyPermissions(FileHandle fromHandle, FileHandle toHandle, const std::string& toName,
+                    std::string& notKept) {
+  notKept.clear();
+  std::wstring wideTo;
+  if (!Wide(toName, wideTo)) return kPathNotFound;
+  const HANDLE from = AsHandle(fromHandle);
+  // The access list of the old file, read from the open file itself (never
+  // from a name that might stand for another file by now), explicit
+  // entries (a service account) and its protection from the directory's
+  // entries included, goes to the new one as it is; a file system without
+  // access lists has nothing to give. Owner and group follow where this
+  // process may set them.
   // The new file's own list (the directory's entries) comes back when the
   // old one would not let this process rename or erase it: the swap, or an
   // undo, could not be made then (the old file itself could not be
@@ -719,7 +788,7 @@ int CopyPermissions(const std::string& from, const std::string& to, FileHandle t
   std::string ownList(own, '\0');
   const bool haveOwn = own != 0 && ::GetFileSecurityW(wideTo.c_str(), DACL_SECURITY_INFORMATION,
                                                       ownList.data(), own, &own);
-  if (CopySecurity(wideFrom, wideTo, DACL_SECURITY_INFORMATION)) {
+  if (CopySecurity(from, wideTo, DACL_SECURITY_INFORMATION)) {
     const HANDLE probe = ::CreateFileW(wideTo.c_str(), DELETE,
                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                        nullptr, OPEN_EXISTING, 0, nullptr);
@@ -730,16 +799,17 @@ int CopyPermissions(const std::string& from, const std::string& to, FileHandle t
       return kAccessDenied;
     }
   }
-  CopySecurity(wideFrom, wideTo, OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION);
+  CopySecurity(from, wideTo, OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION);
   // The marks that say how the file is to be kept: hidden, system, not
   // indexed. The read-only mark comes with the swap (FileReplace), since
   // until then the new file must stay removable (an undo erases it): a file
   // system that makes the mark of the access list (Wine's, from the Unix
   // mode) has it taken off again.
-  const DWORD old = ::GetFileAttributesW(wideFrom.c_str());
   const HANDLE h = AsHandle(toHandle);
+  FILE_BASIC_INFO oldInfo;
   FILE_BASIC_INFO basic;
-  if (old == INVALID_FILE_ATTRIBUTES || !BasicInfo(h, basic)) return 0;
+  if (!BasicInfo(from, oldInfo) || !BasicInfo(h, basic)) return 0;
+  const DWORD old = oldInfo.FileAttributes;
   constexpr DWORD kKept =
       FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
   const DWORD now = basic.FileAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL);

@@ -180,4 +180,33 @@ TEST(NameList, AddAndRemoveAreExact) {
   EXPECT_EQ(Find(list, "\xFF\xFE"), "\xff\xfe");
 }
 
+// StartingWith() finds the names of one length that begin exactly with a
+// prefix (case counts), sorted; longer and shorter names are passed over.
+TEST(NameList, StartingWithOneLength) {
+  NameList list;
+  for (const char* n :
+       {"a.tmp-2", "a.tmp-1", "A.TMP-3", "a.tmp-10", "a.tmp-", "b.tmp-4", "a.tmp-x"})
+    list.Append(n);
+  list.Append(std::string(300, 'p'));
+  list.Append(std::string(299, 'p') + "q");
+  struct Case {
+    std::string prefix;
+    size_t length;
+    std::vector<std::string> found;
+  };
+  const Case cases[] = {
+      {"a.tmp-", 7, {"a.tmp-1", "a.tmp-2", "a.tmp-x"}},
+      {"a.tmp-", 8, {"a.tmp-10"}},
+      {"a.tmp-", 6, {"a.tmp-"}},
+      {"a.tmp-", 5, {}},
+      {"A.TMP-", 7, {"A.TMP-3"}},
+      {"", 7, {"A.TMP-3", "a.tmp-1", "a.tmp-2", "a.tmp-x", "b.tmp-4"}},
+      {std::string(290, 'p'), 300, {std::string(300, 'p'), std::string(299, 'p') + "q"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.prefix.substr(0, 10) + " " + std::to_string(c.length));
+    EXPECT_EQ(list.StartingWith(c.prefix, c.length), c.found);
+  }
+}
+
 }  // namespace

@@ -104,8 +104,13 @@ TEST(ProgramSafety, SignalsDuringALargeConversion) {
       ::_exit(99);
     });
     // Until the new file is being written.
-    for (int i = 0; i < 2000 && !fs::exists(dir / "nodefile.tvn.tolupd-tmp"); ++i) ::usleep(1000);
-    ASSERT_TRUE(fs::exists(dir / "nodefile.tvn.tolupd-tmp")) << "the conversion did not start";
+    auto writing = [&dir] {
+      for (const auto& e : fs::directory_iterator(dir.Path()))
+        if (e.path().filename().string().starts_with("nodefile.tvn.tolupd-tmp-")) return true;
+      return false;
+    };
+    for (int i = 0; i < 2000 && !writing(); ++i) ::usleep(1000);
+    ASSERT_TRUE(writing()) << "the conversion did not start";
     ::kill(run.Pid(), sig);
     const std::optional<int> status = run.Wait(20000);
     ASSERT_TRUE(status) << "the program did not end after signal " << sig;

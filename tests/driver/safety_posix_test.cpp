@@ -302,10 +302,11 @@ TEST(ConversionSafety, SignalAtEveryOperation) {
   }
 }
 
-// Leftovers of a killed run: a temporary file of ours is removed (a file
-// whose name only resembles ours is not), and a complete new file that
-// waits for its name while the old file bears its backup name is put in
-// place.
+// Leftovers of a killed run: a temporary file of ours (the mark and
+// sixteen lower-case hexadecimal digits) is removed; a file whose name only
+// resembles ours is not, nor one under the fixed names of earlier versions;
+// and a complete new file that waits for its name while the old file bears
+// its backup name is put in place.
 TEST(ConversionSafety, LeftoversOfAnEarlierRun) {
   const FileConversion& c = driver::kHatchConversion;
   const Bytes old = formats::SampleOldFile(FileKind::Hatch, kSeed, 2);
@@ -313,21 +314,31 @@ TEST(ConversionSafety, LeftoversOfAnEarlierRun) {
   {
     TempDir dir;
     WriteBytes(dir / "hatch.tvn", old);
-    WriteBytes(dir / "hatch.tvn.tolupd-tmp", {9, 9});
-    WriteBytes(dir / "hatch.tvn.tolupd-tmp2", {7});
+    const std::vector<std::string> notOurs = {"hatch.tvn.tolupd-tmp",
+                                              "hatch.tvn.tolupd-tmp2",
+                                              "hatch.tvn.tolupd-tmp-0123456789ABCDEF",
+                                              "hatch.tvn.tolupd-tmp-0123456789abcde",
+                                              "hatch.tvn.tolupd-tmp-0123456789abcdef0",
+                                              "hatch.tvn.tolupd-tmp-0123456789abcdeg"};
+    for (const std::string& name : notOurs) WriteBytes(dir / name, {7});
+    WriteBytes(dir / "hatch.tvn.tolupd-tmp-0123456789abcdef", {9, 9});
+    WriteBytes(dir / "hatch.tvn.tolupd-tmp-fedcba9876543210", {9});
     FreshConsole().PushKeys("\r");
     driver::State().ConfigDir = dir.ConfigDir();
     driver::ConvertHatch();
     const Snap after = Snapshot(dir.Path());
-    EXPECT_EQ(Names(after),
-              (std::vector<std::string>{"hatch.bak", "hatch.tvn", "hatch.tvn.tolupd-tmp2"}));
+    std::vector<std::string> expected = notOurs;
+    expected.push_back("hatch.bak");
+    expected.push_back("hatch.tvn");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Names(after), expected);
     EXPECT_EQ(after.at("hatch.tvn"), fresh);
     EXPECT_EQ(after.at("hatch.bak"), old);
   }
   {
     TempDir dir;
     WriteBytes(dir / "hatch.bak", old);
-    WriteBytes(dir / "hatch.tvn.tolupd-new", fresh);
+    WriteBytes(dir / "hatch.tvn.tolupd-new-00ff00ff00ff00ff", fresh);
     platform::MemoryDevice& dev = FreshConsole();
     dev.PushKeys("\r");
     driver::State().ConfigDir = dir.ConfigDir();
@@ -407,11 +418,14 @@ TEST(ConversionSafety, DanglingLinkUnderABackupNameHoldsIt) {
 }
 
 // A symbolic link that leads nowhere under one of the names the conversion
-// works with is no leftover of an earlier run: it is neither put in the
-// file's place nor removed.
+// works with, of earlier versions or of the present pattern, is no
+// leftover of an earlier run: it is neither put in the file's place nor
+// removed.
 TEST(ConversionSafety, DanglingLinkUnderAWorkingNameIsNoLeftover) {
   const Bytes old = formats::SampleOldFile(FileKind::Hatch, kSeed, 2);
-  for (const char* working : {"hatch.tvn.tolupd-new", "hatch.tvn.tolupd-tmp"}) {
+  for (const char* working :
+       {"hatch.tvn.tolupd-new", "hatch.tvn.tolupd-tmp", "hatch.tvn.tolupd-new-0123456789abcdef",
+        "hatch.tvn.tolupd-tmp-0123456789abcdef"}) {
     SCOPED_TRACE(working);
     TempDir dir;
     WriteBytes(dir / "hatch.bak", old);
@@ -437,25 +451,37 @@ mode_t ModeOf(const fs::path& p) {
   return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
-// The new file keeps the old file's permission bits, and its owner and
-// group where the process may give them; through a symbolic link, those of
-// the file it points to.
+// The new file keeps the old file's permission bits (not the set-id bits of
+// an executable mode), and its owner and group where the process may give
+// them; through a symbolic link, those of the file it points to.
 TEST(ConversionSafety, PermissionsAndOwnerAreKept) {
   const Bytes old = formats::SampleOldFile(FileKind::Hatch, kSeed, 2);
-  for (const mode_t mode : {0600, 0640, 0604, 0444}) {
+  // The old file's mode and the new file's: every bit, the sticky bit too,
+  // except set-user-ID and set-group-ID where any execute bit is set.
+  struct Case {
+    mode_t mode, kept;
+  };
+  const Case cases[] = {
+      {0600, 0600},   {0640, 0640},   {0604, 0604},   {0444, 0444},   {04755, 0755},
+      {02755, 0755},  {06711, 0711},  {04610, 0610},  {02601, 0601},  {04644, 04644},
+      {02640, 02640}, {06600, 06600}, {01644, 01644}, {01755, 01755},
+  };
+  for (const auto [mode, kept] : cases) {
     SCOPED_TRACE(mode);
     TempDir dir;
     WriteBytes(dir / "hatch.tvn", old);
-    ASSERT_EQ(::chmod((dir / "hatch.tvn").c_str(), mode), 0);
     const bool root = ::geteuid() == 0;
     if (root) {
       ASSERT_EQ(::chown((dir / "hatch.tvn").c_str(), 12345, 23456), 0);
     }
+    // (after the change of owner, which clears the set-id bits)
+    ASSERT_EQ(::chmod((dir / "hatch.tvn").c_str(), mode), 0);
     FreshConsole().PushKeys("\r");
     driver::State().ConfigDir = dir.ConfigDir();
     driver::ConvertHatch();
     EXPECT_EQ(ReadBytes(dir / "hatch.bak"), old);
-    EXPECT_EQ(ModeOf(dir / "hatch.tvn"), mode);
+    EXPECT_EQ(ModeOf(dir / "hatch.tvn"), kept);
+    EXPECT_EQ(ModeOf(dir / "hatch.bak"), mode);
     struct stat st;
     ASSERT_EQ(::stat((dir / "hatch.tvn").c_str(), &st), 0);
     if (root) {

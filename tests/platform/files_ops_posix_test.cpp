@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/fault_injection.h"
 #include "platform/files.h"
@@ -217,6 +218,83 @@ TEST_F(FileOpsTest, FindFileByAttribute) {
             (platform::FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)}));
   EXPECT_EQ(platform::GetFileAttr(tmp.Path("loop.tvn")), attr::kSysFile);
   EXPECT_EQ(platform::IoResult(), 0);
+}
+
+// FindEntry() looks at the entry itself: a symbolic link is a system file
+// of its own (whatever it points to), never the file behind it; the case
+// rule of FindFile holds.
+TEST_F(FileOpsTest, FindEntryDoesNotFollowLinks) {
+  tmp.Write("live.tvn", "12345");
+  tmp.Dir("sub");
+  ASSERT_EQ(::symlink("live.tvn", tmp.Path("to-live").c_str()), 0);
+  ASSERT_EQ(::symlink("gone.dat", tmp.Path("dangling").c_str()), 0);
+  ASSERT_EQ(::mkfifo(tmp.Path("fifo").c_str(), 0600), 0);
+  ASSERT_EQ(::link(tmp.Path("live.tvn").c_str(), tmp.Path("second").c_str()), 0);
+  const auto live = platform::FindFile(tmp.Path("live.tvn"), attr::kAnyFile);
+  ASSERT_TRUE(live);
+  struct Case {
+    std::string name;
+    int code;
+    uint8_t attr;
+    int64_t size;
+    bool isLive;  // the same file as live.tvn
+    std::string found;
+  };
+  const Case cases[] = {
+      {"live.tvn", 0, attr::kArchive, 5, true, "live.tvn"},
+      {"LIVE.TVN", 0, attr::kArchive, 5, true, "live.tvn"},
+      {"second", 0, attr::kArchive, 5, true, "second"},
+      {"to-live", 0, attr::kSysFile, 0, false, "to-live"},
+      {"dangling", 0, attr::kSysFile, 0, false, "dangling"},
+      {"fifo", 0, attr::kSysFile, 0, false, "fifo"},
+      {"sub", 0, attr::kDirectory, 0, false, "sub"},
+      {"missing", 2, 0, 0, false, ""},
+      {"nodir/missing", 3, 0, 0, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto found = platform::FindEntry(tmp.Path(c.name));
+    EXPECT_EQ(platform::IoResult(), c.code);
+    ASSERT_EQ(found.has_value(), c.code == 0);
+    if (!found) continue;
+    EXPECT_EQ(found->attr, c.attr);
+    EXPECT_EQ(found->size, c.size);
+    EXPECT_EQ(found->id == live->id, c.isLive);
+    EXPECT_EQ(found->name, c.found);
+  }
+}
+
+// FindOwnFiles(): the regular files of the directory whose names begin
+// with the prefix and have the length asked for, of this user or of the
+// directory's owner; links, FIFOs, directories and other users' files are
+// not found.
+TEST_F(FileOpsTest, FindOwnFilesByPrefixKindAndOwner) {
+  const std::string p = "h.tvn.tmp-";
+  tmp.Write(p + "0001", "a");
+  tmp.Write(p + "0002", "b");
+  tmp.Write(p + "00003", "long");
+  tmp.Write(p + "003", "short");
+  tmp.Write("H.TVN.TMP-0004", "case");
+  tmp.Dir(p + "0005");
+  ASSERT_EQ(::symlink("gone.dat", tmp.Path(p + "0006").c_str()), 0);
+  ASSERT_EQ(::symlink((p + "0001").c_str(), tmp.Path(p + "0007").c_str()), 0);
+  ASSERT_EQ(::mkfifo(tmp.Path(p + "0008").c_str(), 0600), 0);
+  std::vector<std::string> mine = {tmp.Path(p + "0001"), tmp.Path(p + "0002")};
+  if (::geteuid() == 0) {
+    // Another user's file is not found; one of the directory's owner is.
+    tmp.Write(p + "0009", "other");
+    ASSERT_EQ(::chown(tmp.Path(p + "0009").c_str(), 12345, 12345), 0);
+    tmp.Write(p + "0010", "dir owner");
+    ASSERT_EQ(::chown(tmp.Path(p + "0010").c_str(), 12346, 12346), 0);
+    ASSERT_EQ(::chown(tmp.Path().c_str(), 12346, 12346), 0);
+    mine.push_back(tmp.Path(p + "0010"));
+  }
+  EXPECT_EQ(platform::FindOwnFiles(tmp.Path(p), p.size() + 4), mine);
+  EXPECT_EQ(platform::IoResult(), 0);
+  EXPECT_EQ(platform::FindOwnFiles(tmp.Path(p), p.size() + 5),
+            std::vector<std::string>{tmp.Path(p + "00003")});
+  EXPECT_TRUE(platform::FindOwnFiles(tmp.Path("nodir/" + p), p.size() + 4).empty());
+  EXPECT_EQ(platform::IoResult(), 3);
 }
 
 TEST_F(FileOpsTest, ReadOnlyAttribute) {

@@ -186,6 +186,11 @@ TEST(DescribeFailureTest, Forms) {
   platform::SetErrorTextSource(nullptr);
   EXPECT_EQ(platform::DescribeFailure(5, "Run-time error", "", "detail"),
             "tolupd: Run-time error 5: detail");
+  // Names in the file and the detail never bring a control byte along.
+  EXPECT_EQ(platform::DescribeFailure(101, "I/O error", "c\x1b]0;t\x07/hatch.tvn",
+                                      "c\x1b]0;t\x07/hatch.tvn\nFAKE was left as it was"),
+            "tolupd: I/O error 101 on file \"c\\x1B]0;t\\x07/hatch.tvn\": "
+            "c\\x1B]0;t\\x07/hatch.tvn\\x0AFAKE was left as it was");
 }
 
 }  // namespace

@@ -224,14 +224,19 @@ TEST_F(ConsoleChild, CtrlCDuringALargeConversionUndoesIt) {
   // The question, then Enter on each box until the new file is written.
   ASSERT_NE(WaitText(L"Yes ").first, -1);
   Press('Y', L'y');
-  const std::string temp = live + ".tolupd-tmp";
+  // The new file is written under the live name, a mark and a tag.
+  const auto writing = [&] {
+    for (const auto& e : fs::directory_iterator(fs::path(live).parent_path()))
+      if (e.path().filename().string().starts_with("nodefile.tvn.tolupd-tmp-")) return true;
+    return false;
+  };
   const auto until = Clock::now() + std::chrono::seconds(30);
-  while (!fs::exists(temp) && Clock::now() < until) {
+  while (!writing() && Clock::now() < until) {
     if (::WaitForSingleObject(child_.hProcess, 0) == WAIT_OBJECT_0) break;
     Press(VK_RETURN, L'\r');
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  ASSERT_TRUE(fs::exists(temp)) << "the conversion did not start";
+  ASSERT_TRUE(writing()) << "the conversion did not start";
   // Every process on the console gets the event: this one lets it pass.
   ::SetConsoleCtrlHandler(LetPass, TRUE);
   Press('C', L'\x03', LEFT_CTRL_PRESSED);

@@ -367,11 +367,14 @@ TEST_F(Win32FileSwap, NewFileGetsTheOldAccessListAndMarks) {
                                        [](const Entry& e) { return e.sid == L"S-1-5-19"; });
   ::SetFileAttributesW(live.c_str(), FILE_ATTRIBUTE_HIDDEN);
 
+  const platform::FileHandle from = platform::FileOpenToReplace(root_ + "live.tvn");
+  ASSERT_EQ(platform::IoResult(), 0);
   const platform::FileHandle h = platform::FileCreateNew(root_ + "live.tmp");
   ASSERT_EQ(platform::IoResult(), 0);
-  platform::FileCopyPermissions(root_ + "live.tvn", h);
+  EXPECT_EQ(platform::FileCopyPermissions(from, h), "");
   EXPECT_EQ(platform::IoResult(), 0);
   platform::FileClose(h);
+  platform::FileClose(from);
   ASSERT_EQ(platform::IoResult(), 0);
   EXPECT_TRUE(Attributes("live.tmp") & FILE_ATTRIBUTE_HIDDEN);
   EXPECT_FALSE(ReadOnly("live.tmp"));
@@ -390,10 +393,12 @@ TEST_F(Win32FileSwap, NewFileOfAReadOnlyFileIsMarkedOnlyByTheSwap) {
     SCOPED_TRACE(swap ? "swapped" : "undone");
     MakeFile("live.tvn", "old bytes");
     ::SetFileAttributesW(W(root_ + "live.tvn").c_str(), FILE_ATTRIBUTE_READONLY);
+    const platform::FileHandle from = platform::FileOpenToReplace(root_ + "live.tvn");
     const platform::FileHandle h = platform::FileCreateNew(root_ + "live.tmp");
     platform::FileWrite(h, "new bytes", 9);
-    platform::FileCopyPermissions(root_ + "live.tvn", h);
+    platform::FileCopyPermissions(from, h);
     platform::FileClose(h);
+    platform::FileClose(from);
     ASSERT_EQ(platform::IoResult(), 0);
     EXPECT_FALSE(ReadOnly("live.tmp"));
     if (swap) {
@@ -410,6 +415,26 @@ TEST_F(Win32FileSwap, NewFileOfAReadOnlyFileIsMarkedOnlyByTheSwap) {
     TearDown();
     SetUp();
   }
+}
+
+// The new file's marks come from the open old file, not from its name:
+// once the name stands for another file, what that file bears counts for
+// nothing.
+TEST_F(Win32FileSwap, PermissionsComeFromTheOpenFileNotItsName) {
+  MakeFile("live.tvn", "old bytes");
+  ::SetFileAttributesW(W(root_ + "live.tvn").c_str(), FILE_ATTRIBUTE_HIDDEN);
+  const platform::FileHandle from = platform::FileOpenToReplace(root_ + "live.tvn");
+  ASSERT_EQ(platform::IoResult(), 0);
+  ASSERT_TRUE(::MoveFileW(W(root_ + "live.tvn").c_str(), W(root_ + "moved.tvn").c_str()));
+  MakeFile("live.tvn", "another file");
+  ::SetFileAttributesW(W(root_ + "live.tvn").c_str(), FILE_ATTRIBUTE_SYSTEM);
+  const platform::FileHandle h = platform::FileCreateNew(root_ + "live.tmp");
+  EXPECT_EQ(platform::FileCopyPermissions(from, h), "");
+  platform::FileClose(h);
+  platform::FileClose(from);
+  ASSERT_EQ(platform::IoResult(), 0);
+  EXPECT_TRUE(Attributes("live.tmp") & FILE_ATTRIBUTE_HIDDEN);
+  EXPECT_FALSE(Attributes("live.tmp") & FILE_ATTRIBUTE_SYSTEM);
 }
 
 // One run at a time per directory, under whatever name it is given; the

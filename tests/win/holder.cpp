@@ -7,8 +7,9 @@
 // write), "rwd" (read, write and delete), "none". The holder opens FILE for
 // reading, writes "held SIZE" (the size of the file it holds) on standard
 // output and keeps it open until STOPFILE exists, or for N milliseconds.
-// With --when-size it first waits until the file TRIGGER has BYTES bytes
-// (the new file of a conversion written to its end) and then takes FILE at
+// With --when-size it first waits until the file TRIGGER (which may hold
+// the wildcards * and ?: the first file that matches) has BYTES bytes (the
+// new file of a conversion written to its end) and then takes FILE at
 // once. It never waits longer than two minutes for anything.
 #include <windows.h>
 
@@ -32,7 +33,16 @@ bool Exists(const std::wstring& name) {
   return ::GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-long long SizeOf(const std::wstring& name) {
+// SizeOf(): the size of the file `pattern` names (the first match of its
+// wildcards), -1 when there is none.
+long long SizeOf(const std::wstring& pattern) {
+  WIN32_FIND_DATAW found;
+  const HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return -1;
+  ::FindClose(search);
+  const size_t cut = pattern.find_last_of(L"\\/");
+  const std::wstring name =
+      (cut == std::wstring::npos ? std::wstring() : pattern.substr(0, cut + 1)) + found.cFileName;
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!::GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data)) return -1;
   return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
