@@ -34,6 +34,22 @@ size_t SequenceLength(std::string_view s, size_t at) {
 
 constexpr char kHex[] = "0123456789abcdef";
 
+// CodePoint(): the character of one valid UTF-8 sequence of two or more
+// bytes.
+uint32_t CodePoint(std::string_view seq) {
+  const auto b = [&](size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(seq[i])); };
+  uint32_t cp = b(0) & (seq.size() == 2 ? 0x1F : seq.size() == 3 ? 0x0F : 0x07);
+  for (size_t i = 1; i < seq.size(); ++i) cp = cp << 6 | (b(i) & 0x3F);
+  return cp;
+}
+
+// ActsOnTerminal(): a C1 control, or a bidirectional control (U+061C,
+// U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069).
+bool ActsOnTerminal(uint32_t cp) {
+  return (cp >= 0x80 && cp <= 0x9F) || cp == 0x061C || cp == 0x200E || cp == 0x200F ||
+         (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
+}
+
 }  // namespace
 
 bool IsValidUtf8(std::string_view bytes) {
@@ -55,7 +71,15 @@ std::string JsonString(std::string_view bytes) {
       continue;
     }
     if (len > 1) {
-      out.append(bytes.substr(i, len));
+      // Characters a terminal acts on or that reorder the line are escaped
+      // too: the C1 controls and the bidirectional controls.
+      const uint32_t cp = CodePoint(bytes.substr(i, len));
+      if (ActsOnTerminal(cp)) {
+        out += "\\u";
+        for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(cp >> shift) & 0xF];
+      } else {
+        out.append(bytes.substr(i, len));
+      }
       i += len;
       continue;
     }

@@ -3,8 +3,10 @@
 // File names are bytes, not text: a name that is not valid UTF-8 is written
 // as a string in which each byte outside a valid UTF-8 sequence stands as
 // U+FFFD, and beside it, under the same key with "_bytes" appended, the
-// exact bytes in lower-case hexadecimal, two digits each; control
-// characters, quotes and backslashes are escaped as JSON defines.
+// exact bytes in lower-case hexadecimal, two digits each; quotes,
+// backslashes and the characters a terminal acts on (the C0 and C1
+// controls, DEL, the bidirectional controls) are escaped as JSON defines,
+// so the output is safe on a terminal and reads back to the same text.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +20,9 @@ namespace platform {
 bool IsValidUtf8(std::string_view bytes);
 
 // JsonString(): the bytes as a JSON string with its quotes: valid UTF-8 as
-// it is, with ", \ and the control characters U+0000 to U+001F and U+007F
-// escaped; every byte outside a valid sequence as U+FFFD.
+// it is, with ", \ and the controls U+0000 to U+001F, U+007F, U+0080 to
+// U+009F and the bidirectional controls escaped; every byte outside a
+// valid sequence as U+FFFD.
 std::string JsonString(std::string_view bytes);
 
 // HexBytes(): every byte as two lower-case hexadecimal digits.

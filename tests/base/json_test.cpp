@@ -36,6 +36,12 @@ TEST(JsonString, ReadsBackThroughAParser) {
        Bytes({'x', 1, 0x1b, '[', 0x7f, '\n', '\t', '\r', 0})},
       {"two, three and four bytes", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", true,
        "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+      {"a C1 control and a bidirectional one",
+       "a\xC2\x9B"
+       "2J\xE2\x80\xAEz",
+       true,
+       "a\xC2\x9B"
+       "2J\xE2\x80\xAEz"},
       {"a lone high byte", "hat\xFF", false, "hat" + r},
       {"a code page 437 name", "\x82t\x82", false, r + "t" + r},
       {"a cut sequence", "a\xE2\x82", false, "a" + r + r},
@@ -50,8 +56,11 @@ TEST(JsonString, ReadsBackThroughAParser) {
     SCOPED_TRACE(c.Label);
     EXPECT_EQ(platform::IsValidUtf8(c.In), c.Valid);
     const std::string text = platform::JsonString(c.In);
-    // Raw control characters never reach the output.
+    // Nothing a terminal acts on reaches the output raw: no C0 control or
+    // DEL, no C1 control (0xC2 0x80-0x9F), no right-to-left override.
     for (const char ch : text) EXPECT_FALSE(static_cast<uint8_t>(ch) < 0x20 || ch == 0x7f) << text;
+    EXPECT_EQ(text.find("\xC2\x9B"), std::string::npos) << text;
+    EXPECT_EQ(text.find("\xE2\x80\xAE"), std::string::npos) << text;
     const nlohmann::json parsed = nlohmann::json::parse(text);
     ASSERT_TRUE(parsed.is_string());
     EXPECT_EQ(parsed.get<std::string>(), c.Parsed);
