@@ -8,6 +8,7 @@
 // a JSON parser; and the operator's other command-line rough edges.
 #include <fcntl.h>
 #include <grp.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -630,46 +631,80 @@ class StdoutToNull {
   int saved_;
 };
 
+const std::pair<const driver::FileConversion*, FileKind> kFiles[] = {
+    {&driver::kHatchConversion, FileKind::Hatch},
+    {&driver::kMagicFilesConversion, FileKind::MgicFile},
+    {&driver::kFileAreasConversion, FileKind::FArea},
+    {&driver::kGroupsConversion, FileKind::Group},
+    {&driver::kNodesConversion, FileKind::Node}};
+
+// FiveOldFiles(): the five files in the old layout in `dir`; their bytes.
+std::map<std::string, Bytes> FiveOldFiles(const TempDir& dir) {
+  std::map<std::string, Bytes> old;
+  for (const auto& [c, kind] : kFiles) {
+    old[std::string(c->SearchName)] = formats::SampleOldFile(kind, kSeed, 3);
+    WriteBytes(dir / std::string(c->SearchName), old[std::string(c->SearchName)]);
+  }
+  return old;
+}
+
+// ConvertedNames(): the files of `after` that are converted (their old
+// bytes under one of their backup names), in the batch order; every other
+// file must be as it was with nothing under a backup name, and no other
+// name may be left.
+std::vector<std::string> ConvertedNames(const Snap& after, std::map<std::string, Bytes>& old) {
+  std::vector<std::string> converted;
+  for (const auto& [c, kind] : kFiles) {
+    const std::string name(c->SearchName);
+    // The backups: any of the ten names (a failed search passes one over).
+    std::vector<std::string> backups;
+    for (int i = 0; i < driver::kBackupNames; ++i)
+      if (after.count(driver::BackupNameAt(*c, i))) backups.push_back(driver::BackupNameAt(*c, i));
+    const Bytes& bytes = after.count(name) ? after.at(name) : Bytes{};
+    if (bytes == old[name]) {
+      EXPECT_TRUE(backups.empty()) << name;
+      continue;
+    }
+    EXPECT_EQ(bytes.size(), 3u * c->NewSize) << name;
+    EXPECT_EQ(backups.size(), 1u) << name;
+    if (backups.size() == 1u) {
+      EXPECT_EQ(after.at(backups[0]), old[name]) << name;
+    }
+    converted.push_back(name);
+  }
+  EXPECT_EQ(after.size(), 5 + converted.size()) << "names left behind";
+  return converted;
+}
+
+// OperationsOfACleanRun(): the file operations of --convert on the five
+// files, without failures.
+uint64_t OperationsOfACleanRun() {
+  TempDir dir;
+  FiveOldFiles(dir);
+  driver::ResetState();
+  const uint64_t from = platform::FileOperationCount();
+  int status = -1;
+  {
+    const StdoutToNull quiet;
+    status = driver::RunConvert(dir.ConfigDir(), false);
+  }
+  EXPECT_EQ(status, 0);
+  return platform::FileOperationCount() - from;
+}
+
 // A failure at every file operation of a --convert run over the five files:
 // each file is either as it was (nothing under its backup name) or
 // converted (its old bytes under its backup name), and no other name is
 // left; a run that ends without the failure converted every file, exit 0.
 TEST(Unattended, FailureAtEveryOperation) {
   const platform::FaultInjectionScope scope;
-  const std::pair<const driver::FileConversion*, FileKind> files[] = {
-      {&driver::kHatchConversion, FileKind::Hatch},
-      {&driver::kMagicFilesConversion, FileKind::MgicFile},
-      {&driver::kFileAreasConversion, FileKind::FArea},
-      {&driver::kGroupsConversion, FileKind::Group},
-      {&driver::kNodesConversion, FileKind::Node}};
-  std::map<std::string, Bytes> old;
-  const auto fill = [&](const TempDir& dir) {
-    for (const auto& [c, kind] : files) {
-      old[std::string(c->SearchName)] = formats::SampleOldFile(kind, kSeed, 3);
-      WriteBytes(dir / std::string(c->SearchName), old[std::string(c->SearchName)]);
-    }
-  };
-  // The operations of a run without failures.
-  uint64_t operations = 0;
-  {
-    TempDir dir;
-    fill(dir);
-    driver::ResetState();
-    const uint64_t from = platform::FileOperationCount();
-    int status = -1;
-    {
-      const StdoutToNull quiet;
-      status = driver::RunConvert(dir.ConfigDir(), false);
-    }
-    EXPECT_EQ(status, 0);
-    operations = platform::FileOperationCount() - from;
-  }
+  const uint64_t operations = OperationsOfACleanRun();
   ASSERT_GT(operations, 20u);
   int raisedRuns = 0;
   for (int nth = 1; nth <= static_cast<int>(operations); ++nth) {
     SCOPED_TRACE("operation " + std::to_string(nth));
     TempDir dir;
-    fill(dir);
+    std::map<std::string, Bytes> old = FiveOldFiles(dir);
     driver::ResetState();
     platform::InjectFileFailure(nth, 101);
     int status = -1;
@@ -684,32 +719,48 @@ TEST(Unattended, FailureAtEveryOperation) {
     platform::InjectFileFailure(0, 0);
     platform::IoResult();
     raisedRuns += raised ? 1 : 0;
-    const Snap after = Snapshot(dir.Path());
-    size_t converted = 0;
-    for (const auto& [c, kind] : files) {
-      const std::string name(c->SearchName);
-      // The backups: any of the ten names (a failed search passes one over).
-      std::vector<std::string> backups;
-      for (int i = 0; i < driver::kBackupNames; ++i)
-        if (after.count(driver::BackupNameAt(*c, i)))
-          backups.push_back(driver::BackupNameAt(*c, i));
-      const Bytes& bytes = after.count(name) ? after.at(name) : Bytes{};
-      if (bytes == old[name]) {
-        EXPECT_TRUE(backups.empty()) << name;
-        continue;
-      }
-      EXPECT_EQ(bytes.size(), 3u * c->NewSize) << name;
-      ASSERT_EQ(backups.size(), 1u) << name;
-      EXPECT_EQ(after.at(backups[0]), old[name]) << name;
-      ++converted;
-    }
-    EXPECT_EQ(after.size(), 5 + converted) << "names left behind";
-    if (!raised && converted == 5) {
+    const std::vector<std::string> converted = ConvertedNames(Snapshot(dir.Path()), old);
+    if (!raised && converted.size() == 5) {
       EXPECT_EQ(status, 0);
     }
   }
   EXPECT_GT(raisedRuns, 0);
   driver::ResetState();
+}
+
+// SIGINT at every file operation of a --convert run (in a child): the run
+// ends with the signal's status, each file as it was or converted, and
+// standard output has the line of exactly the files converted, in order.
+TEST(Unattended, InterruptAtEveryOperation) {
+  const platform::FaultInjectionScope scope;
+  const uint64_t operations = OperationsOfACleanRun();
+  for (int nth = 1; nth <= static_cast<int>(operations); ++nth) {
+    SCOPED_TRACE("operation " + std::to_string(nth));
+    TempDir dir, out;
+    std::map<std::string, Bytes> old = FiveOldFiles(dir);
+    const fs::path lines = out / "out";
+    const int status = RunInChild([&] {
+      ::alarm(60);
+      const int fd = ::open(lines.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ::dup2(fd, STDOUT_FILENO);
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, STDERR_FILENO);
+      driver::ResetState();
+      platform::InjectFileAction(nth, [] { ::raise(SIGINT); });
+      ::_exit(driver::RunConvert(dir.ConfigDir(), false));
+    });
+    EXPECT_EQ(status, 1000 + SIGINT);
+    const std::vector<std::string> converted = ConvertedNames(Snapshot(dir.Path()), old);
+    std::string expected;
+    for (const auto& [c, kind] : kFiles) {
+      const std::string name(c->SearchName);
+      if (std::find(converted.begin(), converted.end(), name) == converted.end()) break;
+      expected += dir.ConfigDir() + name + ": converted, 3 records, old file kept as ";
+      expected += name == "MGICFILE.TVN" ? "MGICFILE.BAK" : name.substr(0, name.size() - 3) + "bak";
+      expected += "\n";
+    }
+    EXPECT_EQ(ReadAll(lines), expected);
+  }
 }
 
 }  // namespace
