@@ -6,7 +6,7 @@
 namespace driver {
 
 std::string ShownPath(const FileConversion& c, std::string_view configDir, const Verdict& v) {
-  const std::string path = std::string(configDir) + std::string(c.SearchName);
+  std::string path = std::string(configDir) + std::string(c.SearchName);
   if (v.Kind == VerdictKind::NotFound) return path;
   return platform::DirectoryPart(path) + v.OnDiskName;
 }
