@@ -291,6 +291,9 @@ UndoOutcome UndoFile(const FileConversion& c, std::string_view configDir, bool d
   platform::FileReplace(backupPath, livePath);
   if (const int code = platform::IoResult()) {
     platform::ReleaseInterrupts();
+    // Refused though the rights allow it: a holder that came after the
+    // probes, or that they cannot see (the conversion's words again).
+    if (code == platform::run_error::kAccessDenied) return Refusal(notUndone + "share violation");
     return Refusal(notUndone + ErrorText(code));
   }
   // Where the replace hands the read-only mark of the file it replaced to
