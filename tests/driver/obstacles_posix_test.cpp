@@ -480,10 +480,13 @@ TEST(Obstacles, RefusalAtAnyOperationNeverEndsTheRun) {
   }
 }
 
-// A file rewritten in place with the same size and other bytes while it
-// is converted: the bytes read are not the file's any more, so the
-// conversion is taken back, the "share violation" box is shown, the
-// rewritten file keeps its name and no closing instructions follow.
+// A file that is not the one judged any more when it is opened or read:
+// rewritten in place with the same size and other bytes (while it is read,
+// or between the judgement and the open), or another old-layout file of the
+// same size renamed over its name between the judgement and the open. The
+// conversion is taken back or never starts, the "share violation" box is
+// shown, the file under the name keeps its bytes, no closing instructions
+// follow; the dry run says the file changed.
 const fs::path* g_rewrite = nullptr;
 Bytes g_rewritten;
 void RewriteInPlace() {
@@ -493,47 +496,94 @@ void RewriteInPlace() {
   }
   ::close(fd);
 }
+// The other file bears the same write time as the one judged: only its
+// identity tells them apart.
+void RenameAnotherOver() {
+  const fs::path other = g_rewrite->parent_path() / "elsewhere.tvn";
+  WriteBytes(other, g_rewritten);
+  struct stat judged;
+  if (::stat(g_rewrite->c_str(), &judged) != 0) return;
+  const struct timespec same[2] = {judged.st_atim, judged.st_mtim};
+  ::utimensat(AT_FDCWD, other.c_str(), same, 0);
+  ::rename(other.c_str(), g_rewrite->c_str());
+}
 
-TEST(Obstacles, FileRewrittenWithTheSameSizeWhileItIsConverted) {
+TEST(Obstacles, FileChangedSinceItWasJudged) {
   const platform::FaultInjectionScope hooksOff;  // links back on, on every path
-  for (const bool links : {true, false}) {
-    SCOPED_TRACE(links ? "links" : "no links");
+  const struct {
+    const char* what;
+    const char* op;  // the operation at whose start the file changes
+    int nth;
+    void (*change)();
+  } cases[] = {
+      {"rewritten with the same size while it is read", "FileRead", 2, &RewriteInPlace},
+      {"rewritten with the same size before it is opened", "FileOpenToReplace", 1,
+       &RewriteInPlace},
+      {"another file of the same size renamed over it before it is opened", "FileOpenToReplace", 1,
+       &RenameAnotherOver},
+  };
+  for (const auto& c : cases) {
+    for (const bool links : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (links ? ", links" : ", no links"));
+      Fixture f;
+      const fs::path file = f.cfg / "hatch.tvn";
+      // Written a while ago, as a configuration file is: the rewrite shows
+      // in the write time even where the clock ticks coarsely.
+      const struct timespec past[2] = {{::time(nullptr) - 60, 0}, {::time(nullptr) - 60, 0}};
+      ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), past, 0), 0);
+      g_rewrite = &file;
+      g_rewritten = formats::SampleOldFile(FileKind::Hatch, kSeed + 1, 3);
+      ASSERT_EQ(g_rewritten.size(), f.old.size());
+      ASSERT_NE(g_rewritten, f.old);
+
+      platform::SetHardLinksForTest(links);
+      const auto ops = [&] {
+        Fixture copy;
+        FreshConsole().PushKeys("\r");
+        driver::State().ConfigDir = copy.ConfigDir();
+        driver::State().CopyBlockBytes = 1;
+        return OperationsOf([] { driver::ConvertHatch(); });
+      }();
+      const int at = NthOperation(ops, c.op, c.nth);
+      ASSERT_GT(at, 0);
+      platform::MemoryDevice& shown = FreshConsole();
+      shown.PushKeys("\r");
+      driver::State().ConfigDir = f.ConfigDir();
+      driver::State().CopyBlockBytes = 1;
+      driver::State().FilesConverted = false;
+      platform::InjectFileAction(at, c.change);
+      driver::ConvertHatch();
+      platform::InjectFileAction(0, nullptr);
+
+      const Snap after = Snapshot(f.cfg);
+      EXPECT_EQ(Names(after), (std::vector<std::string>{"hatch.tvn", "other.dat"}));
+      EXPECT_EQ(after.at("hatch.tvn"), g_rewritten);
+      EXPECT_FALSE(driver::State().FilesConverted);
+      const auto boxes = BoxesShown(shown);
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].Lines.back(), "share violation");
+    }
+    if (std::string_view(c.op) == "FileRead") continue;  // the dry run reads nothing
     Fixture f;
     const fs::path file = f.cfg / "hatch.tvn";
-    // Written a while ago, as a configuration file is: the rewrite shows in
-    // the write time even where the clock ticks coarsely.
     const struct timespec past[2] = {{::time(nullptr) - 60, 0}, {::time(nullptr) - 60, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), past, 0), 0);
     g_rewrite = &file;
-    g_rewritten = formats::SampleOldFile(FileKind::Hatch, kSeed + 1, 3);
-    ASSERT_EQ(g_rewritten.size(), f.old.size());
-    ASSERT_NE(g_rewritten, f.old);
-
-    platform::SetHardLinksForTest(links);
     const auto ops = [&] {
       Fixture copy;
-      FreshConsole().PushKeys("\r");
-      driver::State().ConfigDir = copy.ConfigDir();
-      driver::State().CopyBlockBytes = 1;
-      return OperationsOf([] { driver::ConvertHatch(); });
+      std::string out;
+      return OperationsOf([&] { driver::CheckDirectory(copy.ConfigDir(), out); });
     }();
-    const int secondRead = NthOperation(ops, "FileRead", 2);
-    ASSERT_GT(secondRead, 0);
-    platform::MemoryDevice& shown = FreshConsole();
-    shown.PushKeys("\r");
-    driver::State().ConfigDir = f.ConfigDir();
-    driver::State().CopyBlockBytes = 1;
-    platform::InjectFileAction(secondRead, &RewriteInPlace);
-    driver::ConvertHatch();
+    const int at = NthOperation(ops, c.op, c.nth);
+    ASSERT_GT(at, 0);
+    std::string out;
+    platform::InjectFileAction(at, c.change);
+    const int status = driver::CheckDirectory(f.ConfigDir(), out);
     platform::InjectFileAction(0, nullptr);
-
-    const Snap after = Snapshot(f.cfg);
-    EXPECT_EQ(Names(after), (std::vector<std::string>{"hatch.tvn", "other.dat"}));
-    EXPECT_EQ(after.at("hatch.tvn"), g_rewritten);
-    EXPECT_FALSE(driver::State().FilesConverted);
-    const auto boxes = BoxesShown(shown);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].Lines.back(), "share violation");
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(out.substr(0, out.find('\n') + 1),
+              f.ConfigDir() + "hatch.tvn: share violation: it changed while it was examined\n");
+    EXPECT_EQ(Snapshot(f.cfg).at("hatch.tvn"), g_rewritten);
   }
 }
 
