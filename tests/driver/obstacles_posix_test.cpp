@@ -226,7 +226,7 @@ const std::string kMayNot =
 
 // The number of the first operation called `op` in a clean conversion of
 // a copy of the fixture (or, with `check`, in a dry run of it).
-int OperationOf(std::string_view op, bool check = false) {
+int OperationOf(std::string_view op, bool check = false, std::string_view file = {}) {
   Fixture copy;
   FreshConsole().PushKeys("\r");
   driver::State().ConfigDir = copy.ConfigDir();
@@ -238,7 +238,7 @@ int OperationOf(std::string_view op, bool check = false) {
       driver::ConvertHatch();
     }
   });
-  return NthOperation(ops, op);
+  return NthOperation(ops, op, 1, file);
 }
 
 std::unique_ptr<Holder> g_lateHolder;
@@ -343,6 +343,29 @@ TEST(Obstacles, EachEndsInItsBoxAndTheDryRunSaysSo) {
     EXPECT_EQ(seen.status, 0);
     EXPECT_EQ(seen.text, BoxText(Ends::TooManyBackups, f.ConfigDir() + "HATCH.TVN"));
     EXPECT_EQ(Snapshot(f.cfg), before);
+  }
+  for (const int code : {platform::run_error::kAccessDenied, platform::run_error::kDiskWrite}) {
+    // The search of the first backup name fails (injected) with another
+    // result than "not found": the name may be taken, so the next is used.
+    SCOPED_TRACE("the search of hatch.bak fails with " + std::to_string(code));
+    Fixture f;
+    const int run = OperationOf("FindFile", false, "hatch.bak");
+    const int check = OperationOf("FindFile", true, "hatch.bak");
+    ASSERT_GT(run, 0);
+    ASSERT_GT(check, 0);
+    const Seen dry =
+        Check(f, {false, false, [check, code] { platform::InjectFileFailure(check, code); }});
+    EXPECT_EQ(dry.status, 0);
+    EXPECT_EQ(dry.text.rfind(f.ConfigDir() + "hatch.tvn: " + kWould + f.ConfigDir() + "hatch.ba1", 0),
+              0u)
+        << dry.text;
+    const Seen seen =
+        Convert(f, {false, false, [run, code] { platform::InjectFileFailure(run, code); }});
+    EXPECT_EQ(seen.status, 0);
+    EXPECT_EQ(seen.text, BoxText(Ends::Converted, ""));
+    const Snap after = Snapshot(f.cfg);
+    EXPECT_EQ(Names(after), (std::vector<std::string>{"hatch.ba1", "hatch.tvn", "other.dat"}));
+    EXPECT_EQ(after.at("hatch.ba1"), f.old);
   }
   {
     SCOPED_TRACE("empty ConfigDir: the current directory, with a read-only file");
