@@ -458,6 +458,59 @@ TEST(Obstacles, RefusalsAreBoxesAndDiskErrorsEndTheRun) {
   }
 }
 
+// After the first change, a step refused with access denied whose undo
+// then cannot finish either (the undo's next step refused too) is a
+// run-time failure that says what is left and where the original is, never
+// the "share violation" box with "left as it was": the directory is not
+// as it was.
+TEST(Obstacles, ARefusalWhoseUndoCannotFinishEndsTheRun) {
+  const platform::FaultInjectionScope hooksOff;  // links back on, on every path
+  using platform::run_error::kAccessDenied;
+  const struct {
+    const char* op;  // refused; the undo's first step after it is refused too
+    bool links;
+    const char* left;  // what the report says is left
+    const char* original;  // the name under which the original bytes stand
+  } cases[] = {
+      {"FileReplace", true, "the unfinished @hatch.tvn.tolupd-tmp is left", "hatch.tvn"},
+      {"FileRenameNew", false, "the original is in @hatch.bak", "hatch.bak"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.op) + (c.links ? ", links" : ", no links"));
+    const int nth = [&] {
+      Fixture copy;
+      FreshConsole().PushKeys("\r");
+      driver::State().ConfigDir = copy.ConfigDir();
+      platform::SetHardLinksForTest(c.links);
+      return NthOperation(OperationsOf([] { driver::ConvertHatch(); }), c.op);
+    }();
+    ASSERT_GT(nth, 0);
+    Fixture f;
+    platform::MemoryDevice& dev = FreshConsole();
+    dev.PushKeys("\r");
+    driver::State().ConfigDir = f.ConfigDir();
+    driver::State().FilesConverted = false;
+    platform::SetHardLinksForTest(c.links);
+    platform::InjectFileFailures({nth, nth + 1}, kAccessDenied);
+    std::string detail = "(not raised)";
+    try {
+      driver::ConvertHatch();
+    } catch (const platform::IoFailure& failure) {
+      EXPECT_EQ(failure.Code(), kAccessDenied);
+      detail = failure.Detail();
+    }
+    platform::InjectFileFailures({}, 0);
+    platform::DropIoResult();
+    std::string left = c.left;
+    left.replace(left.find('@'), 1, f.ConfigDir());
+    EXPECT_EQ(detail.rfind("the undo did not finish: ", 0), 0u) << detail;
+    EXPECT_NE(detail.find(left), std::string::npos) << detail;
+    EXPECT_TRUE(BoxesShown(dev).empty()) << "a box for a directory that is not as it was";
+    EXPECT_FALSE(driver::State().FilesConverted);
+    EXPECT_EQ(Snapshot(f.cfg).at(c.original), f.old);
+  }
+}
+
 // A refusal (5) at any one file operation of a conversion, in each way of
 // making the backup, never ends the run: the file is converted (under
 // another backup name where that one was refused) or left exactly as it
