@@ -150,9 +150,10 @@ TEST(CommandLine, TableOfCommandLines) {
       {"--check cfg/", Exactly(hatchLine + notFound), "", 0},
       {"--check=cfg/", Exactly(hatchLine + notFound), "", 0},
       // An empty value is the current directory.
-      {"--check=", Exactly("hatch.tvn: not found\nMGICFILE.TVN: not found\nfareas.tvn: not found\n"
-                           "grpfile.tvn: not found\nnodefile.tvn: would be converted: 1 record, "
-                           "388 bytes to 398 bytes, backup nodefile.bak\n"),
+      {"--check=",
+       Exactly("hatch.tvn: not found\nMGICFILE.TVN: not found\nfareas.tvn: not found\n"
+               "grpfile.tvn: not found\nnodefile.tvn: would be converted: 1 record, "
+               "388 bytes to 398 bytes, backup nodefile.bak\n"),
        "", 0},
       {"--check cfg", Exactly(hatchLine + notFound), "", 0},
       {"--dump cfg/hatch.tvn", StartsWith("1 "), dumpAbout, 0},

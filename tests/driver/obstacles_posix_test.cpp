@@ -356,8 +356,8 @@ TEST(Obstacles, EachEndsInItsBoxAndTheDryRunSaysSo) {
     const Seen dry =
         Check(f, {false, false, [check, code] { platform::InjectFileFailure(check, code); }});
     EXPECT_EQ(dry.status, 0);
-    EXPECT_EQ(dry.text.rfind(f.ConfigDir() + "hatch.tvn: " + kWould + f.ConfigDir() + "hatch.ba1", 0),
-              0u)
+    EXPECT_EQ(
+        dry.text.rfind(f.ConfigDir() + "hatch.tvn: " + kWould + f.ConfigDir() + "hatch.ba1", 0), 0u)
         << dry.text;
     const Seen seen =
         Convert(f, {false, false, [run, code] { platform::InjectFileFailure(run, code); }});
@@ -469,7 +469,7 @@ TEST(Obstacles, ARefusalWhoseUndoCannotFinishEndsTheRun) {
   const struct {
     const char* op;  // refused; the undo's first step after it is refused too
     bool links;
-    const char* left;  // what the report says is left
+    const char* left;      // what the report says is left
     const char* original;  // the name under which the original bytes stand
   } cases[] = {
       {"FileReplace", true, "the unfinished @hatch.tvn.tolupd-tmp is left", "hatch.tvn"},
@@ -593,8 +593,7 @@ TEST(Obstacles, FileChangedSinceItWasJudged) {
     void (*change)();
   } cases[] = {
       {"rewritten with the same size while it is read", "FileRead", 2, &RewriteInPlace},
-      {"rewritten with the same size before it is opened", "FileOpenToReplace", 1,
-       &RewriteInPlace},
+      {"rewritten with the same size before it is opened", "FileOpenToReplace", 1, &RewriteInPlace},
       {"another file of the same size renamed over it before it is opened", "FileOpenToReplace", 1,
        &RenameAnotherOver},
   };

@@ -340,9 +340,9 @@ TEST(UndoSafety, MissingRightsGiveALineAndNoChange) {
       if (k.RefuseReplace) {
         Converted copy(c, OldFile(FileKind::Hatch));
         PrepareUndo();
-        g_checkReplaceAt = NthOperation(
-            OperationsOf([&] { driver::UndoFile(c, copy.dir.ConfigDir(), dryRun); }),
-            "FileCheckReplace");
+        g_checkReplaceAt =
+            NthOperation(OperationsOf([&] { driver::UndoFile(c, copy.dir.ConfigDir(), dryRun); }),
+                         "FileCheckReplace");
         ASSERT_GT(g_checkReplaceAt, 0);
       }
       TempDir out;

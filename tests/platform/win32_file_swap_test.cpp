@@ -172,8 +172,8 @@ TEST_F(Win32FileSwap, HeldElsewhereFindsEveryHolderThatStopsTheSwap) {
       ASSERT_NE(other, INVALID_HANDLE_VALUE);
       OVERLAPPED range{};
       if (c.lock != kNoLock) {
-        ASSERT_TRUE(
-            ::LockFileEx(other, c.lock == kExclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0, 0, 4, 0, &range));
+        ASSERT_TRUE(::LockFileEx(other, c.lock == kExclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0, 0, 4, 0,
+                                 &range));
       }
     };
     if (c.before) take();
@@ -191,6 +191,59 @@ TEST_F(Win32FileSwap, HeldElsewhereFindsEveryHolderThatStopsTheSwap) {
   for (const auto& e : std::filesystem::directory_iterator(root_))
     names.push_back(e.path().filename().string());
   EXPECT_EQ(names, std::vector<std::string>{"live.tvn"});
+}
+
+// The write time beside a file's identity is the last write time in its
+// own units (100 ns): two writes within the same second give two times,
+// from the open file and from the search alike; the identity stays.
+TEST_F(Win32FileSwap, WriteTimesWithinTheSameSecondDiffer) {
+  const struct {
+    const char* what;
+    ULONGLONG first, then;  // 100 ns ticks past a whole second
+  } cases[] = {
+      {"one tick apart", 10, 11},
+      {"at either end of the second", 0, 9999999},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakeFile("live.tvn", "abcd");
+    const HANDLE other = ::CreateFileW(
+        W(root_ + "live.tvn").c_str(), GENERIC_WRITE | FILE_WRITE_ATTRIBUTES,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    // A whole second a minute ago.
+    FILETIME now;
+    ::GetSystemTimeAsFileTime(&now);
+    const ULONGLONG second =
+        ((static_cast<ULONGLONG>(now.dwHighDateTime) << 32 | now.dwLowDateTime) / 10000000 - 60) *
+        10000000;
+    const auto setTime = [&](ULONGLONG ticks) {
+      const ULONGLONG t = second + ticks;
+      const FILETIME ft{static_cast<DWORD>(t), static_cast<DWORD>(t >> 32)};
+      return ::SetFileTime(other, nullptr, nullptr, &ft) != 0;
+    };
+    ASSERT_TRUE(setTime(c.first));
+    const platform::FileHandle h = platform::FileOpen(root_ + "live.tvn", platform::OpenMode::Read);
+    int64_t size = 0;
+    const platform::FileId before = platform::FileIdentity(h, size);
+    ASSERT_EQ(platform::IoResult(), 0);
+    EXPECT_EQ(before.written, second + c.first);
+    DWORD n = 0;
+    ASSERT_TRUE(::WriteFile(other, "wxyz", 4, &n, nullptr));
+    ASSERT_TRUE(setTime(c.then));
+    const platform::FileId after = platform::FileIdentity(h, size);
+    EXPECT_EQ(after, before);
+    EXPECT_NE(after.written, before.written);
+    EXPECT_EQ(after.written, second + c.then);
+    const auto found = platform::FindFile(root_ + "live.tvn", platform::attr::kArchive);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->id.written, after.written);
+    ::CloseHandle(other);
+    platform::FileClose(h);
+    EXPECT_EQ(platform::IoResult(), 0);
+    TearDown();
+    SetUp();
+  }
 }
 
 // What the probe before the open makes of its refusals (injected): a

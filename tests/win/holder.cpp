@@ -114,9 +114,8 @@ int main(int argc, char** argv) {
     }
   }
   OVERLAPPED whole{};
-  if (!lock.empty() &&
-      !::LockFileEx(h, lock == "exclusive" ? LOCKFILE_EXCLUSIVE_LOCK : 0, 0, MAXDWORD, MAXDWORD,
-                    &whole)) {
+  if (!lock.empty() && !::LockFileEx(h, lock == "exclusive" ? LOCKFILE_EXCLUSIVE_LOCK : 0, 0,
+                                     MAXDWORD, MAXDWORD, &whole)) {
     std::fprintf(stderr, "tolupd_holder: cannot lock the file (error %lu)\n", ::GetLastError());
     return 1;
   }
