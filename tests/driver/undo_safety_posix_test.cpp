@@ -234,20 +234,24 @@ TEST(UndoSafety, WaitsForTheConversionLock) {
 }
 
 // A converted file that another process has open (TOLVEN running) is not
-// replaced under it, in the dry run neither.
+// replaced under it, nor is a backup that another process has open renamed
+// away from it, in the dry run neither.
 TEST(UndoSafety, FileOpenElsewhereIsLeftAlone) {
   const FileConversion& c = driver::kHatchConversion;
-  Converted f(c, OldFile(FileKind::Hatch));
-  if (!LeasesWork(f.dir.Path())) GTEST_SKIP() << "no write leases here";
-  const int holder = ::open((f.dir / "hatch.tvn").c_str(), O_RDWR);
-  ASSERT_GE(holder, 0);
-  for (const bool dryRun : {true, false}) {
-    const driver::UndoOutcome o = driver::UndoFile(c, f.dir.ConfigDir(), dryRun);
-    EXPECT_EQ(o.Line, "hatch.tvn: not undone: share violation");
-    EXPECT_TRUE(o.Refused);
+  for (const char* held : {"hatch.tvn", "hatch.bak"}) {
+    SCOPED_TRACE(held);
+    Converted f(c, OldFile(FileKind::Hatch));
+    if (!LeasesWork(f.dir.Path())) GTEST_SKIP() << "no write leases here";
+    const int holder = ::open((f.dir / held).c_str(), O_RDWR);
+    ASSERT_GE(holder, 0);
+    for (const bool dryRun : {true, false}) {
+      const driver::UndoOutcome o = driver::UndoFile(c, f.dir.ConfigDir(), dryRun);
+      EXPECT_EQ(o.Line, "hatch.tvn: not undone: share violation");
+      EXPECT_TRUE(o.Refused);
+    }
+    ::close(holder);
+    EXPECT_EQ(Snapshot(f.dir.Path()), f.converted);
   }
-  ::close(holder);
-  EXPECT_EQ(Snapshot(f.dir.Path()), f.converted);
 }
 
 // The restored file is the original file itself: its permission bits,
