@@ -300,39 +300,45 @@ TEST(UndoSafety, TheOriginalFileComesBack) {
 // read-only file system (the seam's answer injected), a backup the user may
 // not read, and a converted file the user may not read (the conversion's
 // words) each give a line and leave everything as it was; the dry run says
-// the same line with the same status.
-int g_checkReplaceAt = 0;  // the undo's FileCheckReplace to refuse, in the child
+// the same line with the same status. A replace refused though the rights
+// allow it (a holder the probes did not see) is the conversion's share
+// violation too; the dry run makes no replace.
+int g_refuseAt = 0;  // the undo's operation to refuse, in the child
 TEST(UndoSafety, MissingRightsGiveALineAndNoChange) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
   const FileConversion& c = driver::kHatchConversion;
   struct Case {
     const char* Name;
     void (*Setup)(const TempDir&);
-    bool RefuseReplace;  // FileCheckReplace answers 5, as on a read-only file system
+    const char* Refuse;  // an operation that answers 5 (FileCheckReplace: a read-only file system)
     std::string Line;
+  };
+  const auto userOwnsTheDirectory = [](const TempDir& d) {
+    ASSERT_EQ(::chown(d.Path().c_str(), 65534, 65534), 0);
   };
   const Case cases[] = {
       {"a directory of another user",
-       [](const TempDir& d) { ASSERT_EQ(::chmod(d.Path().c_str(), 0755), 0); }, false,
+       [](const TempDir& d) { ASSERT_EQ(::chmod(d.Path().c_str(), 0755), 0); }, nullptr,
        "hatch.tvn: not undone: File access denied"},
       {"another user's file in a sticky directory",
-       [](const TempDir& d) { ASSERT_EQ(::chmod(d.Path().c_str(), 01777), 0); }, false,
+       [](const TempDir& d) { ASSERT_EQ(::chmod(d.Path().c_str(), 01777), 0); }, nullptr,
        "hatch.tvn: not undone: File access denied"},
-      {"a read-only file system",
-       [](const TempDir& d) { ASSERT_EQ(::chown(d.Path().c_str(), 65534, 65534), 0); }, true,
+      {"a read-only file system", userOwnsTheDirectory, "FileCheckReplace",
        "hatch.tvn: not undone: File access denied"},
+      {"the replace refused", userOwnsTheDirectory, "FileReplace",
+       "hatch.tvn: not undone: share violation"},
       {"a backup the user may not read",
        [](const TempDir& d) {
          ASSERT_EQ(::chown(d.Path().c_str(), 65534, 65534), 0);
          ASSERT_EQ(::chmod((d / "hatch.bak").c_str(), 0600), 0);
        },
-       false, "hatch.tvn: not undone: hatch.bak cannot be read (File access denied)"},
+       nullptr, "hatch.tvn: not undone: hatch.bak cannot be read (File access denied)"},
       {"a converted file the user may not read",
        [](const TempDir& d) {
          ASSERT_EQ(::chown(d.Path().c_str(), 65534, 65534), 0);
          ASSERT_EQ(::chmod((d / "hatch.tvn").c_str(), 0600), 0);
        },
-       false, "hatch.tvn: not undone: share violation"},
+       nullptr, "hatch.tvn: not undone: share violation"},
   };
   for (const Case& k : cases) {
     for (const bool dryRun : {true, false}) {
@@ -340,14 +346,14 @@ TEST(UndoSafety, MissingRightsGiveALineAndNoChange) {
       Converted f(c, OldFile(FileKind::Hatch));
       k.Setup(f.dir);
       const Snap setUp = Snapshot(f.dir.Path());
-      g_checkReplaceAt = 0;
-      if (k.RefuseReplace) {
+      g_refuseAt = 0;
+      if (k.Refuse != nullptr) {
         Converted copy(c, OldFile(FileKind::Hatch));
         PrepareUndo();
-        g_checkReplaceAt =
-            NthOperation(OperationsOf([&] { driver::UndoFile(c, copy.dir.ConfigDir(), dryRun); }),
-                         "FileCheckReplace");
-        ASSERT_GT(g_checkReplaceAt, 0);
+        g_refuseAt = NthOperation(
+            OperationsOf([&] { driver::UndoFile(c, copy.dir.ConfigDir(), dryRun); }), k.Refuse);
+        if (g_refuseAt == 0 && dryRun) continue;  // a step the dry run does not make
+        ASSERT_GT(g_refuseAt, 0);
       }
       TempDir out;
       ASSERT_EQ(::chmod(out.Path().c_str(), 0777), 0);
@@ -357,8 +363,7 @@ TEST(UndoSafety, MissingRightsGiveALineAndNoChange) {
       const int status = RunInChild([&] {
         if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(99);
         ::dup2(::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
-        if (g_checkReplaceAt > 0)
-          platform::InjectFileFailure(g_checkReplaceAt, 5);  // access denied
+        if (g_refuseAt > 0) platform::InjectFileFailure(g_refuseAt, 5);  // access denied
         platform::RunProgram(&RunUndoInChild, 0, nullptr);
       });
       g_dryRun = false;
