@@ -246,6 +246,10 @@ UndoOutcome UndoFile(const FileConversion& c, std::string_view configDir, bool d
                      (choice.Names.size() == 2 ? " both" : " all") +
                      " convert to the present file but differ");
     case RestoreChoice::Kind::Unreadable:
+      // The live file refused to this reader is what the conversion calls a
+      // share violation (held exclusively elsewhere, or not readable).
+      if (choice.Names[0] == name && choice.Code == platform::run_error::kAccessDenied)
+        return Refusal(notUndone + "share violation");
       return Refusal(notUndone + choice.Names[0] + " cannot be read (" + ErrorText(choice.Code) +
                      ")");
     case RestoreChoice::Kind::One:
@@ -256,8 +260,12 @@ UndoOutcome UndoFile(const FileConversion& c, std::string_view configDir, bool d
   const std::string backupPath = platform::DirectoryPart(searchPath) + choice.Backup;
   {
     // The file that goes must be the one judged, and open nowhere else
-    // (TOLVEN itself would go on with the converted file).
+    // (TOLVEN itself would go on with the converted file); the backup that
+    // takes its name must be open nowhere else either (a holder would stop
+    // its rename).
     const Reader now(livePath);
+    if (now.Code() == platform::run_error::kAccessDenied)
+      return Refusal(notUndone + "share violation");
     if (now.Code() != 0)
       return Refusal(notUndone + name + " cannot be read (" + ErrorText(now.Code()) + ")");
     int64_t size = 0;
@@ -265,6 +273,11 @@ UndoOutcome UndoFile(const FileConversion& c, std::string_view configDir, bool d
     bool held = platform::IoResult() != 0 || id != v.Id || size != v.Size;
     if (!held) {
       held = platform::FileHeldElsewhere(now.Handle());
+      platform::DropIoResult();
+    }
+    if (!held) {
+      const Reader back(backupPath);
+      held = back.Code() != 0 || platform::FileHeldElsewhere(back.Handle());
       platform::DropIoResult();
     }
     if (held) return Refusal(notUndone + "share violation");
@@ -279,6 +292,9 @@ UndoOutcome UndoFile(const FileConversion& c, std::string_view configDir, bool d
   platform::FileReplace(backupPath, livePath);
   if (const int code = platform::IoResult()) {
     platform::ReleaseInterrupts();
+    // Refused though the rights allow it: a holder that came after the
+    // probes, or that they cannot see (the conversion's words again).
+    if (code == platform::run_error::kAccessDenied) return Refusal(notUndone + "share violation");
     return Refusal(notUndone + ErrorText(code));
   }
   // Where the replace hands the read-only mark of the file it replaced to

@@ -38,7 +38,9 @@ FileHandle FileOpen(std::string_view name, OpenMode mode);
 // FileOpenToReplace(): opens an existing file for reading that this process
 // is going to rename or replace while it is open. On Windows the handle
 // lets others rename and delete the file, so it neither stops the swap nor
-// counts as a holder of the file; elsewhere it is FileOpen for reading.
+// counts as a holder of the file, and just before it the file is opened
+// once with no sharing at all, which finds every handle another process has
+// on it (FileHeldElsewhere); elsewhere it is FileOpen for reading.
 FileHandle FileOpenToReplace(std::string_view name);
 // Opens an existing file for writing at its end (every write appends);
 // never creates one.
@@ -147,8 +149,10 @@ bool FileLink(std::string_view from, std::string_view to);
 // FileIdentity(): which file an open handle is, and its size.
 FileId FileIdentity(FileHandle h, int64_t& size);
 // FileHeldElsewhere(): true when another process has the open file open
-// too (Linux: a write lease cannot be taken); false where the platform
-// cannot tell.
+// too (Linux: a write lease cannot be taken; Windows: any handle, whatever
+// its sharing, found when FileOpenToReplace opened it or in the system's
+// list of processes, and a writer, a handle without delete sharing or a
+// locked range since); false where the platform cannot tell.
 bool FileHeldElsewhere(FileHandle h);
 // FileCheckReplace(): leaves 5 when this process may not put another file
 // in the place of `name` and make and remove names beside it (rights, the

@@ -39,6 +39,13 @@ std::unordered_set<FileHandle>& AppendHandles() {
   return handles;
 }
 
+// Handles of files to be replaced that another process had open when they
+// were opened (ProbedBeforeOpen).
+std::unordered_set<FileHandle>& HeldAtOpen() {
+  static std::unordered_set<FileHandle> handles;
+  return handles;
+}
+
 // The calls that tests make fail (files_faults.h): the error, and how many
 // calls are still to fail.
 struct InjectedFault {
@@ -60,8 +67,8 @@ bool Injected(win32::FileCall call) {
 // opening a file just written for a few milliseconds) are waited for at
 // the swap: the replace is tried again over about a second before its
 // failure counts. A holder gives a sharing violation, or "access denied"
-// (a replaced file that is still open, as Wine has it for any open file;
-// a file whose removal is pending).
+// (a replaced file that is still open through any handle, whatever its
+// sharing, or mapped into memory; a file whose removal is pending).
 constexpr DWORD kHolderWaitsMs[] = {20, 40, 80, 160, 200, 250, 250};
 
 template <typename Step>
@@ -122,6 +129,68 @@ std::wstring DirectoryPrefix(const std::wstring& name) {
   return cut == std::wstring::npos ? std::wstring() : name.substr(0, cut + 1);
 }
 
+// FileIndexOf(): which file a handle is (volume and file index).
+bool FileIndexOf(HANDLE h, FileId& id) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!::GetFileInformationByHandle(h, &info)) return false;
+  id = FileId{info.dwVolumeSerialNumber,
+              (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+  return true;
+}
+
+// The outcome of opening a file to be replaced with no sharing at all.
+struct Probe {
+  bool held = false;    // refused with a sharing violation
+  bool opened = false;  // opened: `id` is the file it found
+  FileId id;
+};
+
+// ProbedBeforeOpen(): opens the file `wide` for reading with no sharing at
+// all and closes it again. That is refused with a sharing violation exactly
+// when another handle with data or delete access is open on the file,
+// whatever sharing it gives: the replace of a name (MoveFileExW, as
+// ReplaceFileW) is refused over any open handle, not only one that keeps
+// deletion from others. It must come before this process opens the file
+// itself, whose own read handle would refuse it too.
+Probe ProbedBeforeOpen(const std::wstring& wide) {
+  Probe out;
+  const HANDLE h = Injected(win32::FileCall::ShareProbe)
+                       ? INVALID_HANDLE_VALUE
+                       : ::CreateFileW(wide.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    out.held = ::GetLastError() == ERROR_SHARING_VIOLATION;
+    return out;
+  }
+  out.opened = FileIndexOf(h, out.id);
+  ::CloseHandle(h);
+  return out;
+}
+
+// OpenInOtherProcess(): whether a process other than this one has the file
+// of `h` open, as the system lists them (every handle counts, one opened
+// for attributes only too). False where the system keeps no such list (an
+// older system, a file system that does not answer, Wine).
+bool OpenInOtherProcess(HANDLE h) {
+  using QueryFile = LONG(NTAPI*)(HANDLE, void*, void*, ULONG, ULONG);
+  constexpr ULONG kProcessIdsUsingFile = 47;  // FileProcessIdsUsingFileInformation
+  constexpr LONG kBufferOverflow = static_cast<LONG>(0x80000005);
+  static const auto query = reinterpret_cast<QueryFile>(reinterpret_cast<void*>(
+      ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile")));
+  if (query == nullptr) return false;
+  struct {
+    ULONG count;
+    ULONG_PTR ids[64];
+  } list{};
+  ULONG_PTR status[2] = {};  // IO_STATUS_BLOCK
+  const LONG got = query(h, status, &list, sizeof list, kProcessIdsUsingFile);
+  if (got == kBufferOverflow) return true;  // more processes than the list holds
+  if (got < 0) return false;
+  const ULONG_PTR self = ::GetCurrentProcessId();
+  const ULONG n = std::min<ULONG>(list.count, static_cast<ULONG>(std::size(list.ids)));
+  return std::any_of(list.ids, list.ids + n, [self](ULONG_PTR id) { return id != self; });
+}
+
 bool IsDiskFile(HANDLE h) {
   return ::GetFileType(h) == FILE_TYPE_DISK;
 }
@@ -177,8 +246,10 @@ int Open(const std::string& native, const OpenFlags& flags, FileHandle& out) {
     disposition = TRUNCATE_EXISTING;
   // A file opened to be replaced (FileOpenToReplace) lets others rename and
   // delete it: the holder probe (HeldElsewhere) looks for handles that would
-  // stop a rename, and must not find this one. Other handles keep delete
-  // sharing off, as the file layer always had it.
+  // stop a rename, and must not find this one. Before that handle, the file
+  // is probed for handles elsewhere (ProbedBeforeOpen). Other handles keep
+  // delete sharing off, as the file layer always had it.
+  const Probe probe = flags.shareDelete && !flags.create ? ProbedBeforeOpen(wide) : Probe{};
   const DWORD share =
       FILE_SHARE_READ | FILE_SHARE_WRITE | (flags.shareDelete ? FILE_SHARE_DELETE : 0);
   const HANDLE h = ::CreateFileW(wide.c_str(), access, share, nullptr, disposition,
@@ -190,6 +261,11 @@ int Open(const std::string& native, const OpenFlags& flags, FileHandle& out) {
   }
   out = reinterpret_cast<FileHandle>(h);
   if (flags.append) AppendHandles().insert(out);
+  // A file put under the name between the probe and the open was not
+  // probed: it counts as held.
+  FileId opened;
+  if (probe.held || (probe.opened && (!FileIndexOf(h, opened) || opened != probe.id)))
+    HeldAtOpen().insert(out);
   return 0;
 }
 
@@ -266,6 +342,7 @@ int Sync(FileHandle h) {
 
 int Close(FileHandle h) {
   AppendHandles().erase(h);
+  HeldAtOpen().erase(h);
   return ::CloseHandle(AsHandle(h)) ? 0 : LastError();
 }
 
@@ -713,6 +790,14 @@ int Identity(FileHandle h, FileId& id, int64_t& size) {
 
 int HeldElsewhere(FileHandle h, const std::string& native, bool& held) {
   held = false;
+  // Any other handle on the file makes the replace fail: found by the open
+  // with no sharing before this process opened the file, or in the system's
+  // list of the processes that have it open. The probes below find holders
+  // that came after that open (the replace waits a while for the rest).
+  if (HeldAtOpen().count(h) != 0 || OpenInOtherProcess(AsHandle(h))) {
+    held = true;
+    return 0;
+  }
   // A writer: a second handle that lets others only read cannot be had
   // while another one has the file open for writing.
   const HANDLE again = ::ReOpenFile(AsHandle(h), GENERIC_READ, FILE_SHARE_READ, 0);
