@@ -77,6 +77,16 @@ inline std::map<std::string, Bytes> Snapshot(const fs::path& dir) {
   return out;
 }
 
+// WithoutLeftLock(): a snapshot without the empty lock file that a run
+// ended by a signal or killed while it held the directory's lock leaves
+// behind (the next run takes it and removes it); a lock file with any
+// bytes in it stays, so that shows.
+inline std::map<std::string, Bytes> WithoutLeftLock(std::map<std::string, Bytes> snap) {
+  const auto it = snap.find("tolupd.lck");
+  if (it != snap.end() && it->second.empty()) snap.erase(it);
+  return snap;
+}
+
 // RestoreDir(): puts a directory back to a snapshot (regular files only).
 inline void RestoreDir(const TempDir& dir, const std::map<std::string, Bytes>& snap) {
   for (const auto& e : fs::directory_iterator(dir.Path())) fs::remove_all(e.path());
