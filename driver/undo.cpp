@@ -315,12 +315,12 @@ UndoOutcome UndoFile(const FileConversion& c, std::string_view configDir, bool d
   };
   switch (choice.Outcome) {
     case RestoreChoice::Kind::None:
-      if (!choice.AnyBackup) return Done(name + ": already updated, no backup: nothing to undo");
       if (!choice.Foreign.empty()) {
         std::string why;
         for (const std::string& f : choice.Foreign) why += (why.empty() ? "" : "; ") + f;
         return Refusal(notUndone + why);
       }
+      if (!choice.AnyBackup) return Done(name + ": already updated, no backup: nothing to undo");
       return Refusal(notUndone +
                      "no backup converts to the present file (changed since the conversion?)");
     case RestoreChoice::Kind::Ambiguous:
