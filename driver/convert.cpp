@@ -131,17 +131,16 @@ constexpr int kShareViolation = platform::run_error::kHardwareFailure;
 // file as it was, in the words of --check; for any other box its own words.
 void RecordReport(const ReportBox& report, const FileConversion& conversion) {
   if (&report == &kCompletionBox) return;  // recorded with its figures
-  std::string_view what = &report == &kNotFoundBox         ? "not found"
-                          : &report == &kAlreadyUpdatedBox ? "already updated"
-                          : &report == &kCorruptBox        ? "corrupt"
-                          : &report == &kShareViolationBox ? "share violation"
-                          : &report == &kTooManyBackupsBox ? "no free backup name"
-                          : &report == &kLockForeignBox
-                              ? "directory not locked: tolupd.lck there is not a lock file"
-                          : &report == &kLockUnsupportedBox
-                              ? "directory not locked: the file system takes no locks"
-                          : &report == &kLockFailedBox ? "directory not locked"
-                                                       : "";
+  std::string_view what =
+      &report == &kNotFoundBox         ? "not found"
+      : &report == &kAlreadyUpdatedBox ? "already updated"
+      : &report == &kCorruptBox        ? "corrupt"
+      : &report == &kShareViolationBox ? "share violation"
+      : &report == &kTooManyBackupsBox ? "no free backup name"
+      : &report == &kLockForeignBox    ? "directory not locked: tolupd.lck there is not a lock file"
+      : &report == &kLockUnsupportedBox ? "directory not locked: the file system takes no locks"
+      : &report == &kLockFailedBox      ? "directory not locked"
+                                        : "";
   std::string words;
   for (int i = 0; what.empty() && i < report.LineCount; ++i) {
     if (i == report.PathAt || report.Lines[i].empty()) continue;
@@ -156,9 +155,9 @@ void RecordReport(const ReportBox& report, const FileConversion& conversion) {
 }
 
 constexpr std::array<const ReportBox*, 9> kReportBoxes = {
-    &kNotFoundBox,       &kAlreadyUpdatedBox, &kCorruptBox,    &kShareViolationBox,
-    &kTooManyBackupsBox, &kLockForeignBox,    &kLockUnsupportedBox, &kLockFailedBox,
-    &kCompletionBox};
+    &kNotFoundBox,        &kAlreadyUpdatedBox, &kCorruptBox,
+    &kShareViolationBox,  &kTooManyBackupsBox, &kLockForeignBox,
+    &kLockUnsupportedBox, &kLockFailedBox,     &kCompletionBox};
 
 // BuildReport(): the box of a report with its path line.
 void BuildReport(tui::MessageBox& box, const ReportBox& report, std::string_view path) {

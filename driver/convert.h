@@ -46,17 +46,15 @@ std::span<const FileConversion* const> BatchOrder();
 // ConvertFile(): converts ConfigDir + the descriptor's search name, or
 // reports in a message box why it is left alone (not found, already
 // updated, corrupt, share violation, too many backups, a directory that
-// cannot be locked), with nothing changed. What stands in the way is found before the first change (see
-// PlanConversion in verdict.h): a file held elsewhere, refused for reading
-// or changed since it was judged gives "share violation"; one this user may
-// not replace in its directory, or without a free backup name, "Too many
-// backup files". After the first change, a step refused with access denied
-// is taken back and shown as a share violation. Sets FilesConverted once a
-// file is converted and kept. When any other step of the conversion fails,
-// both files are closed, the partial new file is deleted and the backup is
-// moved back to the name the file had on disk; then the IoFailure is raised
-// again, so the run ends as an unhandled failure with the directory as it
-// was before this file.
+// cannot be locked), with nothing changed. What stands in the way is found before the first change
+// (see PlanConversion in verdict.h): a file held elsewhere, refused for reading or changed since it
+// was judged gives "share violation"; one this user may not replace in its directory, or without a
+// free backup name, "Too many backup files". After the first change, a step refused with access
+// denied is taken back and shown as a share violation. Sets FilesConverted once a file is converted
+// and kept. When any other step of the conversion fails, both files are closed, the partial new
+// file is deleted and the backup is moved back to the name the file had on disk; then the IoFailure
+// is raised again, so the run ends as an unhandled failure with the directory as it was before this
+// file.
 void ConvertFile(const FileConversion& conversion);
 
 // ReportBoxes(): every box ConvertFile can show, built as it shows them

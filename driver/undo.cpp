@@ -325,8 +325,8 @@ UndoOutcome UndoFile(const FileConversion& c, std::string_view configDir, bool d
                      "no backup converts to the present file (changed since the conversion?)");
     case RestoreChoice::Kind::Ambiguous:
       return said(Refusal(notUndone + Names(choice.Names) +
-                     (choice.Names.size() == 2 ? " both" : " all") +
-                     " convert to the present file but differ"));
+                          (choice.Names.size() == 2 ? " both" : " all") +
+                          " convert to the present file but differ"));
     case RestoreChoice::Kind::Unreadable:
       return Refusal(notUndone + choice.Names[0] + " cannot be read (" + ErrorText(choice.Code) +
                      ")");

@@ -21,8 +21,8 @@ struct RestoreChoice {
     Unreadable  // `Names[0]` could not be read (I/O result `Code`)
   };
   Kind Outcome = Kind::None;
-  std::string Backup;              // One: the backup's last name as found on disk
-  uint8_t BackupAttr = 0;          // One: its attributes as found
+  std::string Backup;               // One: the backup's last name as found on disk
+  uint8_t BackupAttr = 0;           // One: its attributes as found
   platform::EntryLook BackupEntry;  // One: the backup's entry as judged (a link as the link)
   std::vector<std::string> Names;   // Ambiguous, Unreadable: last names as found
   int Code = 0;
@@ -51,8 +51,8 @@ RestoreChoice FindRestoringBackup(const FileConversion& conversion, std::string_
 
 // What became of one file.
 struct UndoOutcome {
-  std::string Line;      // the line for standard output, without its line end
-  bool Refused = false;  // the file was left as it was for a reason the operator must see
+  std::string Line;                // the line for standard output, without its line end
+  bool Refused = false;            // the file was left as it was for a reason the operator must see
   std::vector<std::string> Notes;  // lines said after it: entries refused as backups
 };
 

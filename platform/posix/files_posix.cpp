@@ -832,8 +832,7 @@ int LockDir(const std::string& native, bool wait, FileHandle& out) {
       ::faccessat(AT_FDCWD, native.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
     const int err = errno;
     ::close(dirFd);
-    return err == EACCES || err == EPERM || err == EROFS ? run_error::kAccessDenied
-                                                         : MapErrno(err);
+    return err == EACCES || err == EPERM || err == EROFS ? run_error::kAccessDenied : MapErrno(err);
   }
   const std::string path = (native.back() == '/' ? native : native + "/") + kLockName;
   int code = kLockForeign;
@@ -846,9 +845,9 @@ int LockDir(const std::string& native, bool wait, FileHandle& out) {
     struct stat st, named;
     // The lock counts only while the name holds the file locked: a run
     // that held it may have removed it before it let go.
-    if (code == 0 && (::fstat(fd, &st) != 0 ||
-                      ::fstatat(dirFd, kLockName, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
-                      !SameFile(st, named))) {
+    if (code == 0 &&
+        (::fstat(fd, &st) != 0 || ::fstatat(dirFd, kLockName, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+         !SameFile(st, named))) {
       ::close(fd);
       code = kLockForeign;
       continue;

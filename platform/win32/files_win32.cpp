@@ -395,9 +395,9 @@ void Describe(const BY_HANDLE_FILE_INFORMATION& info, bool link, EntryLook& out)
   const DWORD a = info.dwFileAttributes;
   out.id = IdOf(info);
   out.kind = link && (a & FILE_ATTRIBUTE_REPARSE_POINT) ? EntryLook::Kind::Link
-             : (a & FILE_ATTRIBUTE_DIRECTORY)            ? EntryLook::Kind::Directory
-             : (a & FILE_ATTRIBUTE_DEVICE)               ? EntryLook::Kind::Other
-                                                         : EntryLook::Kind::File;
+             : (a & FILE_ATTRIBUTE_DIRECTORY)           ? EntryLook::Kind::Directory
+             : (a & FILE_ATTRIBUTE_DEVICE)              ? EntryLook::Kind::Other
+                                                        : EntryLook::Kind::File;
   const uint64_t size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
   out.size = out.kind != EntryLook::Kind::File || size > static_cast<uint64_t>(INT64_MAX)
                  ? 0
@@ -861,10 +861,10 @@ int LockDir(const std::string& native, bool wait, FileHandle& out) {
     const HANDLE h =
         Injected(win32::FileCall::LockFile)
             ? INVALID_HANDLE_VALUE
-            : ::CreateFileW(lock.c_str(), GENERIC_READ | DELETE, 0, nullptr, OPEN_ALWAYS,
-                            FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE |
-                                FILE_FLAG_OPEN_REPARSE_POINT,
-                            nullptr);
+            : ::CreateFileW(
+                  lock.c_str(), GENERIC_READ | DELETE, 0, nullptr, OPEN_ALWAYS,
+                  FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT,
+                  nullptr);
     if (h != INVALID_HANDLE_VALUE) {
       // A link (a reparse point) under the name is opened as the link
       // itself, never followed; it is no lock file.

@@ -57,8 +57,8 @@ void BecomeUser(uid_t uid) {
 // Entry: what a name of the directory is afterwards.
 struct Entry {
   uid_t owner = 0;
-  mode_t mode = 0;  // the permission bits
-  char kind = '?';  // f file, l link, d directory, p FIFO
+  mode_t mode = 0;      // the permission bits
+  char kind = '?';      // f file, l link, d directory, p FIFO
   std::string content;  // a file's bytes, a link's target
   bool operator==(const Entry&) const = default;
 };
@@ -233,8 +233,8 @@ TEST(AttacksOnTheUndo, APlantedLowerBackupIsRefusedAndTheTrueOneRestored) {
       if (row.plant == Plant::LinkOutside)
         return ::symlink(copy.c_str(), (f.cfg / planted).c_str()) == 0 ? 0 : 1;
       const int fd = ::open((f.cfg / planted).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-      const bool ok = fd >= 0 && ::write(fd, f.old.data(), f.old.size()) ==
-                                     static_cast<ssize_t>(f.old.size());
+      const bool ok =
+          fd >= 0 && ::write(fd, f.old.data(), f.old.size()) == static_cast<ssize_t>(f.old.size());
       if (fd >= 0) ::close(fd);
       return ok ? 0 : 1;
     });
@@ -251,8 +251,8 @@ TEST(AttacksOnTheUndo, APlantedLowerBackupIsRefusedAndTheTrueOneRestored) {
       const std::string line = said.out.substr(0, said.out.find('\n'));
       if (row.trueBackup) {
         EXPECT_EQ(said.status, 0) << said.out;
-        EXPECT_EQ(line, std::string(dryRun ? "would restore" : "restored") +
-                            " hatch.tvn from " + real);
+        EXPECT_EQ(line,
+                  std::string(dryRun ? "would restore" : "restored") + " hatch.tvn from " + real);
         EXPECT_NE(said.out.find("hatch.tvn: " + refusal + ", left alone\n"), std::string::npos)
             << said.out;
       } else {
@@ -272,8 +272,7 @@ TEST(AttacksOnTheUndo, APlantedLowerBackupIsRefusedAndTheTrueOneRestored) {
     EXPECT_EQ(ListingOf(f.cfg), expected);
     // The original bytes stand under the live name (or, with no true
     // backup, the live file is as it was).
-    EXPECT_EQ(ListingOf(f.cfg).at("hatch.tvn").content,
-              Text(row.trueBackup ? f.old : converted));
+    EXPECT_EQ(ListingOf(f.cfg).at("hatch.tvn").content, Text(row.trueBackup ? f.old : converted));
   }
 }
 
@@ -384,8 +383,7 @@ TEST(AttacksOnTheLock, TheLockFileOpensOnlyForThoseWhoMayChangeTheDirectory) {
     Fixture f(row.dirMode);
     platform::DirLock lock;  // taken in the holder's child
     Holder run(
-        row.taker,
-        [&] { return lock.Try(f.cfg.string()) == platform::DirLock::Outcome::Taken; },
+        row.taker, [&] { return lock.Try(f.cfg.string()) == platform::DirLock::Outcome::Taken; },
         [&] { lock.Release(); });
     ASSERT_TRUE(run.Holds());
     struct stat st;
@@ -504,7 +502,8 @@ constexpr PlantRow kPlantRows[] = {
 
 TEST(AttacksOnTheLock, ANamePlantedUnderTheLockNameIsNeverFollowedRemovedOrWaitedFor) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as three users";
-  const std::string foreign = "the directory cannot be locked (tolupd.lck there is not a lock file)";
+  const std::string foreign =
+      "the directory cannot be locked (tolupd.lck there is not a lock file)";
   for (const PlantRow& row : kPlantRows) {
     for (const bool undo : {false, true}) {
       SCOPED_TRACE(std::string(row.what) + (undo ? ", undo" : ", conversion"));
@@ -552,9 +551,9 @@ TEST(AttacksOnTheLock, ANamePlantedUnderTheLockNameIsNeverFollowedRemovedOrWaite
                 0u)
           << check.out;
 
-      const Said said = undo ? AsUser(row.runner,
-                                      [&] { return driver::RunUndo(f.ConfigDir(), false); })
-                             : Convert(f, row.runner);
+      const Said said =
+          undo ? AsUser(row.runner, [&] { return driver::RunUndo(f.ConfigDir(), false); })
+               : Convert(f, row.runner);
       EXPECT_NE(said.status, 217);
       EXPECT_EQ(said.err.find("waiting"), std::string::npos) << "a planted name is not waited for";
       const Listing after = ListingOf(f.cfg);
