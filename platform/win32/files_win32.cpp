@@ -330,6 +330,24 @@ int Rename(const std::string& from, const std::string& to) {
   return ::MoveFileW(wideFrom.c_str(), wideTo.c_str()) ? 0 : LastError();
 }
 
+namespace {
+
+// InfoOf(): what the system tells of the entry `wide`, opened only to read
+// its attributes (with `flags`: FILE_FLAG_OPEN_REPARSE_POINT for a link
+// itself).
+int InfoOf(const std::wstring& wide, DWORD flags, BY_HANDLE_FILE_INFORMATION& info) {
+  const HANDLE h = ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, flags, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return LastError();
+  const BOOL ok = ::GetFileInformationByHandle(h, &info);
+  const int code = ok ? 0 : LastError();
+  ::CloseHandle(h);
+  return code;
+}
+
+}  // namespace
+
 int Stat(const std::string& native, EntryInfo& out) {
   out = EntryInfo{};
   std::wstring given;
@@ -341,15 +359,8 @@ int Stat(const std::string& native, EntryInfo& out) {
   uint64_t size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
   if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
     // A symbolic link or junction: what it points to counts.
-    const HANDLE h = ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return LastError();
     BY_HANDLE_FILE_INFORMATION info;
-    const BOOL ok = ::GetFileInformationByHandle(h, &info);
-    const int code = ok ? 0 : LastError();
-    ::CloseHandle(h);
-    if (!ok) return code;
+    if (const int code = InfoOf(wide, FILE_FLAG_BACKUP_SEMANTICS, info)) return code;
     attributes = info.dwFileAttributes;
     size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
   }
@@ -415,16 +426,9 @@ int Look(const std::string& native, bool follow, EntryLook& out) {
   std::wstring given;
   if (!Wide(native, given)) return kPathNotFound;
   const std::wstring wide = WithoutTrailing(given.empty() ? std::wstring(L".") : given);
-  const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
-  const HANDLE h = ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                 OPEN_EXISTING, flags, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return LastError();
   BY_HANDLE_FILE_INFORMATION info;
-  const BOOL ok = ::GetFileInformationByHandle(h, &info);
-  const int code = ok ? 0 : LastError();
-  ::CloseHandle(h);
-  if (!ok) return code;
+  const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+  if (const int code = InfoOf(wide, flags, info)) return code;
   Describe(info, !follow, out);
   std::wstring name = LastComponent(wide);
   WIN32_FIND_DATAW found;

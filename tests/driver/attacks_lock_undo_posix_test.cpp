@@ -167,11 +167,7 @@ platform::MemoryDevice* g_dev = nullptr;
 // failure shows as 217); the lines of every box go to standard output.
 int ConvertAndTell(int, char**) {
   driver::ConvertFile(kHatch);
-  std::string text;
-  for (const ShownBox& b : BoxesShown(*g_dev)) {
-    for (const std::string& l : b.Lines) text += l + "\n";
-    text += "\n";
-  }
+  const std::string text = ShownBoxesText(*g_dev);
   return ::write(1, text.data(), text.size()) < 0 ? 97 : 0;
 }
 

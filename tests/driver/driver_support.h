@@ -217,6 +217,17 @@ inline std::vector<ShownBox> BoxesShown(const platform::MemoryDevice& dev) {
   return out;
 }
 
+// ShownBoxesText(): the lines of every box shown, one per line, a blank
+// line after each box.
+inline std::string ShownBoxesText(const platform::MemoryDevice& dev) {
+  std::string text;
+  for (const ShownBox& b : BoxesShown(dev)) {
+    for (const std::string& l : b.Lines) text += l + "\n";
+    text += "\n";
+  }
+  return text;
+}
+
 // A fresh in-memory console with the toolkit started and the driver's
 // state at its start values; every wait is recorded.
 inline platform::MemoryDevice& FreshConsole(int width = 80, int height = 25) {

@@ -149,11 +149,7 @@ platform::MemoryDevice* g_dev = nullptr;
 // to g_boxOut, one per line, a blank line after each box.
 int ConvertAndTell(int, char**) {
   driver::ConvertFile(kHatch);
-  std::string text;
-  for (const ShownBox& b : BoxesShown(*g_dev)) {
-    for (const std::string& l : b.Lines) text += l + "\n";
-    text += "\n";
-  }
+  const std::string text = ShownBoxesText(*g_dev);
   if (::write(g_boxOut, text.data(), text.size()) < 0) return 97;
   return 0;
 }
