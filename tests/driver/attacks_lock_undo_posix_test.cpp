@@ -275,49 +275,17 @@ TEST(AttacksOnTheUndo, APlantedLowerBackupIsRefusedAndTheTrueOneRestored) {
 // ---------------------------------------------------------------------
 // The lock.
 
-// Holder: a child that holds something (a lock, a descriptor) until it is
-// let go, and says when it holds it.
-class Holder {
+// Holder: a child acting as `uid` that holds something (a lock, a
+// descriptor) until it is let go.
+class Holder : public ChildHolder {
  public:
-  Holder(uid_t uid, const std::function<bool()>& take, const std::function<void()>& letGo = {}) {
-    int ready[2], release[2];
-    if (::pipe(ready) != 0 || ::pipe(release) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(ready[0]);
-      ::close(release[1]);
-      ::alarm(60);
-      BecomeUser(uid);
-      const char c = take() ? 'y' : 'n';
-      if (::write(ready[1], &c, 1) != 1) ::_exit(1);
-      char got;
-      while (::read(release[0], &got, 1) > 0) {
-      }
-      if (letGo) letGo();
-      ::_exit(0);
-    }
-    ::close(ready[1]);
-    ::close(release[0]);
-    release_ = release[1];
-    char c = 0;
-    holds_ = ::read(ready[0], &c, 1) == 1 && c == 'y';
-    ::close(ready[0]);
-  }
-  ~Holder() { Release(); }
-  Holder(const Holder&) = delete;
-  Holder& operator=(const Holder&) = delete;
-  bool Holds() const { return holds_; }
-  void Release() {
-    if (release_ >= 0) ::close(release_);
-    release_ = -1;
-    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int release_ = -1;
-  bool holds_ = false;
+  Holder(uid_t uid, const std::function<bool()>& take, const std::function<void()>& letGo = {})
+      : ChildHolder(
+            [=] {
+              BecomeUser(uid);
+              return take();
+            },
+            letGo) {}
 };
 
 // What a reader of the directory can try against the lock: lock the

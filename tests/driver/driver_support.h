@@ -273,6 +273,52 @@ inline int NthOperation(const std::vector<platform::FileOperation>& ops, std::st
 }
 
 #ifndef _WIN32
+// ChildHolder: another process that holds something (a file open, a lock)
+// until the holder goes or Release() is called: `take` runs in the child
+// and says whether it holds; `letGo`, when given, runs there before it
+// ends. Its end is waited for; it also ends by itself after a minute.
+class ChildHolder {
+ public:
+  explicit ChildHolder(const std::function<bool()>& take, const std::function<void()>& letGo = {}) {
+    int ready[2], release[2];
+    if (::pipe(ready) != 0 || ::pipe(release) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      ::close(release[1]);
+      ::alarm(60);
+      const char c = take() ? 'y' : 'n';
+      if (::write(ready[1], &c, 1) != 1) ::_exit(1);
+      char got;
+      while (::read(release[0], &got, 1) > 0) {
+      }
+      if (letGo) letGo();
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(release[0]);
+    release_ = release[1];
+    char c = 0;
+    holds_ = ::read(ready[0], &c, 1) == 1 && c == 'y';
+    ::close(ready[0]);
+  }
+  ~ChildHolder() { Release(); }
+  ChildHolder(const ChildHolder&) = delete;
+  ChildHolder& operator=(const ChildHolder&) = delete;
+  bool Holds() const { return holds_; }
+  void Release() {
+    if (release_ >= 0) ::close(release_);
+    release_ = -1;
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int release_ = -1;
+  bool holds_ = false;
+};
+
 // RunInChild(): runs fn in a forked child and returns its exit status
 // (the exit code, or 1000 + the signal that ended it).
 inline int RunInChild(const std::function<void()>& fn) {
