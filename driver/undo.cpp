@@ -188,13 +188,16 @@ RestoreChoice FindRestoringBackup(const FileConversion& c, std::string_view conf
   RestoreChoice choice;
   // What a conversion leaves under a backup name is the old file itself
   // (a symbolic link as the link): an entry of the live file's owner (the
-  // new file gets the old one's) or of the user who ran it. Any other
-  // owner's entry was put there by someone else; it is never opened or
-  // followed, and never hides a backup that is.
+  // new file gets the old one's), of the user who runs the undo, or of the
+  // super-user (whose entries nobody else can make). Any other owner's
+  // entry was put there by someone else; it is never opened or followed,
+  // and never hides a backup that is.
   const auto liveFile = platform::LookAt(livePath, true);
   const int64_t me = platform::ProcessUser();
+  const int64_t super = platform::SuperUser();
   const auto trusted = [&](int64_t owner) {
-    return owner == platform::kNoOwner || owner == me || (liveFile && owner == liveFile->owner);
+    return owner == platform::kNoOwner || owner == me || owner == super ||
+           (liveFile && owner == liveFile->owner);
   };
   struct Match {
     platform::FoundFile found;

@@ -41,8 +41,9 @@ struct RestoreChoice {
 // with the file as it goes. Several such backups count as one when their
 // bytes are the same. A backup is what a conversion leaves: an entry (a
 // symbolic link judged as the link itself, never followed before that)
-// owned by the owner of the file the live name leads to or by the user
-// this process acts as; any other is refused in `Foreign`, unopened, and
+// owned by the owner of the file the live name leads to, by the user this
+// process acts as, or by the super-user; any other is refused in
+// `Foreign`, unopened, and
 // never stops a true backup from being chosen. A file candidate is read
 // only through a descriptor that is the entry judged, a link only while it
 // stays the link judged. Only reads; leaves no I/O result behind.

@@ -346,6 +346,10 @@ int64_t ProcessUser() {
   return backend::ProcessUser();
 }
 
+int64_t SuperUser() {
+  return backend::SuperUser();
+}
+
 bool FileHeldElsewhere(FileHandle h) {
   const std::string* name = StartOnHandle(h);
   if (!name) return false;

@@ -106,6 +106,9 @@ std::optional<EntryLook> LookAtFile(FileHandle h);
 // ProcessUser(): the user this process acts as (POSIX: the effective user
 // id); kNoOwner where the platform keeps no owners of files.
 int64_t ProcessUser();
+// SuperUser(): the user whose entries no other user can make (POSIX: root);
+// kNoOwner where there is none.
+int64_t SuperUser();
 
 // GetFileAttr(): the attributes as FindFile reports them (POSIX: read-only
 // when the owner has no write permission).

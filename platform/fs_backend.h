@@ -77,6 +77,9 @@ int LookAtHandle(FileHandle h, EntryLook& out);
 // ProcessUser(): the user this process acts as (kNoOwner where the
 // platform keeps no owners of files).
 int64_t ProcessUser();
+// SuperUser(): the user whose entries no other user can make (kNoOwner
+// where there is none).
+int64_t SuperUser();
 int SetAttr(const std::string& native, uint8_t attributes);
 int MakeDir(const std::string& native);
 int ChangeDir(const std::string& native);

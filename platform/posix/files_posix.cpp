@@ -485,6 +485,10 @@ int64_t ProcessUser() {
   return static_cast<int64_t>(::geteuid());
 }
 
+int64_t SuperUser() {
+  return 0;
+}
+
 int SetAttr(const std::string& native, uint8_t attributes) {
   if (!Usable(native)) return run_error::kPathNotFound;
   struct stat st;

@@ -455,6 +455,10 @@ int64_t ProcessUser() {
   return kNoOwner;
 }
 
+int64_t SuperUser() {
+  return kNoOwner;
+}
+
 int SetAttr(const std::string& native, uint8_t attributes) {
   std::wstring wide;
   if (!Wide(native, wide)) return kPathNotFound;

@@ -272,6 +272,70 @@ TEST(AttacksOnTheUndo, APlantedLowerBackupIsRefusedAndTheTrueOneRestored) {
   }
 }
 
+// A conversion by root of a file that was a symbolic link left root's
+// link as the backup: the file's owner may take it back.
+TEST(AttacksOnTheUndo, RootsLinkIsABackupForTheOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as three users";
+  Fixture f(02775);
+  const fs::path original = f.outside / "hatch.tvn";
+  WriteBytes(original, f.old);
+  Fixture::Place(original, kOwner, kGroup, 0640);
+  f.File("hatch.tvn", ExpectedNewFile(kHatch, f.old), kOwner, 0640);
+  fs::create_symlink(original, f.cfg / "hatch.bak");  // root's
+  const Said said = AsUser(kOwner, [&] { return driver::RunUndo(f.ConfigDir(), false); });
+  EXPECT_EQ(said.status, 0);
+  EXPECT_EQ(said.out.substr(0, said.out.find('\n')), "restored hatch.tvn from hatch.bak");
+  EXPECT_EQ(ListingOf(f.cfg), (Listing{{"hatch.tvn", Entry{kRoot, 0777, 'l', original.string()}}}));
+  EXPECT_EQ(ReadBytes(original), f.old);
+}
+
+// Another process that swaps the backup name for a copy of its own after
+// the backup was judged: before it is opened (the descriptor is not the
+// entry judged) or just before the rename (the name no longer holds it).
+// Driven at those steps; the undo refuses, and nothing of the attacker's
+// is put in place.
+TEST(AttacksOnTheUndo, ABackupSwappedAfterItWasJudgedIsNotRestored) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as three users";
+  const std::string real = driver::BackupNameAt(kHatch, 2);
+  struct Step {
+    const char* op;
+    bool onTheBackup;  // the k-th such operation on the backup's name, else the first
+  };
+  const Step steps[] = {{"FileOpenToReplace", true}, {"FileCheckReplace", false}};
+  const auto prepare = [&](const Fixture& f) {
+    f.File("hatch.tvn", ExpectedNewFile(kHatch, f.old), kOwner, 0640);
+    f.File(real, f.old, kOwner, 0640);
+    f.File("evil", f.old, kAttacker, 0666);
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.op);
+    int nth = 0;
+    {
+      Fixture copy(02775);
+      prepare(copy);
+      const auto ops = OperationsOf([&] { driver::UndoFile(kHatch, copy.ConfigDir(), false); });
+      nth = NthOperation(ops, step.op, 1, step.onTheBackup ? real : std::string());
+      ASSERT_GT(nth, 0);
+    }
+    Fixture f(02775);
+    prepare(f);
+    static std::string from, to;
+    from = (f.cfg / "evil").string();
+    to = (f.cfg / real).string();
+    const Said said = AsUser(kRoot, [&] {
+      platform::InjectFileAction(nth, [] { ::rename(from.c_str(), to.c_str()); });
+      const driver::UndoOutcome o = driver::UndoFile(kHatch, f.ConfigDir(), false);
+      return ::write(1, o.Line.data(), o.Line.size()) < 0 ? 97 : o.Refused ? 1 : 0;
+    });
+    EXPECT_EQ(said.status, 1);
+    EXPECT_EQ(said.out, "hatch.tvn: not undone: " + real + " was replaced while it was read");
+    const Listing after = ListingOf(f.cfg);
+    EXPECT_EQ(after.at("hatch.tvn").content, Text(ExpectedNewFile(kHatch, f.old)));
+    EXPECT_EQ(after.at("hatch.tvn").owner, kOwner);
+    EXPECT_EQ(after.at(real).owner, kAttacker) << "the swap stands, nothing of it restored";
+  }
+}
+
 // ---------------------------------------------------------------------
 // The lock.
 
