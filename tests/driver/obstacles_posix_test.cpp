@@ -39,45 +39,16 @@ constexpr uid_t kOther = 12345;     // another user, owner of files and director
 
 const driver::FileConversion& kHatch = driver::kHatchConversion;
 
-// Holder: another process that has a file open until the holder goes (its
-// end is waited for; it also ends by itself after a minute).
-class Holder {
+// Holder: another process that has a file open (and, `exclusive`, locked)
+// until the holder goes.
+class Holder : public ChildHolder {
  public:
-  Holder(const fs::path& file, int flags, bool exclusive) {
-    int ready[2], release[2];
-    if (::pipe(ready) != 0 || ::pipe(release) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(ready[0]);
-      ::close(release[1]);
-      ::alarm(60);
-      const int fd = ::open(file.c_str(), flags);
-      if (fd < 0 || (exclusive && ::flock(fd, LOCK_EX) != 0)) ::_exit(1);
-      char c = 'r';
-      if (::write(ready[1], &c, 1) != 1) ::_exit(1);
-      while (::read(release[0], &c, 1) > 0) {
-      }
-      ::_exit(0);
-    }
-    ::close(ready[1]);
-    ::close(release[0]);
-    release_ = release[1];
-    char c = 0;
-    opened_ = ::read(ready[0], &c, 1) == 1;
-    ::close(ready[0]);
-  }
-  ~Holder() {
-    if (release_ >= 0) ::close(release_);
-    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
-  }
-  Holder(const Holder&) = delete;
-  Holder& operator=(const Holder&) = delete;
-  bool Opened() const { return opened_; }
-
- private:
-  pid_t pid_ = -1;
-  int release_ = -1;
-  bool opened_ = false;
+  Holder(const fs::path& file, int flags, bool exclusive)
+      : ChildHolder([=] {
+          const int fd = ::open(file.c_str(), flags);
+          return fd >= 0 && (!exclusive || ::flock(fd, LOCK_EX) == 0);
+        }) {}
+  bool Opened() const { return Holds(); }
 };
 
 void Own(const fs::path& p, uid_t uid, mode_t mode) {
@@ -149,11 +120,7 @@ platform::MemoryDevice* g_dev = nullptr;
 // to g_boxOut, one per line, a blank line after each box.
 int ConvertAndTell(int, char**) {
   driver::ConvertFile(kHatch);
-  std::string text;
-  for (const ShownBox& b : BoxesShown(*g_dev)) {
-    for (const std::string& l : b.Lines) text += l + "\n";
-    text += "\n";
-  }
+  const std::string text = ShownBoxesText(*g_dev);
   if (::write(g_boxOut, text.data(), text.size()) < 0) return 97;
   return 0;
 }

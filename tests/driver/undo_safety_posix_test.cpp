@@ -124,7 +124,7 @@ TEST(UndoSafety, CrashAtEveryOperationThenTheNextRun) {
         platform::RunProgram(&UndoInChild, 0, nullptr);
       });
       EXPECT_EQ(status, 137);
-      const Snap crashed = Snapshot(f.dir.Path());
+      const Snap crashed = WithoutLeftLock(Snapshot(f.dir.Path()));
       EXPECT_TRUE(crashed == f.converted || crashed == f.before) << "a state in between";
       PrepareUndo();
       driver::UndoFile(c, f.dir.ConfigDir(), false);
@@ -187,10 +187,10 @@ TEST(UndoSafety, SignalAtEveryOperation) {
     const std::string errText(err.begin(), err.end());
     const std::string outText(lines.begin(), lines.end());
     if (nth < replace) {
-      EXPECT_EQ(Snapshot(f.dir.Path()), f.converted);
+      EXPECT_EQ(WithoutLeftLock(Snapshot(f.dir.Path())), f.converted);
       EXPECT_EQ(errText, "");
     } else {
-      EXPECT_EQ(Snapshot(f.dir.Path()), f.before);
+      EXPECT_EQ(WithoutLeftLock(Snapshot(f.dir.Path())), f.before);
       EXPECT_EQ(outText.rfind("restored hatch.tvn from hatch.bak\n", 0), 0u) << outText;
       EXPECT_EQ(errText,
                 nth <= flush ? "tolupd: interrupted; restored hatch.tvn from hatch.bak\n" : "");
@@ -224,8 +224,9 @@ TEST(UndoSafety, WaitsForTheConversionLock) {
     const Bytes err = ReadBytes(errPath);
     text.assign(err.begin(), err.end());
   }
-  EXPECT_EQ(text, "tolupd: waiting: another run is converting files in this directory\n");
-  EXPECT_EQ(Snapshot(f.dir.Path()), f.converted);
+  EXPECT_EQ(text, driver::kLockWaitingLine);
+  // The directory holds the lock's file while the lock is held.
+  EXPECT_EQ(WithoutLeftLock(Snapshot(f.dir.Path())), f.converted);
   lock.Release();
   int status = 0;
   ::waitpid(child, &status, 0);

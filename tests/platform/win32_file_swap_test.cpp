@@ -556,8 +556,9 @@ TEST_F(Win32FileSwap, DirectoryLockUnderAnyName) {
 // The lock is a file in the directory, held without sharing (another
 // session or another machine on a share cannot open it either) and gone
 // with its handle; one left by a run that lost its power is taken and
-// removed; one that cannot be opened is busy, never skipped; a directory
-// that lets no file be made has no lock to give.
+// removed; one held elsewhere is busy, never skipped; a directory that
+// lets no file be made has no lock to give, and needs none (no run can
+// change it).
 TEST_F(Win32FileSwap, DirectoryLockIsAFileInTheDirectory) {
   using Outcome = platform::DirLock::Outcome;
   const std::wstring lockFile = W(root_ + "tolupd.lck");
@@ -590,9 +591,61 @@ TEST_F(Win32FileSwap, DirectoryLockIsAFileInTheDirectory) {
   platform::win32::FailFileCallForTest(FileCall::LockFile, ERROR_ACCESS_DENIED);
   {
     platform::DirLock mine;
-    EXPECT_EQ(mine.Try(root_), Outcome::Unavailable);
+    EXPECT_EQ(mine.Try(root_), Outcome::NotNeeded);
   }
   platform::win32::FailFileCallForTest(FileCall::LockFile, 0, 0);
+}
+
+// A name under the lock's name that is no lock of a run: a read-only
+// leftover (no run makes one so), a directory, a file this user may not
+// open (refused with access denied for longer than a lock file takes to
+// go). Each is refused at once or after that short while, never waited
+// for, and left as it is; a later run is refused the same way, never let
+// through unlocked.
+TEST_F(Win32FileSwap, ANameThatIsNoLockIsRefusedNeverWaitedFor) {
+  using Outcome = platform::DirLock::Outcome;
+  using Problem = platform::DirLock::Problem;
+  const std::wstring lockFile = W(root_ + "tolupd.lck");
+  enum class Kind { ReadOnlyLeftover, Directory, NotOpenable };
+  struct Case {
+    const char* what;
+    Kind kind;
+    bool inject;  // the open is refused by injection (Wine has no other user)
+  };
+  const Case cases[] = {
+      {"a read-only leftover", Kind::ReadOnlyLeftover, false},
+      {"a directory", Kind::Directory, false},
+      {"a file this user may not open", Kind::NotOpenable, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.kind == Kind::Directory) {
+      ::CreateDirectoryW(lockFile.c_str(), nullptr);
+    } else {
+      MakeFile("tolupd.lck", "left");
+      if (c.kind == Kind::ReadOnlyLeftover)
+        ::SetFileAttributesW(lockFile.c_str(), FILE_ATTRIBUTE_READONLY);
+    }
+    const DWORD before = ::GetFileAttributesW(lockFile.c_str());
+    ASSERT_NE(before, INVALID_FILE_ATTRIBUTES);
+    for (const bool wait : {false, true}) {
+      if (c.inject)
+        platform::win32::FailFileCallForTest(platform::win32::FileCall::LockFile,
+                                             ERROR_ACCESS_DENIED, 1000);
+      platform::DirLock mine;
+      EXPECT_EQ(wait ? mine.Wait(root_) : mine.Try(root_), Outcome::Refused);
+      EXPECT_EQ(mine.Why(), Problem::Foreign);
+      EXPECT_FALSE(mine.Held());
+      platform::win32::FailFileCallForTest(platform::win32::FileCall::LockFile, 0, 0);
+      EXPECT_EQ(::GetFileAttributesW(lockFile.c_str()), before) << "left as it was";
+    }
+    if (c.kind == Kind::Directory) {
+      EXPECT_TRUE(::RemoveDirectoryW(lockFile.c_str()));
+    } else {
+      ::SetFileAttributesW(lockFile.c_str(), FILE_ATTRIBUTE_NORMAL);
+      EXPECT_TRUE(::DeleteFileW(lockFile.c_str()));
+    }
+  }
 }
 
 // Wait() takes the lock once the run that holds it lets go.
