@@ -3,8 +3,10 @@
 # MinGW-w64, runs the tests under Wine, and checks that the Windows program
 # converts a generated sample configuration byte for byte as the Linux
 # program does (piped batch run, a taken backup name, and an interactive
-# run in tmux compared screen by screen), and that files held by another
-# program are left alone with their box. One function per scenario; the
+# run in tmux compared screen by screen), that files held by another
+# program are left alone with their box (in a table of holders, through
+# --check and --undo too), and that system messages reach a redirected
+# standard error in UTF-8. One function per scenario; the
 # list at the end runs them in order.
 #
 #   bash .ci/windows.sh                 from the repository root
@@ -319,17 +321,80 @@ release() { # NAME
   wait "$HOLDER_PID" || fail "$1: the holder failed: $(cat "$WORK/$1.held")"
 }
 
-# held_run NAME SHARING: hatch.tvn held by another program with that sharing
-# during a whole batch run: its box "share violation", hatch.tvn as it was
-# and no other name of it, the other four converted, status 0.
+# The holders of the tables: a name, the sharing the holder gives, how it
+# holds the file (holder.cpp), and whether the run finds it before its first
+# change ("yes"), or only at the swap, which is then retried for a second
+# and taken back ("no"). A replace of a name is refused over any handle open
+# on it, whatever its sharing: the open with no sharing that comes before
+# the program's own finds every handle with data access. What it cannot see
+# is a handle for attributes only, and the mapped view of a file whose
+# handle was closed (Wine keeps a handle of its own for the view); Windows
+# lists the processes that have the file open, which holds the first too.
+HOLDER_TABLE=(
+  "read          r    -               yes"
+  "read_write    rw   -               yes"
+  "read_delete   rd   -               yes"
+  "all_sharing   rwd  -               yes"
+  "no_sharing    none -               yes"
+  "attributes    rwd  --attributes    no"
+  "mapped_view   r    --map           no"
+  "shared_lock   rwd  --lock=shared    yes"
+  "exclusive_lock rwd --lock=exclusive yes"
+)
+holder_args() { # HOW: the holder's options for a HOW of the table
+  case "$1" in
+    -) ;;
+    --lock=*) printf '%s\n' --lock "${1#--lock=}" ;;
+    *) printf '%s\n' "$1" ;;
+  esac
+}
+
+# watch NAME DIR: the names made in DIR from now on land in $WORK/NAME.names.
+watch() {
+  rm -f "$WORK/$1.names"
+  "$WATCHER" "$2" >"$WORK/$1.names" &
+  WATCH_PID=$!
+  local i
+  for ((i = 0; i < 200; i++)); do
+    grep -qs '^watching' "$WORK/$1.names" && return 0
+    sleep 0.05
+  done
+  fail "$1: the watcher did not start"
+}
+unwatch() { # NAME: the names made beside hatch.tvn, on one line ("nothing" for none)
+  kill "$WATCH_PID" 2>/dev/null || true
+  wait "$WATCH_PID" 2>/dev/null || true
+  local made
+  made=$(grep '^hatch\.' "$WORK/$1.names" | sort -u | tr '\n' ' ' || true)
+  echo "${made:-nothing}"
+}
+
+# hatch_line OUT: the line of hatch.tvn in the output OUT, without its
+# directory and line end.
+hatch_line() { tr -d '\r' <"$1" | grep 'hatch\.tvn' | head -n 1 | sed 's|^.*[\\/]hatch\.tvn|hatch.tvn|'; }
+
+# held_run NAME SHARING EARLY [ARGS...]: hatch.tvn held by another program
+# with that sharing (ARGS: how) during --check and a whole batch run: the
+# line and status of --check; the box "share violation", hatch.tvn as it
+# was and no other name of it, the other four converted, status 0; and
+# what was made beside hatch.tvn meanwhile: nothing when the holder is
+# found before the first change (EARLY yes).
 held_run() {
-  local name=$1 sharing=$2 dir="$WORK/$1" f
+  local name=$1 sharing=$2 early=$3 dir="$WORK/$1" f
+  shift 3
   cp -r "$SAMPLE" "$dir"
-  hold "$name" "$dir/hatch.tvn" "$sharing"
+  hold "$name" "$dir/hatch.tvn" "$sharing" "$@"
   wait_held "$name"
+  local check_rc=0
+  wine "$EXE" --check "$(winname "$dir/")" >"$WORK/$name.check" 2>&1 || check_rc=$?
+  local check
+  check=$(hatch_line "$WORK/$name.check")
+  watch "$name" "$dir"
   local rc=0
   printf "$KEYS" | timeout 120 wine "$EXE" /FORCE "$(winname "$dir/")" >"$WORK/$name.txt" \
     2>"$WORK/$name.err" || rc=$?
+  local made
+  made=$(unwatch "$name")
   release "$name"
   [ "$rc" = 0 ] || fail "$name: exit $rc: $(cat "$WORK/$name.err")"
   grep -q 'share violation' "$WORK/$name.txt" || fail "$name: no \"share violation\" box"
@@ -339,20 +404,91 @@ held_run() {
   for f in MGICFILE.TVN fareas.tvn grpfile.tvn nodefile.tvn; do
     cmp "$dir/$f" "$WORK/lin/$f" || fail "$name: $f not converted"
   done
+  if [ "$early" = yes ]; then
+    [ "$made" = nothing ] || fail "$name: made beside hatch.tvn before the holder was found: $made"
+    [ "$check_rc" = 1 ] || fail "$name: --check exit $check_rc"
+    case "$check" in *"share violation"*) ;; *) fail "$name: --check says: $check" ;; esac
+  else
+    [ "$made" != nothing ] || fail "$name: found before the first change (the table says at the swap)"
+    [ "$check_rc" = 0 ] || fail "$name: --check exit $check_rc"
+  fi
+  printf '%-15s | share violation | %-40s | %s (%s) | converted\n' "$name" "$made" "$check" "$check_rc"
+}
+
+# undo_held NAME FILE SHARING EARLY [ARGS...]: a converted copy of the sample
+# whose FILE (hatch.tvn or hatch.bak) is held during --undo --dry-run and
+# --undo: the line of hatch.tvn and the status of each; hatch.tvn and
+# hatch.bak as converted unless the undo put the file back, the other four
+# put back.
+undo_held() {
+  local name=$1 file=$2 sharing=$3 early=$4 dir="$WORK/$1" f
+  shift 4
+  cp -r "$WORK/lin" "$dir"
+  hold "$name" "$dir/$file" "$sharing" "$@"
+  wait_held "$name"
+  local dry_rc=0 rc=0
+  wine "$EXE" --undo --dry-run "$(winname "$dir/")" >"$WORK/$name.dry" 2>&1 || dry_rc=$?
+  wine "$EXE" --undo "$(winname "$dir/")" >"$WORK/$name.undo" 2>&1 || rc=$?
+  release "$name"
+  local dry undo
+  dry=$(hatch_line "$WORK/$name.dry")
+  undo=$(hatch_line "$WORK/$name.undo")
+  for f in MGICFILE.TVN fareas.tvn grpfile.tvn nodefile.tvn; do
+    cmp "$dir/$f" "$SAMPLE/$f" || fail "$name: $f not put back"
+  done
+  if [ "$undo" = "restored hatch.tvn from hatch.bak" ]; then
+    cmp "$dir/hatch.tvn" "$SAMPLE/hatch.tvn" || fail "$name: hatch.tvn is not the original"
+  else
+    cmp "$dir/hatch.tvn" "$WORK/lin/hatch.tvn" || fail "$name: hatch.tvn changed"
+    cmp "$dir/hatch.bak" "$WORK/lin/hatch.bak" || fail "$name: hatch.bak changed"
+  fi
+  if [ "$early" = yes ]; then
+    [ "$rc" = 1 ] && [ "$dry_rc" = 1 ] || fail "$name: --undo exit $rc, --dry-run exit $dry_rc"
+    [ "$dry" = "$undo" ] || fail "$name: the dry run says \"$dry\", the undo \"$undo\""
+    case "$undo" in "hatch.tvn: not undone: "*) ;; *) fail "$name: --undo says: $undo" ;; esac
+    [ "$file" = hatch.bak ] || [ "$undo" = "hatch.tvn: not undone: share violation" ] ||
+      fail "$name: --undo says: $undo"
+  fi
+  printf '%-15s %-9s | %s (%s) | %s (%s)\n' "${name#undo_}" "$file" "$dry" "$dry_rc" "$undo" "$rc"
 }
 
 scenario_holders() {
   say "hatch.tvn held by another program: its box, nothing changed, the run goes on"
-  # Read sharing, read and write sharing (an editor or viewer): found before
-  # any change. No sharing: the open of the file is refused. All sharing:
-  # Windows lets the swap through; Wine refuses to replace any open file,
-  # so there the replace is retried for a second, taken back, and the box
-  # shown.
-  local sharing
-  for sharing in r rw none rwd; do
-    held_run "held_$sharing" "$sharing"
-    echo "held with sharing \"$sharing\": \"share violation\", hatch.tvn untouched, the other four converted"
+  WATCHER="$WORK/tolupd_watch_names"
+  cc -O1 -o "$WATCHER" tests/win/watch_names.c
+  local row name sharing how early
+  echo "holder          | box             | made beside hatch.tvn                    | --check (status) | the other four"
+  for row in "${HOLDER_TABLE[@]}"; do
+    read -r name sharing how early <<<"$row"
+    # shellcheck disable=SC2046
+    held_run "held_$name" "$sharing" "$early" $(holder_args "$how")
   done
+  say "the same holders during --undo --dry-run and --undo, of hatch.tvn and of its backup"
+  echo "holder         file      | --undo --dry-run (status) | --undo (status)"
+  for row in "${HOLDER_TABLE[@]}"; do
+    read -r name sharing how early <<<"$row"
+    local file
+    for file in hatch.tvn hatch.bak; do
+      # shellcheck disable=SC2046
+      undo_held "undo_${name}_${file%%.*}${file##*.}" "$file" "$sharing" "$early" $(holder_args "$how")
+    done
+  done
+}
+
+scenario_system_messages() {
+  say "a system message under a German locale: UTF-8 on a redirected standard error"
+  # Standard output on a full device: the write error's text is the
+  # system's, "Datentr\xC3\xA4ger voll" (not the one byte of code page 1252).
+  local rc=0
+  LANG=de_DE.UTF-8 LC_ALL=de_DE.UTF-8 wine "$EXE" --check "$(winname "$SAMPLE/")" >/dev/full \
+    2>"$WORK/full.err" || rc=$?
+  [ "$rc" = 1 ] || fail "full: exit $rc"
+  local line
+  line=$(tr -d '\r' <"$WORK/full.err" | grep '^tolupd: ' || true)
+  [ "$line" = "tolupd: write error: Datentr$(printf '\xc3\xa4')ger voll" ] ||
+    fail "full: standard error: $(od -c "$WORK/full.err" | head -n 5)"
+  iconv -f UTF-8 -t UTF-8 "$WORK/full.err" >/dev/null || fail "full: standard error is not UTF-8"
+  echo "$line"
 }
 
 scenario_brief_holder() {
@@ -500,7 +636,8 @@ HOLDER="$WIN_BUILD/tests/tolupd_holder.exe"
 # The scenarios in order; batch_run leaves the reference (lin/) that the
 # later ones compare with.
 SCENARIOS=(unit_tests console_tests batch_run crlf_answers international_dir long_dir
-  taken_backup read_only links_refused holders brief_holder lock_elsewhere ctrl_c interactive)
+  taken_backup read_only links_refused holders system_messages brief_holder lock_elsewhere ctrl_c
+  interactive)
 if [ $# -gt 0 ]; then
   SCENARIOS=(batch_run "$@")
 fi

@@ -65,6 +65,7 @@ std::string AnswerJson(const FileAnswer& a) {
   if (a.RecordSize >= 0) o.Number("record_size", a.RecordSize);
   if (!a.Backup.empty()) o.Name("backup", a.Backup);
   if (!a.Reason.empty()) o.Text("reason", a.Reason);
+  if (!a.Notes.empty()) o.Text("notes", a.Notes);
   return o.Line();
 }
 

@@ -22,6 +22,7 @@ struct FileAnswer {
   int64_t RecordSize = -1;   // corrupt: the record size it is not a multiple of
   std::string Backup;        // the backup name (last component), when there is one
   std::string Reason;        // why the file was left as it was, in words
+  std::string Notes;         // what else was found and left alone (--undo), in words
 };
 
 // ShownPath(): the path of a file as the plain lines give it: configDir +
@@ -40,7 +41,7 @@ FileAnswer StartAnswer(const FileConversion& c, std::string_view configDir, cons
 
 // AnswerJson(): the answer as one JSON object and a line end, with the keys
 // name, path, outcome and those of the figures given (records, size,
-// new_size, record_size, backup, reason); a name, path or backup that is not
+// new_size, record_size, backup, reason, notes); a name, path or backup that is not
 // valid UTF-8 also has its bytes in hexadecimal (name_bytes, ...).
 std::string AnswerJson(const FileAnswer& a);
 

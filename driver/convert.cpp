@@ -8,6 +8,7 @@
 #include "base/keys.h"
 #include "base/paths.h"
 #include "base/run_errors.h"
+#include "diag/errhandler.h"
 #include "driver/record.h"
 #include "driver/state.h"
 #include "driver/unattended.h"
@@ -103,6 +104,21 @@ constexpr ReportBox kAlreadyUpdatedBox = {
 constexpr ReportBox kCorruptBox = {{"", "is corrupt"}, 2, 0, "Abort", false};
 constexpr ReportBox kShareViolationBox = {{"", "share violation"}, 2, 0, "Abort", false};
 constexpr ReportBox kTooManyBackupsBox = {{"Too many backup files for", ""}, 2, 1, "Abort", false};
+// A directory whose lock cannot be taken: no turn goes on without it.
+constexpr ReportBox kLockForeignBox = {
+    {"", "not converted: the directory cannot be locked", "(tolupd.lck there is not a lock file)"},
+    3,
+    0,
+    "Abort",
+    false};
+constexpr ReportBox kLockUnsupportedBox = {
+    {"", "not converted: the directory cannot be locked", "(the file system takes no locks)"},
+    3,
+    0,
+    "Abort",
+    false};
+constexpr ReportBox kLockFailedBox = {
+    {"", "not converted: the directory cannot be locked"}, 2, 0, "Abort", false};
 constexpr ReportBox kCompletionBox = {
     {"Update procedure completed", "", "Please run TOLCFG Index to complete", "update procedure"},
     4,
@@ -136,13 +152,17 @@ std::string_view StopWords(Obstacle stop) {
 // obstacle did); for any other box its own words.
 void RecordReport(const ReportBox& report, Obstacle stop, const FileConversion& conversion) {
   if (&report == &kCompletionBox) return;  // recorded with its figures
-  std::string_view what = stop != Obstacle::None           ? StopWords(stop)
-                          : &report == &kNotFoundBox       ? "not found"
-                          : &report == &kAlreadyUpdatedBox ? "already updated"
-                          : &report == &kCorruptBox        ? "corrupt"
-                          : &report == &kShareViolationBox ? "share violation"
-                          : &report == &kTooManyBackupsBox ? "no free backup name"
-                                                           : "";
+  std::string_view what =
+      stop != Obstacle::None           ? StopWords(stop)
+      : &report == &kNotFoundBox       ? "not found"
+      : &report == &kAlreadyUpdatedBox ? "already updated"
+      : &report == &kCorruptBox        ? "corrupt"
+      : &report == &kShareViolationBox ? "share violation"
+      : &report == &kTooManyBackupsBox ? "no free backup name"
+      : &report == &kLockForeignBox    ? "directory not locked: tolupd.lck there is not a lock file"
+      : &report == &kLockUnsupportedBox ? "directory not locked: the file system takes no locks"
+      : &report == &kLockFailedBox      ? "directory not locked"
+                                        : "";
   std::string words;
   for (int i = 0; what.empty() && i < report.LineCount; ++i) {
     if (i == report.PathAt || report.Lines[i].empty()) continue;
@@ -156,9 +176,10 @@ void RecordReport(const ReportBox& report, Obstacle stop, const FileConversion& 
   RecordLeft(conversion, what);
 }
 
-constexpr std::array<const ReportBox*, 6> kReportBoxes = {&kNotFoundBox,       &kAlreadyUpdatedBox,
-                                                          &kCorruptBox,        &kShareViolationBox,
-                                                          &kTooManyBackupsBox, &kCompletionBox};
+constexpr std::array<const ReportBox*, 9> kReportBoxes = {
+    &kNotFoundBox,        &kAlreadyUpdatedBox, &kCorruptBox,
+    &kShareViolationBox,  &kTooManyBackupsBox, &kLockForeignBox,
+    &kLockUnsupportedBox, &kLockFailedBox,     &kCompletionBox};
 
 // BuildReport(): the box of a report with its path line.
 void BuildReport(tui::MessageBox& box, const ReportBox& report, std::string_view path) {
@@ -220,27 +241,44 @@ class InterruptHold {
 };
 
 // DirectoryLock: one run at a time judges and converts the files of a
-// directory. Taken for one file's turn (waiting, with the status line
-// saying so, while another run holds it) and given back when it goes,
-// before any box waits for a key.
+// directory. Taken for one file's turn (waiting while another run holds
+// it: the status line says so, and standard error once wherever it is not
+// the screen drawn on) and given back when it goes, before any box waits
+// for a key. A lock that cannot be taken leaves the turn as it was, with
+// Refusal() its box; a directory this run may not change needs none.
 class DirectoryLock {
  public:
   explicit DirectoryLock(const std::string& dir) {
-    if (lock_.Try(dir) == platform::DirLock::Outcome::Busy) {
-      // A run without a screen says it on standard error.
-      if (State().Unattended) {
-        platform::WriteStdErr(
-            "tolupd: waiting: another run is converting files in this directory\n");
-      } else {
+    Outcome got = lock_.Try(dir);
+    if (got == Outcome::Busy) {
+      // A run without a screen (--convert) says it on standard error alone.
+      const bool unattended = State().Unattended;
+      if (!unattended) {
         const tui::ColorScheme& colors = tui::Colors();
         tui::StatusLine(kWaitingText, colors.Status, colors.StatusHigh);
       }
-      lock_.Wait(dir);
+      if (unattended || !platform::StdErrIsScreen()) platform::WriteStdErr(kLockWaitingLine);
+      got = lock_.Wait(dir);
+    }
+    if (got != Outcome::Refused) return;
+    switch (lock_.Why()) {
+      case platform::DirLock::Problem::Foreign:
+        refusal_ = &kLockForeignBox;
+        break;
+      case platform::DirLock::Problem::Unsupported:
+        refusal_ = &kLockUnsupportedBox;
+        break;
+      default:
+        refusal_ = &kLockFailedBox;
+        break;
     }
   }
+  const ReportBox* Refusal() const { return refusal_; }
 
  private:
+  using Outcome = platform::DirLock::Outcome;
   platform::DirLock lock_;
+  const ReportBox* refusal_ = nullptr;
 };
 
 // One change made to the directory, and how it is taken back. Restoring
@@ -789,6 +827,7 @@ Ending TakeTurn(const FileConversion& conversion) {
   // Declared after the lock, the job's files are closed before it is given
   // back: a run that waits for the lock must not find the old file open.
   const DirectoryLock lock(dir);
+  if (lock.Refusal()) return {lock.Refusal()};
   Job j(conversion);
   j.SearchPath = searchPath;
   j.Dir = dir;
@@ -852,6 +891,18 @@ Ending RunTurn(const FileConversion& conversion) {
 
 }  // namespace
 
+std::string LockRefusedWords(const platform::DirLock& lock) {
+  switch (lock.Why()) {
+    case platform::DirLock::Problem::Foreign:
+      return "the directory cannot be locked (tolupd.lck there is not a lock file)";
+    case platform::DirLock::Problem::Unsupported:
+      return "the directory cannot be locked (the file system takes no locks)";
+    default:
+      return "the directory cannot be locked (" +
+             diag::RunErrorText(static_cast<uint16_t>(lock.Code())) + ")";
+  }
+}
+
 std::span<const FileConversion* const> FileConversions() {
   return kConversions;
 }
@@ -866,7 +917,9 @@ void ConvertFile(const FileConversion& conversion) {
 
 TurnResult ConvertFileQuietly(const FileConversion& conversion) {
   const Ending end = RunTurn(conversion);
-  return {end.Box == &kCompletionBox, end.Judged, end.Stop, end.Backup};
+  const bool notLocked =
+      end.Box == &kLockForeignBox || end.Box == &kLockUnsupportedBox || end.Box == &kLockFailedBox;
+  return {end.Box == &kCompletionBox, end.Judged, end.Stop, end.Backup, notLocked};
 }
 
 void ConvertMagicFiles() {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "formats/catalog.h"
+#include "platform/files.h"
 #include "tui/msgbox.h"
 
 namespace driver {
@@ -44,18 +45,16 @@ std::span<const FileConversion* const> BatchOrder();
 
 // ConvertFile(): converts ConfigDir + the descriptor's search name, or
 // reports in a message box why it is left alone (not found, already
-// updated, corrupt, share violation, too many backups), with nothing
-// changed. What stands in the way is found before the first change (see
-// PlanConversion in verdict.h): a file held elsewhere, refused for reading
-// or changed since it was judged gives "share violation"; one this user may
-// not replace in its directory, or without a free backup name, "Too many
-// backup files". After the first change, a step refused with access denied
-// is taken back and shown as a share violation. Sets FilesConverted once a
-// file is converted and kept. When any other step of the conversion fails,
-// both files are closed, the partial new file is deleted and the backup is
-// moved back to the name the file had on disk; then the IoFailure is raised
-// again, so the run ends as an unhandled failure with the directory as it
-// was before this file.
+// updated, corrupt, share violation, too many backups, a directory that
+// cannot be locked), with nothing changed. What stands in the way is found before the first change
+// (see PlanConversion in verdict.h): a file held elsewhere, refused for reading or changed since it
+// was judged gives "share violation"; one this user may not replace in its directory, or without a
+// free backup name, "Too many backup files". After the first change, a step refused with access
+// denied is taken back and shown as a share violation. Sets FilesConverted once a file is converted
+// and kept. When any other step of the conversion fails, both files are closed, the partial new
+// file is deleted and the backup is moved back to the name the file had on disk; then the IoFailure
+// is raised again, so the run ends as an unhandled failure with the directory as it was before this
+// file.
 void ConvertFile(const FileConversion& conversion);
 
 // ReportBoxes(): every box ConvertFile can show, built as it shows them
@@ -63,6 +62,15 @@ void ConvertFile(const FileConversion& conversion);
 // every text it puts on the status line. For the screen size check.
 std::vector<tui::MessageBox> ReportBoxes(std::string_view path);
 std::vector<std::string_view> ConversionStatusTexts();
+
+// The line standard error gets, once, when a run waits for its directory's
+// lock (which tells no more of the run that holds it).
+inline constexpr std::string_view kLockWaitingLine =
+    "tolupd: waiting: another run holds this directory's lock (tolupd.lck) and is converting "
+    "files in it\n";
+// LockRefusedWords(): why a file's turn was left as it was when the lock of
+// its directory could not be taken (`lock` Refused).
+std::string LockRefusedWords(const platform::DirLock& lock);
 
 // The five conversion entries, each ConvertFile with its descriptor.
 void ConvertMagicFiles();

@@ -18,12 +18,19 @@ int RunConvert(std::string_view configDir, bool json) {
   bool written = true;
   for (const FileConversion* c : BatchOrder()) {
     const TurnResult r = ConvertFileQuietly(*c);
-    if (r.Judged.Kind == VerdictKind::NotFound) ++missing;
-    if (!r.Converted && r.Judged.Kind != VerdictKind::AlreadyUpdated &&
-        r.Judged.Kind != VerdictKind::NotFound)
+    if (r.NotLocked)
+      left = true;
+    else if (r.Judged.Kind == VerdictKind::NotFound)
+      ++missing;
+    else if (!r.Converted && r.Judged.Kind != VerdictKind::AlreadyUpdated)
       left = true;
     std::string line;
-    if (json) {
+    if (json && r.NotLocked) {
+      FileAnswer a = StartAnswer(*c, configDir, r.Judged, r.Stop, "not-locked");
+      a.Outcome = "not-locked";
+      a.Reason = RecordWords(*c);
+      line = AnswerJson(a);
+    } else if (json) {
       FileAnswer a = StartAnswer(*c, configDir, r.Judged, r.Stop, "converted");
       a.Backup = r.Backup;
       if (r.Stop != Obstacle::None) a.Reason = ObstacleText(r.Stop, *c);

@@ -17,6 +17,7 @@ struct TurnResult {
   Verdict Judged;                  // what the file was judged before its turn
   Obstacle Stop = Obstacle::None;  // what left it as it was, if anything did
   std::string Backup;              // once converted: the backup's last name
+  bool NotLocked = false;          // the directory's lock could not be taken: not judged
 };
 
 // ConvertFileQuietly(): ConvertFile's turn without its box: the same

@@ -21,11 +21,15 @@ struct RestoreChoice {
     Unreadable  // `Names[0]` could not be read (I/O result `Code`)
   };
   Kind Outcome = Kind::None;
-  std::string Backup;              // One: the backup's last name as found on disk
-  uint8_t BackupAttr = 0;          // One: its attributes as found
-  std::vector<std::string> Names;  // Ambiguous, Unreadable: last names as found
+  std::string Backup;               // One: the backup's last name as found on disk
+  uint8_t BackupAttr = 0;           // One: its attributes as found
+  platform::EntryLook BackupEntry;  // One: the backup's entry as judged (a link as the link)
+  std::vector<std::string> Names;   // Ambiguous, Unreadable: last names as found
   int Code = 0;
   bool AnyBackup = false;  // an ordinary file stands under one of the ten backup names
+  // Entries under backup names refused whatever the outcome, each with why
+  // ("hatch.ba1 is not a backup of this conversion (owned by user 12346)").
+  std::vector<std::string> Foreign;
 };
 
 // FindRestoringBackup(): for a file judged already updated (`live`, found
@@ -35,14 +39,22 @@ struct RestoreChoice {
 // size a multiple of the old record size and not of the new one) with as
 // many records as the file, read and converted block by block and compared
 // with the file as it goes. Several such backups count as one when their
-// bytes are the same. Only reads; leaves no I/O result behind.
+// bytes are the same. A backup is what a conversion leaves: an entry (a
+// symbolic link judged as the link itself, never followed before that)
+// owned by the owner of the file the live name leads to, by the user this
+// process acts as, or by the super-user; any other is refused in
+// `Foreign`, unopened, and
+// never stops a true backup from being chosen. A file candidate is read
+// only through a descriptor that is the entry judged, a link only while it
+// stays the link judged. Only reads; leaves no I/O result behind.
 RestoreChoice FindRestoringBackup(const FileConversion& conversion, std::string_view configDir,
                                   const Verdict& live);
 
 // What became of one file.
 struct UndoOutcome {
-  std::string Line;      // the line for standard output, without its line end
-  bool Refused = false;  // the file was left as it was for a reason the operator must see
+  std::string Line;                // the line for standard output, without its line end
+  bool Refused = false;            // the file was left as it was for a reason the operator must see
+  std::vector<std::string> Notes;  // lines said after it: entries refused as backups
   // For a program (--json): the outcome as a fixed word ("restored",
   // "would-restore", "not-found", "old-layout", "corrupt", "nothing-to-undo";
   // empty for a refusal: "refused"), the file's name as found, the backup
@@ -61,17 +73,22 @@ struct UndoOutcome {
 // name; the directory is then flushed. The file's present bytes are not
 // kept: converting the restored file makes them again. Anything that stops
 // it (no such backup, several that differ, a file open elsewhere, a failed
-// rename) leaves the file as it was and says so. With dryRun nothing is
-// locked or changed, and the line says what would be done.
+// rename, a directory whose lock cannot be taken) leaves the file as it was
+// and says so. Just before the rename the backup name must still hold the
+// entry judged; the rename itself is by name, so a process that may
+// replace entries of the directory can still swap the name in the instant
+// between (where it may do that, it may replace the live file itself). With
+// dryRun nothing is locked or changed, and the line says what would be done.
 UndoOutcome UndoFile(const FileConversion& conversion, std::string_view configDir, bool dryRun);
 
 // RunUndo(): for each of the five files in configDir (a ConfigDir: empty or
 // ending with a separator), puts back the backup that the conversion would
 // turn into exactly the present file, and prints one line per file on
-// standard output, in the batch order, each as soon as its file is done;
-// with dryRun it only says what it would do; with json one JSON object per
-// file instead. Returns the exit status: 0 when every file was restored or
-// had nothing to undo, 1 when a file was refused, none of the five is there
+// standard output (followed by its notes), in the batch order, each as
+// soon as its file is done; with dryRun it only says what it would do;
+// with json one JSON object per file instead (the notes in its "notes"
+// member). Returns the exit status: 0 when every file was restored or had
+// nothing to undo, 1 when a file was refused, none of the five is there
 // (or standard output could not be written).
 int RunUndo(std::string_view configDir, bool dryRun, bool json = false);
 

@@ -36,6 +36,20 @@ struct FileId {
   bool operator==(const FileId& o) const { return device == o.device && number == o.number; }
 };
 
+// The owner of a file where the platform keeps none (or it cannot be read).
+inline constexpr int64_t kNoOwner = -1;
+
+// What a look at one entry sees: the entry itself (a symbolic link as the
+// link) or the file a name leads to.
+struct EntryLook {
+  enum class Kind { File, Link, Directory, Other };
+  std::string name;  // the name as found on disk (last component)
+  FileId id;
+  Kind kind = Kind::Other;
+  int64_t size = 0;  // of a file; 0 for any other kind
+  int64_t owner = kNoOwner;
+};
+
 struct FoundFile {
   std::string name;  // the name as found on disk (last component)
   FileId id;

@@ -381,6 +381,28 @@ FileId FileIdentity(FileHandle h, int64_t& size) {
   return id;
 }
 
+std::optional<EntryLook> LookAt(std::string_view name, bool follow, int* code) {
+  EntryLook look;
+  const int got = backend::Look(backend::NativeName(name), follow, look);
+  if (code) *code = got;
+  if (got != 0) return std::nullopt;
+  return look;
+}
+
+std::optional<EntryLook> LookAtFile(FileHandle h) {
+  EntryLook look;
+  if (!NameOf(h) || backend::LookAtHandle(h, look) != 0) return std::nullopt;
+  return look;
+}
+
+int64_t ProcessUser() {
+  return backend::ProcessUser();
+}
+
+int64_t SuperUser() {
+  return backend::SuperUser();
+}
+
 bool FileHeldElsewhere(FileHandle h) {
   const std::string* name = StartOnHandle(h);
   if (!name) return false;
@@ -421,7 +443,13 @@ DirLock::Outcome DirLock::Wait(std::string_view dir) {
 
 DirLock::Outcome DirLock::Take(std::string_view dir, bool wait) {
   Release();
-  if (Counted(dir, "DirLock")) return Outcome::Unavailable;
+  problem_ = Problem::None;
+  code_ = 0;
+  if (Counted(dir, "DirLock")) {
+    problem_ = Problem::Failed;
+    code_ = State().injectCode;
+    return Outcome::Refused;
+  }
   std::string native = backend::NativeName(dir);
   // Appended, not assigned: GCC 12 reports a false overlap in the
   // assignment of a literal once this is inlined.
@@ -429,7 +457,25 @@ DirLock::Outcome DirLock::Take(std::string_view dir, bool wait) {
   const int code = backend::LockDir(native, wait, handle_);
   if (code == 0) return Outcome::Taken;
   handle_ = kNoFile;
-  return code == backend::kLockBusy ? Outcome::Busy : Outcome::Unavailable;
+  switch (code) {
+    case backend::kLockBusy:
+      return Outcome::Busy;
+    case backend::kLockForeign:
+      problem_ = Problem::Foreign;
+      return Outcome::Refused;
+    case backend::kLockUnsupported:
+      problem_ = Problem::Unsupported;
+      return Outcome::Refused;
+    case run_error::kFileNotFound:
+    case run_error::kPathNotFound:
+    case run_error::kAccessDenied:
+      code_ = code;
+      return Outcome::NotNeeded;
+    default:
+      problem_ = Problem::Failed;
+      code_ = code;
+      return Outcome::Refused;
+  }
 }
 
 void DirLock::Release() {

@@ -38,7 +38,9 @@ FileHandle FileOpen(std::string_view name, OpenMode mode);
 // FileOpenToReplace(): opens an existing file for reading that this process
 // is going to rename or replace while it is open. On Windows the handle
 // lets others rename and delete the file, so it neither stops the swap nor
-// counts as a holder of the file; elsewhere it is FileOpen for reading.
+// counts as a holder of the file, and just before it the file is opened
+// once with no sharing at all, which finds every handle another process has
+// on it (FileHeldElsewhere); elsewhere it is FileOpen for reading.
 FileHandle FileOpenToReplace(std::string_view name);
 // Opens an existing file for writing at its end (every write appends);
 // never creates one.
@@ -114,6 +116,21 @@ std::vector<std::string> FindOwnFiles(std::string_view prefix, size_t length);
 // source of unpredictable bytes, for names that no other process can know
 // in advance. Outside the result convention; never fails.
 std::string UnforeseenTag();
+// LookAt(): the entry `name` itself (with `follow` false a symbolic link is
+// the link, never what it leads to) or the file it leads to: its kind,
+// identity, size and owner. Outside the result convention like
+// GetCurrentDir(), and not counted: it only looks. An empty optional when
+// there is no such entry or it cannot be looked at, with the run-time
+// error in `code` when one is given (2 or 3 for a missing entry).
+std::optional<EntryLook> LookAt(std::string_view name, bool follow, int* code = nullptr);
+// LookAtFile(): the same for an open file (its name as found is empty).
+std::optional<EntryLook> LookAtFile(FileHandle h);
+// ProcessUser(): the user this process acts as (POSIX: the effective user
+// id); kNoOwner where the platform keeps no owners of files.
+int64_t ProcessUser();
+// SuperUser(): the user whose entries no other user can make (POSIX: root);
+// kNoOwner where there is none.
+int64_t SuperUser();
 
 // GetFileAttr(): the attributes as FindFile reports them (POSIX: read-only
 // when the owner has no write permission).
@@ -147,8 +164,10 @@ bool FileLink(std::string_view from, std::string_view to);
 // FileIdentity(): which file an open handle is, and its size.
 FileId FileIdentity(FileHandle h, int64_t& size);
 // FileHeldElsewhere(): true when another process has the open file open
-// too (Linux: a write lease cannot be taken); false where the platform
-// cannot tell.
+// too (Linux: a write lease cannot be taken; Windows: any handle, whatever
+// its sharing, found when FileOpenToReplace opened it or in the system's
+// list of processes, and a writer, a handle without delete sharing or a
+// locked range since); false where the platform cannot tell.
 bool FileHeldElsewhere(FileHandle h);
 // FileCheckReplace(): leaves 5 when this process may not put another file
 // in the place of `name` and make and remove names beside it (rights, the
@@ -167,27 +186,42 @@ void FileStartFlush(FileHandle h, int64_t offset, int64_t length);
 
 // DirLock: the exclusive conversion lock of one directory. Runs of the
 // program on the same directory take turns; the lock goes with the process,
-// so one that dies leaves none behind.
+// so one that dies leaves none held. It is a file named kLockFileName in
+// the directory that only users who may change the directory can open.
+inline constexpr std::string_view kLockFileName = "tolupd.lck";
 class DirLock {
  public:
-  enum class Outcome { Taken, Busy, Unavailable };
+  // Taken; Busy: another run holds it. NotNeeded: the directory is missing
+  // or this process may not make or remove names in it, so it can change
+  // nothing there and takes no lock. Refused: the lock cannot be taken
+  // (see Why()); a run then changes nothing.
+  enum class Outcome { Taken, Busy, NotNeeded, Refused };
+  enum class Problem {
+    None,
+    Foreign,      // kLockFileName holds something else (left as it is)
+    Unsupported,  // the file system takes no lock there
+    Failed        // another failure (Code())
+  };
   DirLock() = default;
   DirLock(const DirLock&) = delete;
   DirLock& operator=(const DirLock&) = delete;
   ~DirLock() { Release(); }
-  // Try(): takes the lock if nobody holds it. Unavailable when the
-  // directory cannot be locked at all (missing, unreadable, a file system
-  // without locks); no result is left in any case. Counted and injectable
-  // (an injected failure makes it Unavailable).
+  // Try(): takes the lock if nobody holds it; no result is left in any
+  // case. Counted and injectable (an injected failure makes it Refused,
+  // Failed, with the injected code).
   Outcome Try(std::string_view dir);
-  // Wait(): waits until the lock is free and takes it (Taken or Unavailable).
+  // Wait(): waits until the lock is free and takes it (never Busy).
   Outcome Wait(std::string_view dir);
   void Release();
   bool Held() const { return handle_ != kNoFile; }
+  Problem Why() const { return problem_; }
+  int Code() const { return code_; }
 
  private:
   Outcome Take(std::string_view dir, bool wait);
   FileHandle handle_ = kNoFile;
+  Problem problem_ = Problem::None;
+  int code_ = 0;
 };
 
 }  // namespace platform

@@ -83,6 +83,18 @@ int OwnFiles(const std::string& nativePrefix, size_t length, std::vector<std::st
 // RandomBytes(): fills `buf` from the system's source of unpredictable
 // bytes.
 int RandomBytes(void* buf, size_t size);
+// Look(): the entry `native` itself (with `follow` false a symbolic link is
+// the link) or the file it leads to; a missing entry is 2, a missing
+// directory part 3.
+int Look(const std::string& native, bool follow, EntryLook& out);
+// LookAtHandle(): the same for an open file (`out.name` stays empty).
+int LookAtHandle(FileHandle h, EntryLook& out);
+// ProcessUser(): the user this process acts as (kNoOwner where the
+// platform keeps no owners of files).
+int64_t ProcessUser();
+// SuperUser(): the user whose entries no other user can make (kNoOwner
+// where there is none).
+int64_t SuperUser();
 int SetAttr(const std::string& native, uint8_t attributes);
 int MakeDir(const std::string& native);
 int ChangeDir(const std::string& native);
@@ -127,8 +139,16 @@ int CopyPermissions(FileHandle from, FileHandle to, const std::string& toName,
 void StartFlush(FileHandle h, int64_t offset, int64_t length);
 // LockDir(): the exclusive conversion lock on a directory, held through
 // `out` until UnlockDir(). With `wait` false a lock held elsewhere gives
-// kLockBusy at once.
+// kLockBusy at once. kLockForeign: the lock's name in the directory holds
+// something that is no lock file this process may use (another kind of
+// entry, a link, a file it may not open for writing); it is left as it is
+// and not waited for. kLockUnsupported: the file system takes no lock
+// there. A run-time error number: the directory is missing, or this
+// process may not make or remove names in it (so no run of it can change
+// anything there).
 inline constexpr int kLockBusy = -2;
+inline constexpr int kLockForeign = -3;
+inline constexpr int kLockUnsupported = -4;
 int LockDir(const std::string& native, bool wait, FileHandle& out);
 void UnlockDir(FileHandle h);
 // Crash(): ends the process at once, with no clean-up at all (the test hook

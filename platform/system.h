@@ -70,6 +70,12 @@ bool WriteStdErr(std::string_view text);
 // where a line may be written over in place.
 bool StdErrIsTerminal();
 
+// StdErrIsScreen(): whether standard error goes to the screen that
+// StartConsole() draws on (the same terminal or console), where a line
+// written to it would break into the drawing; false for a pipe, a file or
+// another terminal.
+bool StdErrIsScreen();
+
 // ScreenSize: a console's size in columns and rows.
 struct ScreenSize {
   int Width = 0;

@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
@@ -505,6 +504,50 @@ int RandomBytes(void* buf, size_t size) {
   return 0;
 }
 
+namespace {
+
+void Describe(const struct stat& st, EntryLook& out) {
+  out.id = IdOf(st);
+  out.kind = S_ISREG(st.st_mode)   ? EntryLook::Kind::File
+             : S_ISLNK(st.st_mode) ? EntryLook::Kind::Link
+             : S_ISDIR(st.st_mode) ? EntryLook::Kind::Directory
+                                   : EntryLook::Kind::Other;
+  out.size = S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : 0;
+  out.owner = static_cast<int64_t>(st.st_uid);
+}
+
+}  // namespace
+
+int Look(const std::string& native, bool follow, EntryLook& out) {
+  out = EntryLook{};
+  if (!Usable(native)) return run_error::kPathNotFound;
+  struct stat st;
+  if ((follow ? ::stat(native.c_str(), &st) : ::lstat(native.c_str(), &st)) != 0)
+    return Errno(native);
+  std::string name = native;
+  while (name.size() > 1 && name.back() == '/') name.pop_back();
+  const size_t cut = name.find_last_of('/');
+  out.name = cut == std::string::npos || name.size() == 1 ? name : name.substr(cut + 1);
+  Describe(st, out);
+  return 0;
+}
+
+int LookAtHandle(FileHandle h, EntryLook& out) {
+  out = EntryLook{};
+  struct stat st;
+  if (::fstat(static_cast<int>(h), &st) != 0) return MapErrno(errno);
+  Describe(st, out);
+  return 0;
+}
+
+int64_t ProcessUser() {
+  return static_cast<int64_t>(::geteuid());
+}
+
+int64_t SuperUser() {
+  return 0;
+}
+
 int SetAttr(const std::string& native, uint8_t attributes) {
   if (!Usable(native)) return run_error::kPathNotFound;
   struct stat st;
@@ -765,27 +808,226 @@ void StartFlush(FileHandle h, int64_t offset, int64_t length) {
 #endif
 }
 
-int LockDir(const std::string& native, bool wait, FileHandle& out) {
-  out = kNoFile;
-  if (!Usable(native)) return run_error::kPathNotFound;
-  int fd;
-  do {
-    fd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return Errno(native);
-  for (;;) {
-    if (::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) == 0) break;
-    if (errno == EINTR) continue;
-    const int err = errno;
-    ::close(fd);
-    return err == EWOULDBLOCK ? kLockBusy : MapErrno(err);
+namespace {
+
+// The lock file of a directory. It lives while a run holds it: the run that
+// takes it removes it before it lets go (a run that finds the name gone
+// after its lock was granted takes the lock afresh); one left by a killed
+// run is taken and removed by the next. It is an empty file with no
+// second name, readable and writable only by those who may change the
+// directory: a write lock needs a descriptor open for writing, and one who
+// may only read the directory cannot open it even for reading, so holds no
+// lock of any kind on it.
+constexpr char kLockName[] = "tolupd.lck";
+// A name that keeps changing under a run (another user renaming entries
+// in and out) ends the attempts after this many.
+constexpr int kLockAttempts = 64;
+
+struct HeldLock {
+  int dirFd = -1;
+  std::string path;  // the lock file's native name, for the listing cache
+  pid_t taker = 0;   // the process that took it (a forked copy only closes it)
+};
+
+std::unordered_map<int, HeldLock>& HeldLocks() {
+  static std::unordered_map<int, HeldLock> held;
+  return held;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// LockFileOf(): whether `st` is a lock file a run of this program may
+// take and remove: an empty file with one name, owned by this user (or,
+// for root, by the directory's owner, whom root's runs give it).
+bool LockFileOf(const struct stat& st, const struct stat& dir) {
+  if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_size != 0) return false;
+  const uid_t me = ::geteuid();
+  return st.st_uid == me || (me == 0 && st.st_uid == dir.st_uid);
+}
+
+// GiveLockFile(): a lock file just made gets the directory's owner and
+// group where this process may give them, and read and write permission
+// for each class of users the directory lets write (and for no other).
+void GiveLockFile(int fd, const struct stat& dir) {
+  if (::geteuid() == 0) {
+    if (::fchown(fd, dir.st_uid, dir.st_gid) != 0) {
+      // it stays root's: root's runs can take it, and it is removed at the end
+    }
+  } else if (::fchown(fd, static_cast<uid_t>(-1), dir.st_gid) != 0) {
+    // not a member of the directory's group: the group stays ours
   }
+  mode_t mode = S_IRUSR | S_IWUSR;
+  if (dir.st_mode & S_IWGRP) mode |= S_IRGRP | S_IWGRP;
+  if (dir.st_mode & S_IWOTH) mode |= S_IROTH | S_IWOTH;
+  ::fchmod(fd, mode);
+}
+
+// WriteLock(): an open-file-description write lock on the whole file
+// (it goes with the descriptor, so a process that dies leaves none).
+int WriteLock(int fd, bool wait) {
+  struct flock fl;
+  std::memset(&fl, 0, sizeof fl);
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+#if defined(F_OFD_SETLK)
+  const int cmd = wait ? F_OFD_SETLKW : F_OFD_SETLK;
+#else
+  const int cmd = wait ? F_SETLKW : F_SETLK;
+#endif
+  for (;;) {
+    if (::fcntl(fd, cmd, &fl) == 0) return 0;
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EACCES) return kLockBusy;
+    return kLockUnsupported;
+  }
+}
+
+// OpenLockFile(): the lock file of the directory `dirFd`, opened for
+// reading and writing without following a link, made when it is missing.
+// kLockForeign when the name holds anything else; -1 (with nothing open)
+// when the name changed while it was opened, so it is tried again.
+int OpenLockFile(int dirFd, const struct stat& dir, const std::string& path, int& out) {
+  out = -1;
+  constexpr int kFlags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+  struct stat seen;
+  if (::fstatat(dirFd, kLockName, &seen, AT_SYMLINK_NOFOLLOW) == 0) {
+    // Only a plain file with one name is opened at all: a FIFO, a device,
+    // a directory, a link or a second name of another file is left alone.
+    if (!S_ISREG(seen.st_mode) || seen.st_nlink != 1) return kLockForeign;
+    const int fd = ::openat(dirFd, kLockName, kFlags);
+    if (fd < 0) {
+      if (errno == ENOENT || errno == EINTR) return -1;
+      return errno == EACCES || errno == EPERM || errno == ELOOP || errno == EISDIR ||
+                     errno == ENXIO || errno == ETXTBSY || errno == EWOULDBLOCK
+                 ? kLockForeign
+                 : MapErrno(errno);
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !SameFile(st, seen)) {
+      ::close(fd);
+      return -1;
+    }
+    out = fd;
+    return 0;
+  }
+  if (errno != ENOENT) return MapErrno(errno);
+  const DirState listing = Before(path);
+  const int fd = ::openat(dirFd, kLockName, kFlags | O_CREAT | O_EXCL, 0600);
+  if (fd < 0) {
+    if (errno == EEXIST || errno == EINTR) return -1;
+    return errno == EACCES || errno == EPERM || errno == EROFS ? run_error::kAccessDenied
+                                                               : MapErrno(errno);
+  }
+  After(listing, true);
+  GiveLockFile(fd, dir);
   out = fd;
   return 0;
 }
 
+// UnlinkLockFile(): removes the lock file `fd` of the directory `dirFd`
+// under its name when the name still holds it and it is one of a run of
+// ours (see LockFileOf); any other entry is left where it is. Only calls
+// that are safe in a signal handler.
+bool UnlinkLockFile(int fd, int dirFd) {
+  struct stat st, dir, named;
+  if (::fstat(fd, &st) != 0 || ::fstat(dirFd, &dir) != 0 ||
+      ::fstatat(dirFd, kLockName, &named, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(st, named) ||
+      !LockFileOf(named, dir))
+    return false;
+  return ::unlinkat(dirFd, kLockName, 0) == 0;
+}
+
+// The lock held last, for a process that ends by a signal.
+volatile sig_atomic_t g_lockFd = -1;
+volatile sig_atomic_t g_lockDirFd = -1;
+volatile sig_atomic_t g_lockTaker = 0;
+
+void DropLockFile(int fd, const HeldLock& held) {
+  if (held.taker != ::getpid()) return;
+  const DirState listing = Before(held.path);
+  if (UnlinkLockFile(fd, held.dirFd)) After(listing, false);
+}
+
+}  // namespace
+
+int LockDir(const std::string& native, bool wait, FileHandle& out) {
+  out = kNoFile;
+  if (!Usable(native)) return run_error::kPathNotFound;
+  int dirFd;
+  do {
+#if defined(O_PATH)
+    // Search permission is enough to reach the lock file: a directory that
+    // may not be listed (mode 0333) is locked like any other.
+    dirFd = ::open(native.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+#else
+    dirFd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+#endif
+  } while (dirFd < 0 && errno == EINTR);
+  if (dirFd < 0) return Errno(native);
+  struct stat dir;
+  // A run that may not make names in the directory can change nothing in
+  // it either; it has no lock to take, and its turns say what stops them.
+  if (::fstat(dirFd, &dir) != 0 ||
+      ::faccessat(AT_FDCWD, native.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    const int err = errno;
+    ::close(dirFd);
+    return err == EACCES || err == EPERM || err == EROFS ? run_error::kAccessDenied : MapErrno(err);
+  }
+  const std::string path = (native.back() == '/' ? native : native + "/") + kLockName;
+  int code = kLockForeign;
+  for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
+    int fd = -1;
+    code = OpenLockFile(dirFd, dir, path, fd);
+    if (code == -1) continue;
+    if (code != 0) break;
+    code = WriteLock(fd, wait);
+    struct stat st, named;
+    // The lock counts only while the name holds the file locked: a run
+    // that held it may have removed it before it let go.
+    if (code == 0 &&
+        (::fstat(fd, &st) != 0 || ::fstatat(dirFd, kLockName, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+         !SameFile(st, named))) {
+      ::close(fd);
+      code = kLockForeign;
+      continue;
+    }
+    if (code != 0) {
+      ::close(fd);
+      break;
+    }
+    HeldLocks()[fd] = HeldLock{dirFd, path, ::getpid()};
+    g_lockTaker = static_cast<sig_atomic_t>(::getpid());
+    g_lockDirFd = dirFd;
+    g_lockFd = fd;
+    out = fd;
+    return 0;
+  }
+  ::close(dirFd);
+  return code;
+}
+
 void UnlockDir(FileHandle h) {
-  ::close(static_cast<int>(h));  // closing the descriptor gives the lock back
+  const int fd = static_cast<int>(h);
+  auto& held = HeldLocks();
+  const auto it = held.find(fd);
+  if (it != held.end()) {
+    if (g_lockFd == fd) g_lockFd = -1;
+    // Removed while still locked, so no run takes a lock on a file that
+    // is on its way out without seeing it gone.
+    DropLockFile(fd, it->second);
+    ::close(it->second.dirFd);
+    held.erase(it);
+  }
+  ::close(fd);  // closing the descriptor gives the lock back
+}
+
+void DropLockFileAtEnd() {
+  const int fd = g_lockFd;
+  if (fd < 0 || g_lockTaker != static_cast<sig_atomic_t>(::getpid())) return;
+  g_lockFd = -1;
+  UnlinkLockFile(fd, g_lockDirFd);
 }
 
 uint64_t DirectoryReads() {

@@ -12,6 +12,11 @@ namespace platform::backend {
 // name cannot be removed the new one is taken away again.
 int RenameByLink(const std::string& from, const std::string& to);
 
+// DropLockFileAtEnd(): removes the lock file of the directory lock this
+// process holds, as UnlockDir() would, for a process that ends by a signal;
+// only calls that are safe in a signal handler.
+void DropLockFileAtEnd();
+
 // DirectoryReads(): how many times a directory was read for a lookup of a
 // name without regard to case (each directory is read once and kept while
 // it is unchanged).

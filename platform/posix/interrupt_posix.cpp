@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/interrupt.h"
+#include "platform/posix/files_posix.h"
 #include "platform/runtime.h"
 #include "platform/system.h"
 
@@ -25,8 +26,11 @@ void OnHeld(int sig) {
 }
 
 // DieBy(): ends the process as the signal would have (its default action,
-// unblocked), with the shell's status for it should that return.
+// unblocked), with the shell's status for it should that return; the lock
+// file of a directory lock held is removed first.
 [[noreturn]] void DieBy(int sig) {
+  // A directory lock held goes with the process; its file goes first.
+  backend::DropLockFileAtEnd();
   struct sigaction dfl = {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);

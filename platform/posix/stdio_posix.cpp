@@ -2,6 +2,7 @@
 // console (the options' output, the exit handler's report, the record of
 // the run), and the process set-up done before anything else.
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -37,6 +38,13 @@ bool WriteStdErr(std::string_view text) {
 
 bool StdErrIsTerminal() {
   return ::isatty(STDERR_FILENO) == 1;
+}
+
+bool StdErrIsScreen() {
+  if (!DrawnScreenSize() || !::isatty(STDERR_FILENO)) return false;
+  struct stat out, err;
+  return ::fstat(STDOUT_FILENO, &out) == 0 && ::fstat(STDERR_FILENO, &err) == 0 &&
+         out.st_rdev == err.st_rdev;
 }
 
 std::string StdOutFailure() {

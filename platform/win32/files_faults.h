@@ -15,6 +15,7 @@ enum class FileCall {
   DirectoryAccess,  // CanReplace(): the open of the directory to make names in it
   DeleteAccess,     // CanReplace() and HeldElsewhere(): the open of the file to take it away
   LockFile,         // LockDir(): the open of the lock file
+  ShareProbe,       // FileOpenToReplace: the open with no sharing before the file's own
   kCount
 };
 

@@ -39,6 +39,13 @@ std::unordered_set<FileHandle>& AppendHandles() {
   return handles;
 }
 
+// Handles of files to be replaced that another process had open when they
+// were opened (ProbedBeforeOpen).
+std::unordered_set<FileHandle>& HeldAtOpen() {
+  static std::unordered_set<FileHandle> handles;
+  return handles;
+}
+
 // The calls that tests make fail (files_faults.h): the error, and how many
 // calls are still to fail.
 struct InjectedFault {
@@ -60,8 +67,8 @@ bool Injected(win32::FileCall call) {
 // opening a file just written for a few milliseconds) are waited for at
 // the swap: the replace is tried again over about a second before its
 // failure counts. A holder gives a sharing violation, or "access denied"
-// (a replaced file that is still open, as Wine has it for any open file;
-// a file whose removal is pending).
+// (a replaced file that is still open through any handle, whatever its
+// sharing, or mapped into memory; a file whose removal is pending).
 constexpr DWORD kHolderWaitsMs[] = {20, 40, 80, 160, 200, 250, 250};
 
 template <typename Step>
@@ -122,6 +129,68 @@ std::wstring DirectoryPrefix(const std::wstring& name) {
   return cut == std::wstring::npos ? std::wstring() : name.substr(0, cut + 1);
 }
 
+// FileIndexOf(): which file a handle is (volume and file index).
+bool FileIndexOf(HANDLE h, FileId& id) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!::GetFileInformationByHandle(h, &info)) return false;
+  id = FileId{info.dwVolumeSerialNumber,
+              (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+  return true;
+}
+
+// The outcome of opening a file to be replaced with no sharing at all.
+struct Probe {
+  bool held = false;    // refused with a sharing violation
+  bool opened = false;  // opened: `id` is the file it found
+  FileId id;
+};
+
+// ProbedBeforeOpen(): opens the file `wide` for reading with no sharing at
+// all and closes it again. That is refused with a sharing violation exactly
+// when another handle with data or delete access is open on the file,
+// whatever sharing it gives: the replace of a name (MoveFileExW, as
+// ReplaceFileW) is refused over any open handle, not only one that keeps
+// deletion from others. It must come before this process opens the file
+// itself, whose own read handle would refuse it too.
+Probe ProbedBeforeOpen(const std::wstring& wide) {
+  Probe out;
+  const HANDLE h = Injected(win32::FileCall::ShareProbe)
+                       ? INVALID_HANDLE_VALUE
+                       : ::CreateFileW(wide.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    out.held = ::GetLastError() == ERROR_SHARING_VIOLATION;
+    return out;
+  }
+  out.opened = FileIndexOf(h, out.id);
+  ::CloseHandle(h);
+  return out;
+}
+
+// OpenInOtherProcess(): whether a process other than this one has the file
+// of `h` open, as the system lists them (every handle counts, one opened
+// for attributes only too). False where the system keeps no such list (an
+// older system, a file system that does not answer, Wine).
+bool OpenInOtherProcess(HANDLE h) {
+  using QueryFile = LONG(NTAPI*)(HANDLE, void*, void*, ULONG, ULONG);
+  constexpr ULONG kProcessIdsUsingFile = 47;  // FileProcessIdsUsingFileInformation
+  constexpr LONG kBufferOverflow = static_cast<LONG>(0x80000005);
+  static const auto query = reinterpret_cast<QueryFile>(reinterpret_cast<void*>(
+      ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile")));
+  if (query == nullptr) return false;
+  struct {
+    ULONG count;
+    ULONG_PTR ids[64];
+  } list{};
+  ULONG_PTR status[2] = {};  // IO_STATUS_BLOCK
+  const LONG got = query(h, status, &list, sizeof list, kProcessIdsUsingFile);
+  if (got == kBufferOverflow) return true;  // more processes than the list holds
+  if (got < 0) return false;
+  const ULONG_PTR self = ::GetCurrentProcessId();
+  const ULONG n = std::min<ULONG>(list.count, static_cast<ULONG>(std::size(list.ids)));
+  return std::any_of(list.ids, list.ids + n, [self](ULONG_PTR id) { return id != self; });
+}
+
 bool IsDiskFile(HANDLE h) {
   return ::GetFileType(h) == FILE_TYPE_DISK;
 }
@@ -177,8 +246,10 @@ int Open(const std::string& native, const OpenFlags& flags, FileHandle& out) {
     disposition = TRUNCATE_EXISTING;
   // A file opened to be replaced (FileOpenToReplace) lets others rename and
   // delete it: the holder probe (HeldElsewhere) looks for handles that would
-  // stop a rename, and must not find this one. Other handles keep delete
-  // sharing off, as the file layer always had it.
+  // stop a rename, and must not find this one. Before that handle, the file
+  // is probed for handles elsewhere (ProbedBeforeOpen). Other handles keep
+  // delete sharing off, as the file layer always had it.
+  const Probe probe = flags.shareDelete && !flags.create ? ProbedBeforeOpen(wide) : Probe{};
   const DWORD share =
       FILE_SHARE_READ | FILE_SHARE_WRITE | (flags.shareDelete ? FILE_SHARE_DELETE : 0);
   const HANDLE h = ::CreateFileW(wide.c_str(), access, share, nullptr, disposition,
@@ -190,6 +261,11 @@ int Open(const std::string& native, const OpenFlags& flags, FileHandle& out) {
   }
   out = reinterpret_cast<FileHandle>(h);
   if (flags.append) AppendHandles().insert(out);
+  // A file put under the name between the probe and the open was not
+  // probed: it counts as held.
+  FileId opened;
+  if (probe.held || (probe.opened && (!FileIndexOf(h, opened) || opened != probe.id)))
+    HeldAtOpen().insert(out);
   return 0;
 }
 
@@ -266,6 +342,7 @@ int Sync(FileHandle h) {
 
 int Close(FileHandle h) {
   AppendHandles().erase(h);
+  HeldAtOpen().erase(h);
   return ::CloseHandle(AsHandle(h)) ? 0 : LastError();
 }
 
@@ -332,6 +409,24 @@ int Rename(const std::string& from, const std::string& to) {
   return ::MoveFileW(wideFrom.c_str(), wideTo.c_str()) ? 0 : LastError();
 }
 
+namespace {
+
+// InfoOf(): what the system tells of the entry `wide`, opened only to read
+// its attributes (with `flags`: FILE_FLAG_OPEN_REPARSE_POINT for a link
+// itself).
+int InfoOf(const std::wstring& wide, DWORD flags, BY_HANDLE_FILE_INFORMATION& info) {
+  const HANDLE h = ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, flags, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return LastError();
+  const BOOL ok = ::GetFileInformationByHandle(h, &info);
+  const int code = ok ? 0 : LastError();
+  ::CloseHandle(h);
+  return code;
+}
+
+}  // namespace
+
 int Stat(const std::string& native, EntryInfo& out) {
   out = EntryInfo{};
   std::wstring given;
@@ -343,15 +438,8 @@ int Stat(const std::string& native, EntryInfo& out) {
   uint64_t size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
   if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
     // A symbolic link or junction: what it points to counts.
-    const HANDLE h = ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return LastError();
     BY_HANDLE_FILE_INFORMATION info;
-    const BOOL ok = ::GetFileInformationByHandle(h, &info);
-    const int code = ok ? 0 : LastError();
-    ::CloseHandle(h);
-    if (!ok) return code;
+    if (const int code = InfoOf(wide, FILE_FLAG_BACKUP_SEMANTICS, info)) return code;
     attributes = info.dwFileAttributes;
     size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
   }
@@ -389,6 +477,65 @@ int Stat(const std::string& native, EntryInfo& out) {
   }
   out.name = win32::FromWide(name.empty() ? wide : name);
   return 0;
+}
+
+namespace {
+
+void Describe(const BY_HANDLE_FILE_INFORMATION& info, bool link, EntryLook& out) {
+  const DWORD a = info.dwFileAttributes;
+  out.id = IdOf(info);
+  out.kind = link && (a & FILE_ATTRIBUTE_REPARSE_POINT) ? EntryLook::Kind::Link
+             : (a & FILE_ATTRIBUTE_DIRECTORY)           ? EntryLook::Kind::Directory
+             : (a & FILE_ATTRIBUTE_DEVICE)              ? EntryLook::Kind::Other
+                                                        : EntryLook::Kind::File;
+  const uint64_t size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  out.size = out.kind != EntryLook::Kind::File || size > static_cast<uint64_t>(INT64_MAX)
+                 ? 0
+                 : static_cast<int64_t>(size);
+  // Owners are not compared here: a file system without them (FAT) has
+  // none to give, and a conversion's backup keeps whatever access list
+  // the old file had.
+  out.owner = kNoOwner;
+}
+
+}  // namespace
+
+int Look(const std::string& native, bool follow, EntryLook& out) {
+  out = EntryLook{};
+  std::wstring given;
+  if (!Wide(native, given)) return kPathNotFound;
+  const std::wstring wide = WithoutTrailing(given.empty() ? std::wstring(L".") : given);
+  BY_HANDLE_FILE_INFORMATION info;
+  const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+  if (const int code = InfoOf(wide, flags, info)) return code;
+  Describe(info, !follow, out);
+  std::wstring name = LastComponent(wide);
+  WIN32_FIND_DATAW found;
+  const HANDLE search = wide.find_first_of(L"*?") == std::wstring::npos
+                            ? ::FindFirstFileW(wide.c_str(), &found)
+                            : INVALID_HANDLE_VALUE;
+  if (search != INVALID_HANDLE_VALUE) {
+    name = found.cFileName;
+    ::FindClose(search);
+  }
+  out.name = win32::FromWide(name.empty() ? wide : name);
+  return 0;
+}
+
+int LookAtHandle(FileHandle h, EntryLook& out) {
+  out = EntryLook{};
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!::GetFileInformationByHandle(AsHandle(h), &info)) return LastError();
+  Describe(info, false, out);
+  return 0;
+}
+
+int64_t ProcessUser() {
+  return kNoOwner;
+}
+
+int64_t SuperUser() {
+  return kNoOwner;
 }
 
 int SetAttr(const std::string& native, uint8_t attributes) {
@@ -713,6 +860,14 @@ int Identity(FileHandle h, FileId& id, int64_t& size) {
 
 int HeldElsewhere(FileHandle h, const std::string& native, bool& held) {
   held = false;
+  // Any other handle on the file makes the replace fail: found by the open
+  // with no sharing before this process opened the file, or in the system's
+  // list of the processes that have it open. The probes below find holders
+  // that came after that open (the replace waits a while for the rest).
+  if (HeldAtOpen().count(h) != 0 || OpenInOtherProcess(AsHandle(h))) {
+    held = true;
+    return 0;
+  }
   // A writer: a second handle that lets others only read cannot be had
   // while another one has the file open for writing.
   const HANDLE again = ::ReOpenFile(AsHandle(h), GENERIC_READ, FILE_SHARE_READ, 0);
@@ -836,6 +991,10 @@ void StartFlush(FileHandle, int64_t, int64_t) {}
 // process ends in any way. A name that no file of the conversion has.
 constexpr std::string_view kLockName = "tolupd.lck";
 constexpr DWORD kLockPollMs = 200;
+// A lock file on its way out (its holder closed it; "access denied" until
+// the system has removed it) is gone at once; one that stays refused this
+// long is a file this user may not open, no lock of a run.
+constexpr int kLockGoingPolls = 10;
 
 int LockDir(const std::string& native, bool wait, FileHandle& out) {
   out = kNoFile;
@@ -851,35 +1010,59 @@ int LockDir(const std::string& native, bool wait, FileHandle& out) {
   name += kLockName;
   std::wstring lock;
   if (!Wide(name, lock)) return kPathNotFound;
-  for (;;) {
+  constexpr DWORD kNoLock =
+      FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+  for (int going = 0;;) {
+    // What stands under the name is looked at before it is opened (a
+    // delete-on-close open of a link or a read-only file is not made).
+    WIN32_FIND_DATAW found;
+    const HANDLE there = ::FindFirstFileW(lock.c_str(), &found);
+    if (there != INVALID_HANDLE_VALUE) {
+      ::FindClose(there);
+      if (found.dwFileAttributes & kNoLock) return kLockForeign;
+    }
     const HANDLE h =
         Injected(win32::FileCall::LockFile)
             ? INVALID_HANDLE_VALUE
-            : ::CreateFileW(lock.c_str(), GENERIC_READ | DELETE, 0, nullptr, OPEN_ALWAYS,
-                            FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+            : ::CreateFileW(
+                  lock.c_str(), GENERIC_READ | DELETE, 0, nullptr, OPEN_ALWAYS,
+                  FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT,
+                  nullptr);
     if (h != INVALID_HANDLE_VALUE) {
+      // A link (a reparse point) under the name is opened as the link
+      // itself, never followed; it is no lock file.
+      BY_HANDLE_FILE_INFORMATION info;
+      if (::GetFileInformationByHandle(h, &info) &&
+          (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
+        // Not to be removed with the handle: it is left as it was.
+        FILE_DISPOSITION_INFO keep{};
+        keep.DeleteFile = FALSE;
+        ::SetFileInformationByHandle(h, FileDispositionInfo, &keep, sizeof keep);
+        ::CloseHandle(h);
+        return kLockForeign;
+      }
       out = reinterpret_cast<FileHandle>(h);
       return 0;
     }
     const DWORD err = ::GetLastError();
-    // Held by another run; or on its way out (removed once its last handle
-    // is closed, "access denied" meanwhile): a lock file that is there and
-    // not read-only (no run of ours makes one so). A directory that lets no
-    // file be made holds no lock and can be changed by no run either.
+    // Held by another run: a sharing violation. "Access denied" with a
+    // name there: a lock file on its way out, or something that is no lock
+    // of a run (a directory, a read-only file, which no run of ours makes,
+    // a file this user may not open): that is said, never waited for.
     bool busy = err == ERROR_SHARING_VIOLATION;
     if (err == ERROR_ACCESS_DENIED) {
-      WIN32_FIND_DATAW found;
       const HANDLE search = ::FindFirstFileW(lock.c_str(), &found);
       if (search != INVALID_HANDLE_VALUE) {
-        busy = !(found.dwFileAttributes & FILE_ATTRIBUTE_READONLY);
         ::FindClose(search);
+        if ((found.dwFileAttributes & kNoLock) || ++going > kLockGoingPolls) return kLockForeign;
+        busy = true;
       }
     }
     if (!busy) {
       ::SetLastError(err);
       return LastError();
     }
-    if (!wait) return kLockBusy;
+    if (!wait && err == ERROR_SHARING_VIOLATION) return kLockBusy;
     ::Sleep(kLockPollMs);
   }
 }

@@ -1,5 +1,6 @@
 #include "platform/win32/standard_write.h"
 
+#include <iterator>
 #include <string>
 
 #include "platform/win32/wide.h"
@@ -37,11 +38,14 @@ bool WriteBytes(HANDLE h, std::string_view text) {
   return true;
 }
 
-std::string SystemMessage(DWORD error) {
-  char buf[256] = {};
-  const DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, error, 0, buf, sizeof buf, nullptr);
-  std::string s(buf, n);
+std::string SystemMessage(DWORD error, DWORD language) {
+  // The UTF-16 text, made UTF-8 like every other text of the program: the
+  // "A" call would give it in the ANSI code page, amid UTF-8 lines.
+  wchar_t buf[512] = {};
+  const DWORD n =
+      ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+                       language, buf, static_cast<DWORD>(std::size(buf)), nullptr);
+  std::string s = FromWide(std::wstring_view(buf, n));
   while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
   return s.empty() ? "error " + std::to_string(error) : s;
 }

@@ -20,8 +20,9 @@ bool WriteStandard(DWORD which, std::string_view text);
 // when a write fails or makes no progress (GetLastError() tells why).
 bool WriteBytes(HANDLE h, std::string_view text);
 
-// SystemMessage(): the system's text of an error code, without its line
-// end ("error N" when the system has none).
-std::string SystemMessage(DWORD error);
+// SystemMessage(): the system's text of an error code in UTF-8, without
+// its line end ("error N" when the system has none), in the user's language
+// or the one `language` names (a LANGID).
+std::string SystemMessage(DWORD error, DWORD language = 0);
 
 }  // namespace platform::win32

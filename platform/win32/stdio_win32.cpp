@@ -34,6 +34,15 @@ bool WriteStdOut(std::string_view text) {
   return Failed(error != 0 ? error : ERROR_WRITE_FAULT);
 }
 
+bool StdErrIsScreen() {
+  // A console handle (its mode can be read) is the console the screen is
+  // drawn on: a process has one console.
+  DWORD mode = 0;
+  const HANDLE err = ::GetStdHandle(STD_ERROR_HANDLE);
+  return DrawnScreenSize().has_value() && err != nullptr && err != INVALID_HANDLE_VALUE &&
+         ::GetConsoleMode(err, &mode) != 0;
+}
+
 bool WriteStdErr(std::string_view text) {
   return win32::WriteStandard(STD_ERROR_HANDLE, text);
 }

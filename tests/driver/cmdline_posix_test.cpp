@@ -66,6 +66,7 @@ TEST(CommandLine, TableOfCommandLines) {
   fs::create_directory(work / "--x");
   WriteBytes(work / "--x" / "hatch.tvn", Bytes(242, 0));
   WriteBytes(work / "plain", Bytes(3, 0));
+  WriteBytes(work / "nodefile.tvn", Bytes(388, 0));  // in the current directory
   const std::string hatchLine =
       "cfg/hatch.tvn: would be converted: 1 record, 214 bytes to 242 bytes, backup cfg/hatch.bak\n";
   const std::string notFound =
@@ -125,6 +126,12 @@ TEST(CommandLine, TableOfCommandLines) {
        "Usage: tolupd --dump [--old | --new] FILE\n" +
            std::string(kTry),
        2},
+      {"--undo --old cfg/", Exactly(""),
+       "tolupd: --old goes only with --dump\nUsage: tolupd --dump [--old | --new] FILE\n" +
+           std::string(kTry),
+       2},
+      {"--dump --old=x cfg/hatch.tvn", Exactly(""),
+       "tolupd: option '--old' takes no value\n" + std::string(kTry), 2},
       {"--dump --old --new cfg/hatch.tvn", Exactly(""),
        "tolupd: --old and --new exclude each other\nUsage: tolupd --dump [--old | --new] FILE\n" +
            std::string(kTry),
@@ -143,6 +150,12 @@ TEST(CommandLine, TableOfCommandLines) {
       // Both forms of a value.
       {"--check cfg/", Exactly(hatchLine + notFound), "", 0},
       {"--check=cfg/", Exactly(hatchLine + notFound), "", 0},
+      // An empty value is the current directory.
+      {"--check=",
+       Exactly("hatch.tvn: not found\nMGICFILE.TVN: not found\nfareas.tvn: not found\n"
+               "grpfile.tvn: not found\nnodefile.tvn: would be converted: 1 record, "
+               "388 bytes to 398 bytes, backup nodefile.bak\n"),
+       "", 0},
       {"--check cfg", Exactly(hatchLine + notFound), "", 0},
       {"--dump cfg/hatch.tvn", StartsWith("1 "), dumpAbout, 0},
       {"--dump=cfg/hatch.tvn", StartsWith("1 "), dumpAbout, 0},
@@ -279,6 +292,8 @@ TEST(CommandLine, ParserReadsEachOption) {
       {{"--dump=", "x"}, Mode::Usage, std::nullopt},
       {{"--dump", ""}, Mode::Usage, std::nullopt},
       {{"--old", "f"}, Mode::Usage, std::nullopt},
+      {{"--undo", "--old", "d"}, Mode::Usage, std::nullopt},
+      {{"--dump", "--old=x", "f"}, Mode::Usage, std::nullopt},
       {{"--help=x"}, Mode::Usage, std::nullopt},
       {{"--dry-run=yes", "--undo"}, Mode::Usage, std::nullopt},
   };

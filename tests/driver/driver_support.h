@@ -77,6 +77,16 @@ inline std::map<std::string, Bytes> Snapshot(const fs::path& dir) {
   return out;
 }
 
+// WithoutLeftLock(): a snapshot without the empty lock file that a run
+// ended by a signal or killed while it held the directory's lock leaves
+// behind (the next run takes it and removes it); a lock file with any
+// bytes in it stays, so that shows.
+inline std::map<std::string, Bytes> WithoutLeftLock(std::map<std::string, Bytes> snap) {
+  const auto it = snap.find("tolupd.lck");
+  if (it != snap.end() && it->second.empty()) snap.erase(it);
+  return snap;
+}
+
 // RestoreDir(): puts a directory back to a snapshot (regular files only).
 inline void RestoreDir(const TempDir& dir, const std::map<std::string, Bytes>& snap) {
   for (const auto& e : fs::directory_iterator(dir.Path())) fs::remove_all(e.path());
@@ -207,6 +217,17 @@ inline std::vector<ShownBox> BoxesShown(const platform::MemoryDevice& dev) {
   return out;
 }
 
+// ShownBoxesText(): the lines of every box shown, one per line, a blank
+// line after each box.
+inline std::string ShownBoxesText(const platform::MemoryDevice& dev) {
+  std::string text;
+  for (const ShownBox& b : BoxesShown(dev)) {
+    for (const std::string& l : b.Lines) text += l + "\n";
+    text += "\n";
+  }
+  return text;
+}
+
 // A fresh in-memory console with the toolkit started and the driver's
 // state at its start values; every wait is recorded.
 inline platform::MemoryDevice& FreshConsole(int width = 80, int height = 25) {
@@ -252,6 +273,52 @@ inline int NthOperation(const std::vector<platform::FileOperation>& ops, std::st
 }
 
 #ifndef _WIN32
+// ChildHolder: another process that holds something (a file open, a lock)
+// until the holder goes or Release() is called: `take` runs in the child
+// and says whether it holds; `letGo`, when given, runs there before it
+// ends. Its end is waited for; it also ends by itself after a minute.
+class ChildHolder {
+ public:
+  explicit ChildHolder(const std::function<bool()>& take, const std::function<void()>& letGo = {}) {
+    int ready[2], release[2];
+    if (::pipe(ready) != 0 || ::pipe(release) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      ::close(release[1]);
+      ::alarm(60);
+      const char c = take() ? 'y' : 'n';
+      if (::write(ready[1], &c, 1) != 1) ::_exit(1);
+      char got;
+      while (::read(release[0], &got, 1) > 0) {
+      }
+      if (letGo) letGo();
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(release[0]);
+    release_ = release[1];
+    char c = 0;
+    holds_ = ::read(ready[0], &c, 1) == 1 && c == 'y';
+    ::close(ready[0]);
+  }
+  ~ChildHolder() { Release(); }
+  ChildHolder(const ChildHolder&) = delete;
+  ChildHolder& operator=(const ChildHolder&) = delete;
+  bool Holds() const { return holds_; }
+  void Release() {
+    if (release_ >= 0) ::close(release_);
+    release_ = -1;
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int release_ = -1;
+  bool holds_ = false;
+};
+
 // RunInChild(): runs fn in a forked child and returns its exit status
 // (the exit code, or 1000 + the signal that ended it).
 inline int RunInChild(const std::function<void()>& fn) {

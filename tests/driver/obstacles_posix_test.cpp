@@ -39,45 +39,16 @@ constexpr uid_t kOther = 12345;     // another user, owner of files and director
 
 const driver::FileConversion& kHatch = driver::kHatchConversion;
 
-// Holder: another process that has a file open until the holder goes (its
-// end is waited for; it also ends by itself after a minute).
-class Holder {
+// Holder: another process that has a file open (and, `exclusive`, locked)
+// until the holder goes.
+class Holder : public ChildHolder {
  public:
-  Holder(const fs::path& file, int flags, bool exclusive) {
-    int ready[2], release[2];
-    if (::pipe(ready) != 0 || ::pipe(release) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(ready[0]);
-      ::close(release[1]);
-      ::alarm(60);
-      const int fd = ::open(file.c_str(), flags);
-      if (fd < 0 || (exclusive && ::flock(fd, LOCK_EX) != 0)) ::_exit(1);
-      char c = 'r';
-      if (::write(ready[1], &c, 1) != 1) ::_exit(1);
-      while (::read(release[0], &c, 1) > 0) {
-      }
-      ::_exit(0);
-    }
-    ::close(ready[1]);
-    ::close(release[0]);
-    release_ = release[1];
-    char c = 0;
-    opened_ = ::read(ready[0], &c, 1) == 1;
-    ::close(ready[0]);
-  }
-  ~Holder() {
-    if (release_ >= 0) ::close(release_);
-    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
-  }
-  Holder(const Holder&) = delete;
-  Holder& operator=(const Holder&) = delete;
-  bool Opened() const { return opened_; }
-
- private:
-  pid_t pid_ = -1;
-  int release_ = -1;
-  bool opened_ = false;
+  Holder(const fs::path& file, int flags, bool exclusive)
+      : ChildHolder([=] {
+          const int fd = ::open(file.c_str(), flags);
+          return fd >= 0 && (!exclusive || ::flock(fd, LOCK_EX) == 0);
+        }) {}
+  bool Opened() const { return Holds(); }
 };
 
 void Own(const fs::path& p, uid_t uid, mode_t mode) {
@@ -149,11 +120,7 @@ platform::MemoryDevice* g_dev = nullptr;
 // to g_boxOut, one per line, a blank line after each box.
 int ConvertAndTell(int, char**) {
   driver::ConvertFile(kHatch);
-  std::string text;
-  for (const ShownBox& b : BoxesShown(*g_dev)) {
-    for (const std::string& l : b.Lines) text += l + "\n";
-    text += "\n";
-  }
+  const std::string text = ShownBoxesText(*g_dev);
   if (::write(g_boxOut, text.data(), text.size()) < 0) return 97;
   return 0;
 }
@@ -226,7 +193,7 @@ const std::string kMayNot =
 
 // The number of the first operation called `op` in a clean conversion of
 // a copy of the fixture (or, with `check`, in a dry run of it).
-int OperationOf(std::string_view op, bool check = false) {
+int OperationOf(std::string_view op, bool check = false, std::string_view file = {}) {
   Fixture copy;
   FreshConsole().PushKeys("\r");
   driver::State().ConfigDir = copy.ConfigDir();
@@ -238,7 +205,7 @@ int OperationOf(std::string_view op, bool check = false) {
       driver::ConvertHatch();
     }
   });
-  return NthOperation(ops, op);
+  return NthOperation(ops, op, 1, file);
 }
 
 std::unique_ptr<Holder> g_lateHolder;
@@ -344,6 +311,29 @@ TEST(Obstacles, EachEndsInItsBoxAndTheDryRunSaysSo) {
     EXPECT_EQ(seen.text, BoxText(Ends::TooManyBackups, f.ConfigDir() + "HATCH.TVN"));
     EXPECT_EQ(Snapshot(f.cfg), before);
   }
+  for (const int code : {platform::run_error::kAccessDenied, platform::run_error::kDiskWrite}) {
+    // The search of the first backup name fails (injected) with another
+    // result than "not found": the name may be taken, so the next is used.
+    SCOPED_TRACE("the search of hatch.bak fails with " + std::to_string(code));
+    Fixture f;
+    const int run = OperationOf("FindEntry", false, "hatch.bak");
+    const int check = OperationOf("FindEntry", true, "hatch.bak");
+    ASSERT_GT(run, 0);
+    ASSERT_GT(check, 0);
+    const Seen dry =
+        Check(f, {false, false, [check, code] { platform::InjectFileFailure(check, code); }});
+    EXPECT_EQ(dry.status, 0);
+    EXPECT_EQ(
+        dry.text.rfind(f.ConfigDir() + "hatch.tvn: " + kWould + f.ConfigDir() + "hatch.ba1", 0), 0u)
+        << dry.text;
+    const Seen seen =
+        Convert(f, {false, false, [run, code] { platform::InjectFileFailure(run, code); }});
+    EXPECT_EQ(seen.status, 0);
+    EXPECT_EQ(seen.text, BoxText(Ends::Converted, ""));
+    const Snap after = Snapshot(f.cfg);
+    EXPECT_EQ(Names(after), (std::vector<std::string>{"hatch.ba1", "hatch.tvn", "other.dat"}));
+    EXPECT_EQ(after.at("hatch.ba1"), f.old);
+  }
   {
     SCOPED_TRACE("empty ConfigDir: the current directory, with a read-only file");
     Fixture f;
@@ -435,6 +425,61 @@ TEST(Obstacles, RefusalsAreBoxesAndDiskErrorsEndTheRun) {
   }
 }
 
+// After the first change, a step refused with access denied whose undo
+// then cannot finish either (the undo's next step refused too) is a
+// run-time failure that says what is left and where the original is, never
+// the "share violation" box with "left as it was": the directory is not
+// as it was.
+TEST(Obstacles, ARefusalWhoseUndoCannotFinishEndsTheRun) {
+  const platform::FaultInjectionScope hooksOff;  // links back on, on every path
+  using platform::run_error::kAccessDenied;
+  const struct {
+    const char* op;  // refused; the undo's first step after it is refused too
+    int k;           // which of the operations of that name (the tmp file's own
+                     // rename to its ready name comes first without links)
+    bool links;
+    const char* left;      // what the report says is left
+    const char* original;  // the name under which the original bytes stand
+  } cases[] = {
+      {"FileReplace", 1, true, "the unfinished @hatch.tvn.tolupd-tmp-", "hatch.tvn"},
+      {"FileRenameNew", 2, false, "the original is in @hatch.bak", "hatch.bak"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.op) + (c.links ? ", links" : ", no links"));
+    const int nth = [&] {
+      Fixture copy;
+      FreshConsole().PushKeys("\r");
+      driver::State().ConfigDir = copy.ConfigDir();
+      platform::SetHardLinksForTest(c.links);
+      return NthOperation(OperationsOf([] { driver::ConvertHatch(); }), c.op, c.k);
+    }();
+    ASSERT_GT(nth, 0);
+    Fixture f;
+    platform::MemoryDevice& dev = FreshConsole();
+    dev.PushKeys("\r");
+    driver::State().ConfigDir = f.ConfigDir();
+    driver::State().FilesConverted = false;
+    platform::SetHardLinksForTest(c.links);
+    platform::InjectFileFailures({nth, nth + 1}, kAccessDenied);
+    std::string detail = "(not raised)";
+    try {
+      driver::ConvertHatch();
+    } catch (const platform::IoFailure& failure) {
+      EXPECT_EQ(failure.Code(), kAccessDenied);
+      detail = failure.Detail();
+    }
+    platform::InjectFileFailures({}, 0);
+    platform::DropIoResult();
+    std::string left = c.left;
+    left.replace(left.find('@'), 1, f.ConfigDir());
+    EXPECT_EQ(detail.rfind("the undo did not finish: ", 0), 0u) << detail;
+    EXPECT_NE(detail.find(left), std::string::npos) << detail;
+    EXPECT_TRUE(BoxesShown(dev).empty()) << "a box for a directory that is not as it was";
+    EXPECT_FALSE(driver::State().FilesConverted);
+    EXPECT_EQ(Snapshot(f.cfg).at(c.original), f.old);
+  }
+}
+
 // A refusal (5) at any one file operation of a conversion, in each way of
 // making the backup, never ends the run: the file is converted (under
 // another backup name where that one was refused) or left exactly as it
@@ -480,10 +525,13 @@ TEST(Obstacles, RefusalAtAnyOperationNeverEndsTheRun) {
   }
 }
 
-// A file rewritten in place with the same size and other bytes while it
-// is converted: the bytes read are not the file's any more, so the
-// conversion is taken back, the "share violation" box is shown, the
-// rewritten file keeps its name and no closing instructions follow.
+// A file that is not the one judged any more when it is opened or read:
+// rewritten in place with the same size and other bytes (while it is read,
+// or between the judgement and the open), or another old-layout file of the
+// same size renamed over its name between the judgement and the open. The
+// conversion is taken back or never starts, the "share violation" box is
+// shown, the file under the name keeps its bytes, no closing instructions
+// follow; the dry run says the file changed.
 const fs::path* g_rewrite = nullptr;
 Bytes g_rewritten;
 void RewriteInPlace() {
@@ -493,47 +541,93 @@ void RewriteInPlace() {
   }
   ::close(fd);
 }
+// The other file bears the same write time as the one judged: only its
+// identity tells them apart.
+void RenameAnotherOver() {
+  const fs::path other = g_rewrite->parent_path() / "elsewhere.tvn";
+  WriteBytes(other, g_rewritten);
+  struct stat judged;
+  if (::stat(g_rewrite->c_str(), &judged) != 0) return;
+  const struct timespec same[2] = {judged.st_atim, judged.st_mtim};
+  ::utimensat(AT_FDCWD, other.c_str(), same, 0);
+  ::rename(other.c_str(), g_rewrite->c_str());
+}
 
-TEST(Obstacles, FileRewrittenWithTheSameSizeWhileItIsConverted) {
+TEST(Obstacles, FileChangedSinceItWasJudged) {
   const platform::FaultInjectionScope hooksOff;  // links back on, on every path
-  for (const bool links : {true, false}) {
-    SCOPED_TRACE(links ? "links" : "no links");
+  const struct {
+    const char* what;
+    const char* op;  // the operation at whose start the file changes
+    int nth;
+    void (*change)();
+  } cases[] = {
+      {"rewritten with the same size while it is read", "FileRead", 2, &RewriteInPlace},
+      {"rewritten with the same size before it is opened", "FileOpenToReplace", 1, &RewriteInPlace},
+      {"another file of the same size renamed over it before it is opened", "FileOpenToReplace", 1,
+       &RenameAnotherOver},
+  };
+  for (const auto& c : cases) {
+    for (const bool links : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (links ? ", links" : ", no links"));
+      Fixture f;
+      const fs::path file = f.cfg / "hatch.tvn";
+      // Written a while ago, as a configuration file is: the rewrite shows
+      // in the write time even where the clock ticks coarsely.
+      const struct timespec past[2] = {{::time(nullptr) - 60, 0}, {::time(nullptr) - 60, 0}};
+      ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), past, 0), 0);
+      g_rewrite = &file;
+      g_rewritten = formats::SampleOldFile(FileKind::Hatch, kSeed + 1, 3);
+      ASSERT_EQ(g_rewritten.size(), f.old.size());
+      ASSERT_NE(g_rewritten, f.old);
+
+      platform::SetHardLinksForTest(links);
+      const auto ops = [&] {
+        Fixture copy;
+        FreshConsole().PushKeys("\r");
+        driver::State().ConfigDir = copy.ConfigDir();
+        driver::State().CopyBlockBytes = 1;
+        return OperationsOf([] { driver::ConvertHatch(); });
+      }();
+      const int at = NthOperation(ops, c.op, c.nth);
+      ASSERT_GT(at, 0);
+      platform::MemoryDevice& shown = FreshConsole();
+      shown.PushKeys("\r");
+      driver::State().ConfigDir = f.ConfigDir();
+      driver::State().CopyBlockBytes = 1;
+      driver::State().FilesConverted = false;
+      platform::InjectFileAction(at, c.change);
+      driver::ConvertHatch();
+      platform::InjectFileAction(0, nullptr);
+
+      const Snap after = Snapshot(f.cfg);
+      EXPECT_EQ(Names(after), (std::vector<std::string>{"hatch.tvn", "other.dat"}));
+      EXPECT_EQ(after.at("hatch.tvn"), g_rewritten);
+      EXPECT_FALSE(driver::State().FilesConverted);
+      const auto boxes = BoxesShown(shown);
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].Lines.back(), "share violation");
+    }
+    if (std::string_view(c.op) == "FileRead") continue;  // the dry run reads nothing
     Fixture f;
     const fs::path file = f.cfg / "hatch.tvn";
-    // Written a while ago, as a configuration file is: the rewrite shows in
-    // the write time even where the clock ticks coarsely.
     const struct timespec past[2] = {{::time(nullptr) - 60, 0}, {::time(nullptr) - 60, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), past, 0), 0);
     g_rewrite = &file;
-    g_rewritten = formats::SampleOldFile(FileKind::Hatch, kSeed + 1, 3);
-    ASSERT_EQ(g_rewritten.size(), f.old.size());
-    ASSERT_NE(g_rewritten, f.old);
-
-    platform::SetHardLinksForTest(links);
     const auto ops = [&] {
       Fixture copy;
-      FreshConsole().PushKeys("\r");
-      driver::State().ConfigDir = copy.ConfigDir();
-      driver::State().CopyBlockBytes = 1;
-      return OperationsOf([] { driver::ConvertHatch(); });
+      std::string out;
+      return OperationsOf([&] { driver::CheckDirectory(copy.ConfigDir(), out); });
     }();
-    const int secondRead = NthOperation(ops, "FileRead", 2);
-    ASSERT_GT(secondRead, 0);
-    platform::MemoryDevice& shown = FreshConsole();
-    shown.PushKeys("\r");
-    driver::State().ConfigDir = f.ConfigDir();
-    driver::State().CopyBlockBytes = 1;
-    platform::InjectFileAction(secondRead, &RewriteInPlace);
-    driver::ConvertHatch();
+    const int at = NthOperation(ops, c.op, c.nth);
+    ASSERT_GT(at, 0);
+    std::string out;
+    platform::InjectFileAction(at, c.change);
+    const int status = driver::CheckDirectory(f.ConfigDir(), out);
     platform::InjectFileAction(0, nullptr);
-
-    const Snap after = Snapshot(f.cfg);
-    EXPECT_EQ(Names(after), (std::vector<std::string>{"hatch.tvn", "other.dat"}));
-    EXPECT_EQ(after.at("hatch.tvn"), g_rewritten);
-    EXPECT_FALSE(driver::State().FilesConverted);
-    const auto boxes = BoxesShown(shown);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].Lines.back(), "share violation");
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(out.substr(0, out.find('\n') + 1),
+              f.ConfigDir() + "hatch.tvn: share violation: it changed while it was examined\n");
+    EXPECT_EQ(Snapshot(f.cfg).at("hatch.tvn"), g_rewritten);
   }
 }
 

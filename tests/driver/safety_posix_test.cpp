@@ -290,7 +290,7 @@ TEST(ConversionSafety, SignalAtEveryOperation) {
         platform::RunProgram(&ConvertInChild, 0, nullptr);
       });
       EXPECT_EQ(status, 1000 + SIGTERM);
-      EXPECT_EQ(Snapshot(f.dir.Path()), f.before);
+      EXPECT_EQ(WithoutLeftLock(Snapshot(f.dir.Path())), f.before);
       const Bytes err = ReadBytes(errPath);
       const std::string text(err.begin(), err.end());
       if (nth >= FirstChange(clean, mode.links)) {

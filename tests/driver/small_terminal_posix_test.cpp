@@ -1,5 +1,5 @@
 // Small terminals in tmux: a start on a terminal smaller than the screens
-// need is refused before anything is touched (a piped run is not); 80 x 24
+// need, in either direction, is refused before anything is touched (a piped run is not); 80 x 24
 // is accepted; a terminal made smaller during the menu holds the keys and
 // says what size is needed, and once it is large enough again the screen
 // comes back and the keys act. Skipped when tmux is missing.
@@ -36,19 +36,35 @@ std::string NeedText() {
   return std::to_string(need.Width) + "x" + std::to_string(need.Height);
 }
 
-TEST(SmallTerminal, RefusedAt40x10AndNothingTouched) {
+// Too small in both directions, or in one only (a column short with rows
+// enough, a row short with columns enough): refused at the start.
+TEST(SmallTerminal, RefusedWhenSmallInEitherDirectionAndNothingTouched) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
-  TempDir work;
-  MakeSample(work / "cfg");
-  const auto before = Snapshot(work / "cfg");
-  TmuxSession tmux(40, 10, RunCommand(work));
-  ASSERT_TRUE(tmux.Started());
-  EXPECT_EQ(WaitForLine(work / "rc"), "2\n");
-  EXPECT_EQ(ReadText(work / "err"),
-            "tolupd: the terminal is 40x10; it needs at least " + NeedText() + "\n");
-  EXPECT_EQ(Snapshot(work / "cfg"), before);
-  // Nothing was drawn: the screen is blank.
-  for (const std::string& row : tmux.Capture()) EXPECT_EQ(row, std::string(40, ' '));
+  const platform::ScreenSize need = driver::RequiredScreen();
+  const struct {
+    const char* what;
+    int width, height;
+  } cases[] = {
+      {"both", 40, 10},
+      {"one column short", need.Width - 1, need.Height + 2},
+      {"one row short", need.Width + 2, need.Height - 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir work;
+    MakeSample(work / "cfg");
+    const auto before = Snapshot(work / "cfg");
+    TmuxSession tmux(c.width, c.height, RunCommand(work));
+    ASSERT_TRUE(tmux.Started());
+    EXPECT_EQ(WaitForLine(work / "rc"), "2\n");
+    EXPECT_EQ(ReadText(work / "err"), "tolupd: the terminal is " + std::to_string(c.width) + "x" +
+                                          std::to_string(c.height) + "; it needs at least " +
+                                          NeedText() + "\n");
+    EXPECT_EQ(Snapshot(work / "cfg"), before);
+    // Nothing was drawn: the screen is blank.
+    for (const std::string& row : tmux.Capture())
+      EXPECT_EQ(row, std::string(static_cast<size_t>(c.width), ' '));
+  }
 }
 
 // Output that is not drawn has no size to need: the transcript run goes on.

@@ -369,8 +369,7 @@ TEST(Unattended, WaitsForTheLock) {
   auto lock = std::make_unique<platform::DirLock>();
   ASSERT_EQ(lock->Try(w.cfg.string()), platform::DirLock::Outcome::Taken);
   Started run(w.root.Path(), {"--convert", "cfg/"}, kRoot);
-  const std::string waiting =
-      "tolupd: waiting: another run is converting files in this directory\n";
+  const std::string waiting(driver::kLockWaitingLine);
   const auto until = test_support::Until(20000);
   while (run.ErrSoFar() != waiting && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -651,7 +650,7 @@ std::map<std::string, Bytes> FiveOldFiles(const TempDir& dir) {
 // ConvertedNames(): the files of `after` that are converted (their old
 // bytes under one of their backup names), in the batch order; every other
 // file must be as it was with nothing under a backup name, and no other
-// name may be left.
+// name may be left but an empty lock file.
 std::vector<std::string> ConvertedNames(const Snap& after, std::map<std::string, Bytes>& old) {
   std::vector<std::string> converted;
   for (const auto& [c, kind] : kFiles) {
@@ -672,7 +671,10 @@ std::vector<std::string> ConvertedNames(const Snap& after, std::map<std::string,
     }
     converted.push_back(name);
   }
-  EXPECT_EQ(after.size(), 5 + converted.size()) << "names left behind";
+  // (A run ended by a signal may leave its empty lock file: the next run
+  // takes it and removes it.)
+  const size_t lockFile = after.count("tolupd.lck") && after.at("tolupd.lck").empty() ? 1 : 0;
+  EXPECT_EQ(after.size(), 5 + converted.size() + lockFile) << "names left behind";
   return converted;
 }
 

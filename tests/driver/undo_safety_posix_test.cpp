@@ -124,7 +124,7 @@ TEST(UndoSafety, CrashAtEveryOperationThenTheNextRun) {
         platform::RunProgram(&UndoInChild, 0, nullptr);
       });
       EXPECT_EQ(status, 137);
-      const Snap crashed = Snapshot(f.dir.Path());
+      const Snap crashed = WithoutLeftLock(Snapshot(f.dir.Path()));
       EXPECT_TRUE(crashed == f.converted || crashed == f.before) << "a state in between";
       PrepareUndo();
       driver::UndoFile(c, f.dir.ConfigDir(), false);
@@ -133,8 +133,9 @@ TEST(UndoSafety, CrashAtEveryOperationThenTheNextRun) {
   }
 }
 
+bool g_dryRun = false;
 int RunUndoInChild(int, char**) {
-  return driver::RunUndo(g_configDir, false);
+  return driver::RunUndo(g_configDir, g_dryRun);
 }
 
 void RaiseTerm() {
@@ -186,10 +187,10 @@ TEST(UndoSafety, SignalAtEveryOperation) {
     const std::string errText(err.begin(), err.end());
     const std::string outText(lines.begin(), lines.end());
     if (nth < replace) {
-      EXPECT_EQ(Snapshot(f.dir.Path()), f.converted);
+      EXPECT_EQ(WithoutLeftLock(Snapshot(f.dir.Path())), f.converted);
       EXPECT_EQ(errText, "");
     } else {
-      EXPECT_EQ(Snapshot(f.dir.Path()), f.before);
+      EXPECT_EQ(WithoutLeftLock(Snapshot(f.dir.Path())), f.before);
       EXPECT_EQ(outText.rfind("restored hatch.tvn from hatch.bak\n", 0), 0u) << outText;
       EXPECT_EQ(errText,
                 nth <= flush ? "tolupd: interrupted; restored hatch.tvn from hatch.bak\n" : "");
@@ -223,8 +224,9 @@ TEST(UndoSafety, WaitsForTheConversionLock) {
     const Bytes err = ReadBytes(errPath);
     text.assign(err.begin(), err.end());
   }
-  EXPECT_EQ(text, "tolupd: waiting: another run is converting files in this directory\n");
-  EXPECT_EQ(Snapshot(f.dir.Path()), f.converted);
+  EXPECT_EQ(text, driver::kLockWaitingLine);
+  // The directory holds the lock's file while the lock is held.
+  EXPECT_EQ(WithoutLeftLock(Snapshot(f.dir.Path())), f.converted);
   lock.Release();
   int status = 0;
   ::waitpid(child, &status, 0);
@@ -233,20 +235,24 @@ TEST(UndoSafety, WaitsForTheConversionLock) {
 }
 
 // A converted file that another process has open (TOLVEN running) is not
-// replaced under it, in the dry run neither.
+// replaced under it, nor is a backup that another process has open renamed
+// away from it, in the dry run neither.
 TEST(UndoSafety, FileOpenElsewhereIsLeftAlone) {
   const FileConversion& c = driver::kHatchConversion;
-  Converted f(c, OldFile(FileKind::Hatch));
-  if (!LeasesWork(f.dir.Path())) GTEST_SKIP() << "no write leases here";
-  const int holder = ::open((f.dir / "hatch.tvn").c_str(), O_RDWR);
-  ASSERT_GE(holder, 0);
-  for (const bool dryRun : {true, false}) {
-    const driver::UndoOutcome o = driver::UndoFile(c, f.dir.ConfigDir(), dryRun);
-    EXPECT_EQ(o.Line, "hatch.tvn: not undone: share violation");
-    EXPECT_TRUE(o.Refused);
+  for (const char* held : {"hatch.tvn", "hatch.bak"}) {
+    SCOPED_TRACE(held);
+    Converted f(c, OldFile(FileKind::Hatch));
+    if (!LeasesWork(f.dir.Path())) GTEST_SKIP() << "no write leases here";
+    const int holder = ::open((f.dir / held).c_str(), O_RDWR);
+    ASSERT_GE(holder, 0);
+    for (const bool dryRun : {true, false}) {
+      const driver::UndoOutcome o = driver::UndoFile(c, f.dir.ConfigDir(), dryRun);
+      EXPECT_EQ(o.Line, "hatch.tvn: not undone: share violation");
+      EXPECT_TRUE(o.Refused);
+    }
+    ::close(holder);
+    EXPECT_EQ(Snapshot(f.dir.Path()), f.converted);
   }
-  ::close(holder);
-  EXPECT_EQ(Snapshot(f.dir.Path()), f.converted);
 }
 
 // The restored file is the original file itself: its permission bits,
@@ -291,46 +297,83 @@ TEST(UndoSafety, TheOriginalFileComesBack) {
 }
 
 // Run as an ordinary user (a child that gives up root): a directory the
-// user may not write, and a backup the user may not read, each give a line
-// and leave everything as it was.
+// user may not write, another user's file in a sticky directory, a
+// read-only file system (the seam's answer injected), a backup the user may
+// not read, and a converted file the user may not read (the conversion's
+// words) each give a line and leave everything as it was; the dry run says
+// the same line with the same status. A replace refused though the rights
+// allow it (a holder the probes did not see) is the conversion's share
+// violation too; the dry run makes no replace.
+int g_refuseAt = 0;  // the undo's operation to refuse, in the child
 TEST(UndoSafety, MissingRightsGiveALineAndNoChange) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
   const FileConversion& c = driver::kHatchConversion;
   struct Case {
     const char* Name;
     void (*Setup)(const TempDir&);
+    const char* Refuse;  // an operation that answers 5 (FileCheckReplace: a read-only file system)
     std::string Line;
+  };
+  const auto userOwnsTheDirectory = [](const TempDir& d) {
+    ASSERT_EQ(::chown(d.Path().c_str(), 65534, 65534), 0);
   };
   const Case cases[] = {
       {"a directory of another user",
-       [](const TempDir& d) { ASSERT_EQ(::chmod(d.Path().c_str(), 0755), 0); },
+       [](const TempDir& d) { ASSERT_EQ(::chmod(d.Path().c_str(), 0755), 0); }, nullptr,
        "hatch.tvn: not undone: File access denied"},
+      {"another user's file in a sticky directory",
+       [](const TempDir& d) { ASSERT_EQ(::chmod(d.Path().c_str(), 01777), 0); }, nullptr,
+       "hatch.tvn: not undone: File access denied"},
+      {"a read-only file system", userOwnsTheDirectory, "FileCheckReplace",
+       "hatch.tvn: not undone: File access denied"},
+      {"the replace refused", userOwnsTheDirectory, "FileReplace",
+       "hatch.tvn: not undone: share violation"},
       {"a backup the user may not read",
        [](const TempDir& d) {
          ASSERT_EQ(::chown(d.Path().c_str(), 65534, 65534), 0);
          ASSERT_EQ(::chmod((d / "hatch.bak").c_str(), 0600), 0);
        },
-       "hatch.tvn: not undone: hatch.bak cannot be read (File access denied)"},
+       nullptr, "hatch.tvn: not undone: hatch.bak cannot be read (File access denied)"},
+      {"a converted file the user may not read",
+       [](const TempDir& d) {
+         ASSERT_EQ(::chown(d.Path().c_str(), 65534, 65534), 0);
+         ASSERT_EQ(::chmod((d / "hatch.tvn").c_str(), 0600), 0);
+       },
+       nullptr, "hatch.tvn: not undone: share violation"},
   };
   for (const Case& k : cases) {
-    SCOPED_TRACE(k.Name);
-    Converted f(c, OldFile(FileKind::Hatch));
-    k.Setup(f.dir);
-    const Snap setUp = Snapshot(f.dir.Path());
-    TempDir out;
-    ASSERT_EQ(::chmod(out.Path().c_str(), 0777), 0);
-    const std::string outPath = (out / "out").string();
-    g_configDir = f.dir.ConfigDir();
-    const int status = RunInChild([&] {
-      if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(99);
-      ::dup2(::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
-      platform::RunProgram(&RunUndoInChild, 0, nullptr);
-    });
-    EXPECT_EQ(status, 1);
-    const Bytes got = ReadBytes(outPath);
-    const std::string text(got.begin(), got.end());
-    EXPECT_EQ(text.substr(0, text.find('\n')), k.Line) << text;
-    EXPECT_EQ(Snapshot(f.dir.Path()), setUp);
+    for (const bool dryRun : {true, false}) {
+      SCOPED_TRACE(std::string(k.Name) + (dryRun ? ", dry run" : ""));
+      Converted f(c, OldFile(FileKind::Hatch));
+      k.Setup(f.dir);
+      const Snap setUp = Snapshot(f.dir.Path());
+      g_refuseAt = 0;
+      if (k.Refuse != nullptr) {
+        Converted copy(c, OldFile(FileKind::Hatch));
+        PrepareUndo();
+        g_refuseAt = NthOperation(
+            OperationsOf([&] { driver::UndoFile(c, copy.dir.ConfigDir(), dryRun); }), k.Refuse);
+        if (g_refuseAt == 0 && dryRun) continue;  // a step the dry run does not make
+        ASSERT_GT(g_refuseAt, 0);
+      }
+      TempDir out;
+      ASSERT_EQ(::chmod(out.Path().c_str(), 0777), 0);
+      const std::string outPath = (out / "out").string();
+      g_configDir = f.dir.ConfigDir();
+      g_dryRun = dryRun;
+      const int status = RunInChild([&] {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(99);
+        ::dup2(::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+        if (g_refuseAt > 0) platform::InjectFileFailure(g_refuseAt, 5);  // access denied
+        platform::RunProgram(&RunUndoInChild, 0, nullptr);
+      });
+      g_dryRun = false;
+      EXPECT_EQ(status, 1);
+      const Bytes got = ReadBytes(outPath);
+      const std::string text(got.begin(), got.end());
+      EXPECT_EQ(text.substr(0, text.find('\n')), k.Line) << text;
+      EXPECT_EQ(Snapshot(f.dir.Path()), setUp);
+    }
   }
 }
 

@@ -71,32 +71,54 @@ TEST_F(FileReplaceTest, RightsAndTheStickyBit) {
 }
 
 // The write time comes with the identity, is the same from the search and
-// from the open file, and changes with a write of the same size; the
-// identity does not.
+// from the open file, and changes with a write of the same size, also one
+// that comes within the same second, nanoseconds later; the identity does
+// not.
 TEST_F(FileReplaceTest, WriteTimeBesideTheIdentity) {
-  tmp.Write("f", "abcd");
-  const std::string name = tmp.Path("f");
-  const struct timespec past[2] = {{::time(nullptr) - 60, 0}, {::time(nullptr) - 60, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, name.c_str(), past, 0), 0);
-  const auto found = platform::FindFile(name, platform::attr::kArchive);
-  ASSERT_TRUE(found);
-  const platform::FileHandle h = platform::FileOpen(name, platform::OpenMode::Read);
-  int64_t size = 0;
-  const platform::FileId before = platform::FileIdentity(h, size);
-  EXPECT_EQ(platform::IoResult(), 0);
-  EXPECT_EQ(before, found->id);
-  EXPECT_EQ(before.written, found->id.written);
-  EXPECT_NE(before.written, 0u);
+  const struct {
+    const char* what;
+    long firstNs;  // the write time's nanoseconds before the change
+    long thenNs;   // -1: the bytes rewritten now; else the time set to these nanoseconds
+  } cases[] = {
+      {"a write of the same size a minute later", 0, -1},
+      {"a write 1 ns later in the same second", 500, 501},
+      {"a write 100 ns later in the same second (the Windows tick)", 0, 100},
+      {"a write at the end of the same second", 1, 999999999},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    tmp.Write("f", "abcd");
+    const std::string name = tmp.Path("f");
+    const time_t past = ::time(nullptr) - 60;
+    const struct timespec first[2] = {{past, c.firstNs}, {past, c.firstNs}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, name.c_str(), first, 0), 0);
+    const auto found = platform::FindFile(name, platform::attr::kArchive);
+    ASSERT_TRUE(found);
+    const platform::FileHandle h = platform::FileOpen(name, platform::OpenMode::Read);
+    int64_t size = 0;
+    const platform::FileId before = platform::FileIdentity(h, size);
+    EXPECT_EQ(platform::IoResult(), 0);
+    EXPECT_EQ(before, found->id);
+    EXPECT_EQ(before.written, found->id.written);
+    EXPECT_NE(before.written, 0u);
 
-  const int fd = ::open(name.c_str(), O_WRONLY);
-  ASSERT_EQ(::pwrite(fd, "wxyz", 4, 0), 4);
-  ::close(fd);
-  const platform::FileId after = platform::FileIdentity(h, size);
-  EXPECT_EQ(size, 4);
-  EXPECT_EQ(after, before);  // the same file
-  EXPECT_NE(after.written, before.written);
-  platform::FileClose(h);
-  EXPECT_EQ(platform::IoResult(), 0);
+    const int fd = ::open(name.c_str(), O_WRONLY);
+    ASSERT_EQ(::pwrite(fd, "wxyz", 4, 0), 4);
+    ::close(fd);
+    if (c.thenNs >= 0) {
+      const struct timespec then[2] = {{past, c.thenNs}, {past, c.thenNs}};
+      ASSERT_EQ(::utimensat(AT_FDCWD, name.c_str(), then, 0), 0);
+    }
+    const platform::FileId after = platform::FileIdentity(h, size);
+    EXPECT_EQ(size, 4);
+    EXPECT_EQ(after, before);  // the same file
+    EXPECT_NE(after.written, before.written);
+    const auto again = platform::FindFile(name, platform::attr::kArchive);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->id.written, after.written);
+    platform::FileClose(h);
+    EXPECT_EQ(platform::IoResult(), 0);
+  }
 }
 
 }  // namespace

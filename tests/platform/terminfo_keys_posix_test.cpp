@@ -15,6 +15,10 @@
 #include "base/pc_keys.h"
 #include "platform/term/keydecode.h"
 
+// The terminfo library's header defines many short macros; it comes last.
+#include <curses.h>
+#include <term.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -179,6 +183,10 @@ TEST(TerminfoKeys, EntryBeforeBuiltInTable) {
   ASSERT_FALSE(vt100.empty());
   ASSERT_FALSE(xterm.empty());
   const std::vector<TermKey> none;
+  // A terminal one of whose sequences begins another, in either order: the
+  // longest that the bytes complete wins, the rest goes on as it is.
+  const std::vector<TermKey> nested = {{"\x1bOx", Ext(keys::kF5)}, {"\x1bOxy", Ext(keys::kF6)}};
+  const std::vector<TermKey> nestedLongFirst = {nested[1], nested[0]};
   struct Case {
     const char* what;
     const std::vector<TermKey>& table;
@@ -218,6 +226,18 @@ TEST(TerminfoKeys, EntryBeforeBuiltInTable) {
       {"xterm Ctrl-Shift-Alt-Up (built-in: no kUP8)", xterm, "\x1b[1;8A", {Ext(141)}},
       {"xterm text around keys", xterm, "a\x1bOPb\r\n", {'a', Ext(keys::kF1), 'b', keys::kEnter}},
       {"xterm UTF-8 then key", xterm, "\xc3\xa9\x1bOQ", {0x82, Ext(keys::kF2)}},
+      {"nested: the longer completed", nested, "\x1bOxy", {Ext(keys::kF6)}},
+      {"nested: only the shorter completed", nested, "\x1bOxz", {Ext(keys::kF5), 'z'}},
+      {"nested: cut short after the shorter", nested, "\x1bOx", {Ext(keys::kF5)}},
+      {"nested, longer first: the longer completed", nestedLongFirst, "\x1bOxy", {Ext(keys::kF6)}},
+      {"nested, longer first: only the shorter completed",
+       nestedLongFirst,
+       "\x1bOxz",
+       {Ext(keys::kF5), 'z'}},
+      {"nested, longer first: cut short after the shorter",
+       nestedLongFirst,
+       "\x1bOx",
+       {Ext(keys::kF5)}},
   };
   for (const Case& c : cases) EXPECT_EQ(Decode(c.table, c.bytes), c.keys) << c.what;
 }
@@ -242,6 +262,56 @@ TEST(TerminfoKeys, HeldBytesWaitAndSettle) {
   d.TimeoutElapsed();
   EXPECT_FALSE(d.Pending());
   EXPECT_FALSE(d.HasKey());
+}
+
+// The extended capabilities are read from the entry itself, Ctrl+Alt
+// (modifier 7) with the arrows too: the table holds them as the entry has
+// them, not only as the built-in decoding would take the bytes.
+TEST(TerminfoKeys, ExtendedCapabilitiesComeFromTheEntry) {
+  const auto strings = platform::TerminfoKeyStrings("xterm");
+  const auto table = platform::TerminfoKeys("xterm");
+  ASSERT_FALSE(table.empty());
+  const struct {
+    const char* cap;
+    const char* bytes;
+  } cases[] = {
+      {"kUP7", "\x1b[1;7A"},  {"kDN7", "\x1b[1;7B"}, {"kRIT7", "\x1b[1;7C"},
+      {"kLFT7", "\x1b[1;7D"}, {"kUP5", "\x1b[1;5A"}, {"kRIT3", "\x1b[1;3C"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cap);
+    bool read = false;
+    for (const auto& [cap, bytes] : strings) read = read || (cap == c.cap && bytes == c.bytes);
+    EXPECT_TRUE(read) << "not read from the entry";
+    bool inTable = false;
+    for (const TermKey& k : table)
+      inTable = inTable || (k.Bytes == c.bytes && k.Key == ExpectedKey(c.cap));
+    EXPECT_TRUE(inTable) << "not in the decoder's table";
+  }
+}
+
+// Reading an entry leaves the terminfo library's current terminal as the
+// caller had it: one the caller set up, or none.
+TEST(TerminfoKeys, TheCallersCurrentTerminalIsKept) {
+  for (const bool callerHasOne : {true, false}) {
+    SCOPED_TRACE(callerHasOne ? "the caller's vt100" : "none");
+    TERMINAL* const outer = set_curterm(nullptr);
+    TERMINAL* mine = nullptr;
+    if (callerHasOne) {
+      int error = 0;
+      ASSERT_EQ(setupterm(const_cast<char*>("vt100"), 2, &error), OK);
+      mine = cur_term;
+    }
+    EXPECT_FALSE(platform::TerminfoKeyStrings("xterm").empty());
+    EXPECT_EQ(cur_term, mine);
+    if (callerHasOne) {
+      const char* up = tigetstr(const_cast<char*>("kcuu1"));
+      ASSERT_NE(up, nullptr);
+      EXPECT_STREQ(up, "\x1bOA") << "vt100's, not xterm's";
+      del_curterm(mine);
+    }
+    set_curterm(outer);
+  }
 }
 
 TEST(TerminfoKeys, UnknownEntryHasNoKeys) {

@@ -125,51 +125,146 @@ TEST_F(Win32FileSwap, ErasingOneNameOfAReadOnlyFile) {
 }
 
 // Every holder that would stop the swap is found before anything is made:
-// a writer, any handle that does not share deletion (an editor or viewer
-// that only reads stops a rename too), a range locked elsewhere; a reader
-// that shares everything does not. The probe leaves no name behind, and
-// the conversion's own read handle is no holder.
+// the replace of a name is refused over any handle open on it, whatever
+// sharing that handle gives (a reader that shares everything too), so the
+// file to be replaced is probed before it is opened; a range locked
+// elsewhere, shared or exclusive, is found too. The probe leaves no name
+// behind, and the conversion's own read handle is no holder. A holder that
+// comes after the open and shares everything is found only by the system's
+// list of processes (another process; not this one): the replace's wait is
+// for it.
 TEST_F(Win32FileSwap, HeldElsewhereFindsEveryHolderThatStopsTheSwap) {
   MakeFile("live.tvn", "old bytes");
-  const platform::FileHandle h = platform::FileOpenToReplace(root_ + "live.tvn");
-  ASSERT_EQ(platform::IoResult(), 0);
-  EXPECT_FALSE(platform::FileHeldElsewhere(h));
   constexpr DWORD kAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  enum Lock { kNoLock, kShared, kExclusive };
   const struct {
     const char* what;
     DWORD access, share;
-    bool lockRange;
+    Lock lock;
+    bool before;  // opened before the file is opened to be replaced
     bool held;
   } cases[] = {
-      {"reader, read sharing", GENERIC_READ, FILE_SHARE_READ, false, true},
-      {"reader, read and write sharing", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, false,
-       true},
-      {"reader sharing everything", GENERIC_READ, kAll, false, false},
-      {"writer sharing everything", GENERIC_WRITE, kAll, false, true},
-      {"reader and writer", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, false,
-       true},
-      {"a locked range", GENERIC_READ, kAll, true, true},
+      {"no other handle", 0, 0, kNoLock, true, false},
+      {"reader, read sharing", GENERIC_READ, FILE_SHARE_READ, kNoLock, true, true},
+      {"reader, read and write sharing", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, kNoLock,
+       true, true},
+      {"reader, read and delete sharing", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+       kNoLock, true, true},
+      {"reader sharing everything", GENERIC_READ, kAll, kNoLock, true, true},
+      {"writer sharing everything", GENERIC_WRITE, kAll, kNoLock, true, true},
+      {"reader and writer", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+       kNoLock, true, true},
+      {"a shared range lock", GENERIC_READ, kAll, kShared, true, true},
+      {"an exclusive range lock", GENERIC_READ, kAll, kExclusive, true, true},
+      {"reader without delete sharing, after the open", GENERIC_READ,
+       FILE_SHARE_READ | FILE_SHARE_WRITE, kNoLock, false, true},
+      {"writer, after the open", GENERIC_WRITE, kAll, kNoLock, false, true},
+      {"an exclusive range lock, after the open", GENERIC_READ, kAll, kExclusive, false, true},
+      {"reader sharing everything, after the open", GENERIC_READ, kAll, kNoLock, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const HANDLE other = ::CreateFileW(W(root_ + "live.tvn").c_str(), c.access, c.share, nullptr,
-                                       OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(other, INVALID_HANDLE_VALUE);
-    OVERLAPPED range{};
-    if (c.lockRange) {
-      ASSERT_TRUE(::LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK, 0, 4, 0, &range));
-    }
+    HANDLE other = INVALID_HANDLE_VALUE;
+    const auto take = [&] {
+      if (c.access == 0) return;
+      other = ::CreateFileW(W(root_ + "live.tvn").c_str(), c.access, c.share, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+      ASSERT_NE(other, INVALID_HANDLE_VALUE);
+      OVERLAPPED range{};
+      if (c.lock != kNoLock) {
+        ASSERT_TRUE(::LockFileEx(other, c.lock == kExclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0, 0, 4, 0,
+                                 &range));
+      }
+    };
+    if (c.before) take();
+    const platform::FileHandle h = platform::FileOpenToReplace(root_ + "live.tvn");
+    ASSERT_EQ(platform::IoResult(), 0);
+    if (!c.before) take();
     EXPECT_EQ(platform::FileHeldElsewhere(h), c.held);
     EXPECT_EQ(platform::IoResult(), 0);
-    ::CloseHandle(other);
+    if (other != INVALID_HANDLE_VALUE) ::CloseHandle(other);
+    EXPECT_EQ(platform::FileHeldElsewhere(h), c.before && c.held) << "once the holder is gone";
+    platform::FileClose(h);
+    EXPECT_EQ(platform::IoResult(), 0);
   }
-  EXPECT_FALSE(platform::FileHeldElsewhere(h));
-  platform::FileClose(h);
-  EXPECT_EQ(platform::IoResult(), 0);
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(root_))
     names.push_back(e.path().filename().string());
   EXPECT_EQ(names, std::vector<std::string>{"live.tvn"});
+}
+
+// The write time beside a file's identity is the last write time in its
+// own units (100 ns): two writes within the same second give two times,
+// from the open file and from the search alike; the identity stays.
+TEST_F(Win32FileSwap, WriteTimesWithinTheSameSecondDiffer) {
+  const struct {
+    const char* what;
+    ULONGLONG first, then;  // 100 ns ticks past a whole second
+  } cases[] = {
+      {"one tick apart", 10, 11},
+      {"at either end of the second", 0, 9999999},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakeFile("live.tvn", "abcd");
+    const HANDLE other = ::CreateFileW(
+        W(root_ + "live.tvn").c_str(), GENERIC_WRITE | FILE_WRITE_ATTRIBUTES,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    // A whole second a minute ago.
+    FILETIME now;
+    ::GetSystemTimeAsFileTime(&now);
+    const ULONGLONG second =
+        ((static_cast<ULONGLONG>(now.dwHighDateTime) << 32 | now.dwLowDateTime) / 10000000 - 60) *
+        10000000;
+    const auto setTime = [&](ULONGLONG ticks) {
+      const ULONGLONG t = second + ticks;
+      const FILETIME ft{static_cast<DWORD>(t), static_cast<DWORD>(t >> 32)};
+      return ::SetFileTime(other, nullptr, nullptr, &ft) != 0;
+    };
+    ASSERT_TRUE(setTime(c.first));
+    const platform::FileHandle h = platform::FileOpen(root_ + "live.tvn", platform::OpenMode::Read);
+    int64_t size = 0;
+    const platform::FileId before = platform::FileIdentity(h, size);
+    ASSERT_EQ(platform::IoResult(), 0);
+    EXPECT_EQ(before.written, second + c.first);
+    DWORD n = 0;
+    ASSERT_TRUE(::WriteFile(other, "wxyz", 4, &n, nullptr));
+    ASSERT_TRUE(setTime(c.then));
+    const platform::FileId after = platform::FileIdentity(h, size);
+    EXPECT_EQ(after, before);
+    EXPECT_NE(after.written, before.written);
+    EXPECT_EQ(after.written, second + c.then);
+    const auto found = platform::FindFile(root_ + "live.tvn", platform::attr::kArchive);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->id.written, after.written);
+    ::CloseHandle(other);
+    platform::FileClose(h);
+    EXPECT_EQ(platform::IoResult(), 0);
+    TearDown();
+    SetUp();
+  }
+}
+
+// What the probe before the open makes of its refusals (injected): a
+// sharing violation is a holder; any other refusal (rights) is left to the
+// open and to CanReplace.
+TEST_F(Win32FileSwap, ProbeRefusalsBeforeTheOpen) {
+  MakeFile("live.tvn", "old bytes");
+  const struct {
+    DWORD error;
+    bool held;
+  } cases[] = {{ERROR_SHARING_VIOLATION, true}, {ERROR_ACCESS_DENIED, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    platform::win32::FailFileCallForTest(platform::win32::FileCall::ShareProbe, c.error);
+    const platform::FileHandle h = platform::FileOpenToReplace(root_ + "live.tvn");
+    ASSERT_EQ(platform::IoResult(), 0);
+    EXPECT_EQ(platform::FileHeldElsewhere(h), c.held);
+    platform::FileClose(h);
+    EXPECT_EQ(platform::IoResult(), 0);
+  }
+  platform::win32::FailFileCallForTest(platform::win32::FileCall::ShareProbe, 0, 0);
 }
 
 // A file held without any sharing cannot be opened: result 5, the case of
@@ -187,9 +282,8 @@ TEST_F(Win32FileSwap, AFileHeldExclusivelyIsAccessDenied) {
 
 // The replace waits for a holder of the live name for about a second: one
 // that lets go within that time (a virus scanner, an indexer) is waited
-// for; one that stays makes it fail with 5 and changes nothing. (Wine
-// refuses to replace an open file whatever its sharing, so there the holder
-// that shares everything also counts.)
+// for; one that stays makes it fail with 5 and changes nothing, whatever
+// sharing it gives (the replace of a name is refused over any open handle).
 TEST_F(Win32FileSwap, ReplaceWaitsForAShortHolder) {
   const struct {
     const char* what;
@@ -199,6 +293,8 @@ TEST_F(Win32FileSwap, ReplaceWaitsForAShortHolder) {
       {"reader without delete sharing, gone after 300 ms", FILE_SHARE_READ | FILE_SHARE_WRITE, 300},
       {"reader without delete sharing, staying", FILE_SHARE_READ | FILE_SHARE_WRITE, -1},
       {"exclusive holder, staying", 0, -1},
+      {"reader sharing everything, staying", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+       -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -460,8 +556,9 @@ TEST_F(Win32FileSwap, DirectoryLockUnderAnyName) {
 // The lock is a file in the directory, held without sharing (another
 // session or another machine on a share cannot open it either) and gone
 // with its handle; one left by a run that lost its power is taken and
-// removed; one that cannot be opened is busy, never skipped; a directory
-// that lets no file be made has no lock to give.
+// removed; one held elsewhere is busy, never skipped; a directory that
+// lets no file be made has no lock to give, and needs none (no run can
+// change it).
 TEST_F(Win32FileSwap, DirectoryLockIsAFileInTheDirectory) {
   using Outcome = platform::DirLock::Outcome;
   const std::wstring lockFile = W(root_ + "tolupd.lck");
@@ -494,9 +591,61 @@ TEST_F(Win32FileSwap, DirectoryLockIsAFileInTheDirectory) {
   platform::win32::FailFileCallForTest(FileCall::LockFile, ERROR_ACCESS_DENIED);
   {
     platform::DirLock mine;
-    EXPECT_EQ(mine.Try(root_), Outcome::Unavailable);
+    EXPECT_EQ(mine.Try(root_), Outcome::NotNeeded);
   }
   platform::win32::FailFileCallForTest(FileCall::LockFile, 0, 0);
+}
+
+// A name under the lock's name that is no lock of a run: a read-only
+// leftover (no run makes one so), a directory, a file this user may not
+// open (refused with access denied for longer than a lock file takes to
+// go). Each is refused at once or after that short while, never waited
+// for, and left as it is; a later run is refused the same way, never let
+// through unlocked.
+TEST_F(Win32FileSwap, ANameThatIsNoLockIsRefusedNeverWaitedFor) {
+  using Outcome = platform::DirLock::Outcome;
+  using Problem = platform::DirLock::Problem;
+  const std::wstring lockFile = W(root_ + "tolupd.lck");
+  enum class Kind { ReadOnlyLeftover, Directory, NotOpenable };
+  struct Case {
+    const char* what;
+    Kind kind;
+    bool inject;  // the open is refused by injection (Wine has no other user)
+  };
+  const Case cases[] = {
+      {"a read-only leftover", Kind::ReadOnlyLeftover, false},
+      {"a directory", Kind::Directory, false},
+      {"a file this user may not open", Kind::NotOpenable, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.kind == Kind::Directory) {
+      ::CreateDirectoryW(lockFile.c_str(), nullptr);
+    } else {
+      MakeFile("tolupd.lck", "left");
+      if (c.kind == Kind::ReadOnlyLeftover)
+        ::SetFileAttributesW(lockFile.c_str(), FILE_ATTRIBUTE_READONLY);
+    }
+    const DWORD before = ::GetFileAttributesW(lockFile.c_str());
+    ASSERT_NE(before, INVALID_FILE_ATTRIBUTES);
+    for (const bool wait : {false, true}) {
+      if (c.inject)
+        platform::win32::FailFileCallForTest(platform::win32::FileCall::LockFile,
+                                             ERROR_ACCESS_DENIED, 1000);
+      platform::DirLock mine;
+      EXPECT_EQ(wait ? mine.Wait(root_) : mine.Try(root_), Outcome::Refused);
+      EXPECT_EQ(mine.Why(), Problem::Foreign);
+      EXPECT_FALSE(mine.Held());
+      platform::win32::FailFileCallForTest(platform::win32::FileCall::LockFile, 0, 0);
+      EXPECT_EQ(::GetFileAttributesW(lockFile.c_str()), before) << "left as it was";
+    }
+    if (c.kind == Kind::Directory) {
+      EXPECT_TRUE(::RemoveDirectoryW(lockFile.c_str()));
+    } else {
+      ::SetFileAttributesW(lockFile.c_str(), FILE_ATTRIBUTE_NORMAL);
+      EXPECT_TRUE(::DeleteFileW(lockFile.c_str()));
+    }
+  }
 }
 
 // Wait() takes the lock once the run that holds it lets go.

@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/io_result.h"
 #include "platform/system.h"
+#include "platform/win32/standard_write.h"
 #include "platform/win32/wide.h"
 #include "win32_scratch.h"
 
@@ -277,6 +278,46 @@ TEST(Win32System, ProgramCodePageAndClock) {
   platform::SetClockForTest(platform::DateTime{1999, 12, 31, 23, 59, 58, 7, 5});
   EXPECT_EQ(platform::Now().year, 1999);
   platform::SetClockForTest(std::nullopt);
+}
+
+// The system's texts of error codes come in UTF-8, whatever the ANSI code
+// page (a German "disk full" has an umlaut that code page 1252 gives as one
+// byte), as the UTF-16 text the system has; a code without a text is
+// "error N". A language the system has no texts in is skipped.
+TEST(Win32System, SystemMessagesAreUtf8) {
+  const DWORD german = MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN);
+  const DWORD french = MAKELANGID(LANG_FRENCH, SUBLANG_FRENCH);
+  const DWORD russian = MAKELANGID(LANG_RUSSIAN, SUBLANG_DEFAULT);
+  const struct {
+    DWORD error, language;
+    const char* part;  // a part of the text where the system has this language
+  } cases[] = {
+      {ERROR_DISK_FULL, german, "Datentr\xC3\xA4ger"},
+      {ERROR_ACCESS_DENIED, french, "Acc\xC3\xA8s"},
+      {ERROR_DISK_FULL, russian, "\xD0"},
+      {ERROR_WRITE_FAULT, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.error) + " in language " + std::to_string(c.language));
+    wchar_t wide[512];
+    const DWORD n = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                     nullptr, c.error, c.language, wide, 512, nullptr);
+    const std::string text = platform::win32::SystemMessage(c.error, c.language);
+    if (n == 0) {
+      EXPECT_EQ(text, "error " + std::to_string(c.error));
+      continue;
+    }
+    std::wstring want(wide, n);
+    while (!want.empty() && (want.back() == L'\n' || want.back() == L'\r' || want.back() == L' '))
+      want.pop_back();
+    EXPECT_EQ(text, platform::win32::FromWide(want));
+    EXPECT_GT(::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
+                                    static_cast<int>(text.size()), nullptr, 0),
+              0)
+        << "not UTF-8: " << text;
+    EXPECT_NE(text.find(c.part), std::string::npos) << text;
+  }
+  EXPECT_EQ(platform::win32::SystemMessage(0x2000FFFF), "error 536936447");
 }
 
 TEST(Win32System, ChildProcessStatus) {
