@@ -28,7 +28,10 @@ int RunConvert(std::string_view configDir, bool json) {
     if (json && r.NotLocked) {
       FileAnswer a = StartAnswer(*c, configDir, r.Judged, r.Stop, "not-locked");
       a.Outcome = "not-locked";
+      // The record's words, without what every such line ends with.
       a.Reason = RecordWords(*c);
+      constexpr std::string_view kLeft = ", left as it was";
+      if (a.Reason.ends_with(kLeft)) a.Reason.resize(a.Reason.size() - kLeft.size());
       line = AnswerJson(a);
     } else if (json) {
       FileAnswer a = StartAnswer(*c, configDir, r.Judged, r.Stop, "converted");

@@ -335,6 +335,33 @@ TEST(Unattended, HeldFile) {
   EXPECT_EQ(Snapshot(w.cfg), before);
 }
 
+// A directory that cannot be locked (a directory planted under the lock
+// file's name) leaves every file as it was, and says so for each.
+TEST(Unattended, DirectoryThatCannotBeLocked) {
+  Work w;
+  fs::create_directory(w.cfg);
+  WriteBytes(w.cfg / "hatch.tvn", OldHatch());
+  fs::create_directory(w.cfg / "tolupd.lck");
+  const Snap before = Snapshot(w.cfg);
+  const Ran plain = RunTolupd(w.root.Path(), {"--convert", "cfg/"});
+  EXPECT_EQ(plain.Status, 1);
+  std::string expected;
+  for (const char* name :
+       {"hatch.tvn", "MGICFILE.TVN", "fareas.tvn", "grpfile.tvn", "nodefile.tvn"})
+    expected += std::string("cfg/") + name +
+                ": directory not locked: tolupd.lck there is not a lock file, left as it was\n";
+  EXPECT_EQ(plain.Out, expected);
+  const Ran json = RunTolupd(w.root.Path(), {"--convert", "--json", "cfg/"});
+  EXPECT_EQ(json.Status, 1);
+  const std::vector<Json> lines = ParseLines(json.Out);
+  ASSERT_EQ(lines.size(), 5u);
+  for (const Json& j : lines) {
+    EXPECT_EQ(j.value("outcome", ""), "not-locked");
+    EXPECT_EQ(j.value("reason", ""), "directory not locked: tolupd.lck there is not a lock file");
+  }
+  EXPECT_EQ(Snapshot(w.cfg), before);
+}
+
 // A second run finds every file already updated and changes nothing.
 TEST(Unattended, SecondRunSaysAlreadyUpdated) {
   Work w;
