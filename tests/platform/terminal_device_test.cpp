@@ -96,6 +96,9 @@ TEST(TerminalDevice, DrawsWithOneWritePerRefresh) {
   EXPECT_EQ(out.Take(), "\x1b[2;2Hx\x1b[H");  // the cell, then the cursor back to (1,1)
 }
 
+// The end: default attributes, then the cursor where the program put it
+// and the rest of the screen erased in the terminal's own colours, then the
+// modes given back; once.
 TEST(TerminalDevice, ShutdownLeavesTheCursorAndRestoresOnce) {
   Pipe in, out;
   TerminalDevice dev(Config(in.fd[0], out.fd[1], true));
@@ -107,7 +110,7 @@ TEST(TerminalDevice, ShutdownLeavesTheCursorAndRestoresOnce) {
   dev.Present(s.Frame());  // hidden: the cursor is not moved yet
   EXPECT_EQ(out.Take(), "");
   dev.Shutdown();
-  EXPECT_EQ(out.Take(), "\x1b[3H\x1b[0m\x1b[0 q\x1b[?25h\x1b[?1036l\x1b[?7h");
+  EXPECT_EQ(out.Take(), "\x1b[0m\x1b[3H\x1b[J\x1b[0m\x1b[0 q\x1b[?25h\x1b[?1036l\x1b[?7h");
   dev.Shutdown();
   dev.Present(s.Frame());
   EXPECT_EQ(out.Take(), "");  // nothing after the end
