@@ -1,8 +1,8 @@
 // Small terminals in tmux: a start on a terminal smaller than the screens
 // need is refused before anything is touched (a piped run is not); 80 x 24
-// is accepted; a terminal made smaller during the menu holds the keys and
-// says what size is needed, and once it is large enough again the screen
-// comes back and the keys act. Skipped when tmux is missing.
+// is accepted; a terminal made smaller than the screens need during the
+// menu holds the keys and says what size is needed, and once it is large
+// enough again the screen comes back and the keys act. Skipped when tmux is missing.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -90,19 +90,20 @@ TEST(SmallTerminal, ShrunkDuringTheMenuHoldsKeysUntilItGrowsBack) {
   tmux.WaitFor("Convert the Magic filename configuration to 6.01 format");
   if (testing::Test::HasFailure()) return;
 
+  // The notice names the smallest size the screens need, not the start's.
+  const std::string notice = "the terminal is 60x12; it needs at least " + NeedText();
   tmux.Resize(60, 12);
-  auto s = tmux.WaitFor("the terminal is 60x12; it needs at least 80x24");
+  auto s = tmux.WaitFor(notice);
   tmux.Keys("Down Enter");
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   s = tmux.Capture();
-  EXPECT_EQ(s[0].substr(0, 46), "the terminal is 60x12; it needs at least 80x24")
-      << TmuxSession::Join(s);
+  EXPECT_EQ(s[0].substr(0, notice.size()), notice) << TmuxSession::Join(s);
   for (size_t r = 1; r < s.size(); ++r) EXPECT_EQ(s[r], std::string(60, ' ')) << "row " << r + 1;
   EXPECT_FALSE(fs::exists(cfg / "hatch.bak"));
 
   // Still too small in one direction: the notice follows the size.
-  tmux.Resize(100, 20);
-  tmux.WaitFor("the terminal is 100x20; it needs at least 80x24");
+  tmux.Resize(100, 12);
+  tmux.WaitFor("the terminal is 100x12; it needs at least " + NeedText());
   EXPECT_FALSE(fs::exists(cfg / "hatch.bak"));
 
   tmux.Resize(80, 24);
