@@ -117,6 +117,31 @@ TEST(TerminalDevice, ShutdownLeavesTheCursorAndRestoresOnce) {
   EXPECT_EQ(dev.ReadKey(s.Frame()), keys::kEsc);
 }
 
+// An end after a failure: with kept rows the attributes are reset, the
+// rows below them erased and the cursor left at the first of them (the
+// report follows there); without, a fresh line below everything drawn.
+TEST(TerminalDevice, FailureEndKeepsTheTopRowsOnly) {
+  const struct {
+    int kept;  // -1: not set
+    std::string end;
+  } cases[] = {
+      {4, "\x1b[0m\x1b[5;1H\x1b[J"},
+      {0, "\x1b[0m\x1b[1;1H\x1b[J"},
+      {-1, "\x1b[0m\x1b[999;1H\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kept);
+    Pipe in, out;
+    TerminalDevice dev(Config(in.fd[0], out.fd[1], true));
+    Screen s(10, 3);
+    dev.Present(s.Frame());
+    out.Take();
+    if (c.kept >= 0) dev.SetKeptRows(c.kept);
+    dev.ShutdownAfterFailure();
+    EXPECT_EQ(out.Take(), c.end + "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?1036l\x1b[?7h");
+  }
+}
+
 TEST(TerminalDevice, SuspendGivesBackResumeRepaintsEverything) {
   Pipe in, out;
   TerminalDevice dev(Config(in.fd[0], out.fd[1], true, 4, 2));
