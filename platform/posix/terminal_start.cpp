@@ -24,6 +24,7 @@
 #include <cctype>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/run_errors.h"
 #include "platform/console.h"
@@ -75,7 +76,7 @@ CursorDialect DialectFromTerm() {
 }
 
 // True for a name of the UTF-8 character set ("UTF-8", "utf8").
-bool NamesUtf8(std::string name) {
+bool NamesUtf8(std::string_view name) {
   std::string letters;
   for (char c : name)
     if (std::isalnum(static_cast<unsigned char>(c)))
