@@ -50,7 +50,7 @@ struct TerminalConfig {
   int width = 80, height = 25;
   CursorDialect dialect = CursorDialect::Decscusr;
   TerminalGlyphs glyphs;  // UTF-8 in colour unless the start says otherwise
-  bool guard = false;  // install the process's signal guard
+  bool guard = false;     // install the process's signal guard
   // The input terminal's own key sequences (its terminfo entry); empty:
   // the decoder's built-in table alone.
   std::vector<TermKey> termKeys;
@@ -123,12 +123,12 @@ class TerminalDevice : public ConsoleDevice {
   bool suspended_ = false;
   bool shut_ = false;
   uint64_t writeCalls_ = 0;
-  int transcriptError_ = 0;               // errno of the transcript write that failed
-  int shownWidth_ = 0, shownHeight_ = 0;  // the terminal's size now
+  int transcriptError_ = 0;                 // errno of the transcript write that failed
+  int shownWidth_ = 0, shownHeight_ = 0;    // the terminal's size now
   int layoutWidth_ = 0, layoutHeight_ = 0;  // the size of the console's frames
   int minWidth_ = 0, minHeight_ = 0;        // below it: the notice
   std::vector<Cell> fitted_;                // a frame cut to the terminal
-  bool noticeShown_ = false;              // the notice stands on the terminal
+  bool noticeShown_ = false;                // the notice stands on the terminal
 };
 
 // TooSmallNotice(): the notice's text for a terminal of width x height on

@@ -41,7 +41,7 @@ struct TerminfoScreen {
 struct TerminalGlyphs {
   bool Utf8 = true;
   bool Mono = false;
-  char Narrow[256] = {};     // without UTF-8: the byte sent for each glyph
+  char Narrow[256] = {};       // without UTF-8: the byte sent for each glyph
   std::bitset<256> Alternate;  // ... sent inside the alternate set
   std::string EnterAlternate, LeaveAlternate, EnableAlternate;
 };

@@ -138,7 +138,8 @@ void StartConsole() {
   if (config.draw) {
     TerminalSize(STDOUT_FILENO, config.width, config.height);
     config.dialect = DialectFromTerm();
-    config.glyphs = MakeTerminalGlyphs(LocaleIsUtf8(), TerminfoScreenOf(GetEnv("TERM").value_or("")));
+    config.glyphs =
+        MakeTerminalGlyphs(LocaleIsUtf8(), TerminfoScreenOf(GetEnv("TERM").value_or("")));
   }
   TheConsole().Attach(std::make_unique<TerminalDevice>(config));
 }

@@ -443,7 +443,6 @@ TEST(TerminalRender, MenuMoveCostsAFewHundredBytes) {
 struct Printed {
   char ch;
   bool alt;
-  bool operator==(const Printed&) const = default;
 };
 std::vector<Printed> Decode(const std::string& out, const std::string& smacs,
                             const std::string& rmacs) {
@@ -490,82 +489,30 @@ TEST(TerminalRender, NarrowGlyphsByEntry) {
   // The glyphs drawn: a double-line corner and horizontal, a single
   // vertical, the medium shade, a lower half block, e acute, a letter.
   const std::string glyphs = "\xD5\xCD\xB3\xB1\xDC\x82Z";
+  // Each case: the characters sent for the seven glyphs, and which of them
+  // inside the alternate set ('*').
   const struct {
     const char* name;
     platform::TerminfoScreen entry;
     std::string smacs, rmacs;
-    std::vector<Printed> want;
+    std::string chars, inSet;
     std::string enable = "";  // what the start sequence adds
   } cases[] = {
       {"xterm: the alternate set for frames, shade and half block",
-       Entry(kVt100Acsc, "\x1b(0", "\x1b(B"),
-       "\x1b(0",
-       "\x1b(B",
-       {{'l', true},
-        {'q', true},
-        {'x', true},
-        {'a', true},
-        {'s', true},
-        {'e', false},
-        {'Z', false}}},
+       Entry(kVt100Acsc, "\x1b(0", "\x1b(B"), "\x1b(0", "\x1b(B", "lqxaseZ", "*****.."},
       {"vt100: SO and SI, padding dropped",
-       Entry(kVt100Acsc, "\x0e$<2>", "\x0f$<2/>", -1, "\x1b(B\x1b)0"),
-       "\x0e",
-       "\x0f",
-       {{'l', true},
-        {'q', true},
-        {'x', true},
-        {'a', true},
-        {'s', true},
-        {'e', false},
-        {'Z', false}},
-       "\x1b(B\x1b)0"},
-      {"no alternate set: the nearest ASCII",
-       Entry("", "", ""),
-       "",
-       "",
-       {{'+', false},
-        {'=', false},
-        {'|', false},
-        {':', false},
-        {'_', false},
-        {'e', false},
-        {'Z', false}}},
+       Entry(kVt100Acsc, "\x0e$<2>", "\x0f$<2/>", -1, "\x1b(B\x1b)0"), "\x0e", "\x0f", "lqxaseZ",
+       "*****..", "\x1b(B\x1b)0"},
+      {"no alternate set: the nearest ASCII", Entry("", "", ""), "", "", "+=|:_eZ", "......."},
       {"a set that maps to bytes above 127: not used",
        Entry("q\xC4x\xB3l\xDA"
              "a\xB1",
              "\x1b[11m", "\x1b[10m"),
-       "\x1b[11m",
-       "\x1b[10m",
-       {{'+', false},
-        {'=', false},
-        {'|', false},
-        {':', false},
-        {'_', false},
-        {'e', false},
-        {'Z', false}}},
-      {"smacs without rmacs: no alternate set",
-       Entry(kVt100Acsc, "\x0e", ""),
-       "\x0e",
-       "",
-       {{'+', false},
-        {'=', false},
-        {'|', false},
-        {':', false},
-        {'_', false},
-        {'e', false},
-        {'Z', false}}},
-      {"only some letters mapped",
-       Entry("qqxx", "\x0e", "\x0f"),
-       "\x0e",
-       "\x0f",
-       {{'+', false},
-        {'q', true},
-        {'x', true},
-        {':', false},
-        {'_', false},
-        {'e', false},
-        {'Z', false}}},
+       "\x1b[11m", "\x1b[10m", "+=|:_eZ", "......."},
+      {"smacs without rmacs: no alternate set", Entry(kVt100Acsc, "\x0e", ""), "\x0e", "",
+       "+=|:_eZ", "......."},
+      {"only some letters mapped", Entry("qqxx", "\x0e", "\x0f"), "\x0e", "\x0f", "+qx:_eZ",
+       ".**...."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -575,7 +522,13 @@ TEST(TerminalRender, NarrowGlyphsByEntry) {
     s.Put(1, 1, glyphs, 0x07);
     const std::string out = r.Render(s.Frame());
     for (char b : out) EXPECT_LT(static_cast<unsigned char>(b), 0x80u);
-    EXPECT_EQ(Decode(out, c.smacs, c.rmacs), c.want) << out;
+    std::string chars, inSet;
+    for (const Printed& p : Decode(out, c.smacs, c.rmacs)) {
+      chars += p.ch;
+      inSet += p.alt ? '*' : '.';
+    }
+    EXPECT_EQ(chars, c.chars) << out;
+    EXPECT_EQ(inSet, c.inSet) << out;
     // The modes: the entry's enabling string at the start, the set left at
     // the end.
     EXPECT_EQ(r.ModeStartSequence(), std::string(TerminalRenderer::StartSequence()) + c.enable);
