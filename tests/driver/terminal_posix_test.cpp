@@ -395,7 +395,9 @@ const EndCase kEndCases[] = {
     {"Ctrl-C", "", {"C-c"}, 0, 128 + SIGINT, 0},
     // Every write of a file fails: the conversion ends the run as a failure.
     {"failure", "ulimit -f 0; trap '' XFSZ;", {"y Down Enter"}, 0, 217, -1},
-    {"crash signal", "ulimit -c 0;", {}, SIGSEGV, 128 + SIGSEGV, 2},
+    // An abort, as a failed check ends a program (the sanitizers leave
+    // SIGABRT to the program; SIGSEGV they report themselves).
+    {"abort", "ulimit -c 0;", {}, SIGABRT, 128 + SIGABRT, 2},
 };
 
 TEST(TerminalEnd, TheTerminalsOwnColoursBelowTheHeader) {
