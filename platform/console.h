@@ -71,8 +71,9 @@ class ConsoleDevice {
   // at the start).
   virtual void SetMinimumSize(int width, int height) { (void)width, (void)height; }
   // SetKeptRows(): at an end the program did not prepare (a failure, a
-  // signal), the top `rows` rows stay and the rest of the screen is given
-  // back in the terminal's own colours, the cursor below the kept rows.
+  // signal, an end that leaves the cursor in them), the top `rows` rows
+  // stay and the rest of the screen is given back in the terminal's own
+  // colours, the cursor below the kept rows.
   virtual void SetKeptRows(int rows) { (void)rows; }
   // Shows the frame. Backends may compare with what they showed before and
   // send only the difference, whatever `full` says.

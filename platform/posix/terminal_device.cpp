@@ -111,6 +111,7 @@ void TerminalDevice::SetMinimumSize(int width, int height) {
 
 void TerminalDevice::SetKeptRows(int rows) {
   if (!config_.draw) return;
+  keptRows_ = std::max(rows, 0);
   // The signal handlers read the sequence: it is set whole or not at all.
   const std::string end = TerminalRenderer::EndBelowSequence(rows);
   modes_.freshLen = 0;
@@ -270,7 +271,10 @@ void TerminalDevice::Leave(bool failed) {
     // Leave the cursor where the console has it (the program's end put it
     // there for what follows), the terminal's own colours from there on,
     // then give the modes back.
-    Write(renderer_.EndSequence(cursorCol_, cursorRow_));
+    // The kept rows stay also when the end left the cursor in them (a run
+    // interrupted in the middle of its work): the rest goes from below them.
+    const bool inKept = cursorRow_ <= keptRows_;
+    Write(renderer_.EndSequence(inKept ? 1 : cursorCol_, inKept ? keptRows_ + 1 : cursorRow_));
     modes_.tidy = 1;
   }
   // After a failure LeaveModes opens a fresh line below the screen first.

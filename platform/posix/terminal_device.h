@@ -81,7 +81,8 @@ class TerminalDevice : public ConsoleDevice {
   void Resume() override;
   // Shutdown(): the cursor where the program put it, and from there to the
   // end of the screen the terminal's own colours (attributes reset, then
-  // erased).
+  // erased); a cursor left in the kept rows (SetKeptRows) goes below them
+  // first.
   void Shutdown() override;
   // ShutdownAfterFailure(): gives the terminal back with the cursor on a
   // fresh line below what was drawn (the report follows there); with kept
@@ -127,6 +128,7 @@ class TerminalDevice : public ConsoleDevice {
   int shownWidth_ = 0, shownHeight_ = 0;    // the terminal's size now
   int layoutWidth_ = 0, layoutHeight_ = 0;  // the size of the console's frames
   int minWidth_ = 0, minHeight_ = 0;        // below it: the notice
+  int keptRows_ = 0;                        // rows an end never erases
   std::vector<Cell> fitted_;                // a frame cut to the terminal
   bool noticeShown_ = false;                // the notice stands on the terminal
 };

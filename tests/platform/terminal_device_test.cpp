@@ -142,6 +142,33 @@ TEST(TerminalDevice, FailureEndKeepsTheTopRowsOnly) {
   }
 }
 
+// A normal end with kept rows: from the cursor on, or from below the kept
+// rows when the cursor was left in them.
+TEST(TerminalDevice, NormalEndNeverErasesTheKeptRows) {
+  const struct {
+    int row;  // where the program left the cursor
+    std::string end;
+  } cases[] = {
+      {3, "\x1b[0m\x1b[5H\x1b[J"},  // in the kept rows: from row 5
+      {5, "\x1b[0m\x1b[5H\x1b[J"},
+      {6, "\x1b[0m\x1b[6H\x1b[J"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    Pipe in, out;
+    TerminalDevice dev(Config(in.fd[0], out.fd[1], true, 10, 8));
+    Screen s(10, 8);
+    s.shape = platform::CursorShape::Hidden;
+    dev.Present(s.Frame());
+    dev.SetKeptRows(4);
+    s.curRow = c.row;
+    dev.Present(s.Frame());
+    out.Take();
+    dev.Shutdown();
+    EXPECT_EQ(out.Take(), c.end + "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?1036l\x1b[?7h");
+  }
+}
+
 TEST(TerminalDevice, SuspendGivesBackResumeRepaintsEverything) {
   Pipe in, out;
   TerminalDevice dev(Config(in.fd[0], out.fd[1], true, 4, 2));
