@@ -259,6 +259,18 @@ const ResizeCase kResizeCases[] = {
     {"result, 80x25, 100x30, 80x16", {{80, 25}, {100, 30}, {80, 16}}, Stage::Result},
 };
 
+// Steady(): the screen once two looks a moment apart agree (bounded).
+std::vector<std::string> Steady(const TmuxSession& tmux) {
+  std::vector<std::string> last = tmux.Capture();
+  for (int i = 0; i < 50; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::vector<std::string> now = tmux.Capture();
+    if (now == last) break;
+    last = std::move(now);
+  }
+  return last;
+}
+
 // The toolkit's offsets on a screen of that size.
 int ColumnOffset(int w) {
   return w > 80 ? (w - 80) / 2 : 0;
@@ -340,8 +352,7 @@ TEST(TerminalResize, LaidOutAgainAtEachSize) {
       const std::string header = "╒" + Repeat("═", w - 2) + "╕";
       EXPECT_TRUE(WaitUntil([&] { return tmux.Capture()[0] == header; }))
           << TmuxSession::Join(tmux.Capture());
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      ExpectLaidOut(tmux.Capture(), w, h, c.At);
+      ExpectLaidOut(Steady(tmux), w, h, c.At);
     }
     // A key typed right after a resize acts on the dialog as it stood.
     const int h = c.Sizes.back().second;
@@ -380,9 +391,15 @@ TEST(TerminalResize, LaidOutAgainAtEachSize) {
 struct EndCase {
   const char* Name;
   const char* Program;  // shell words that start the program
-  // Typed once the welcome box waits, a moment apart (an Esc followed at
-  // once by another key would be read as Alt with that key).
-  std::vector<const char*> Keys;
+  // Typed once the welcome box waits, each step once the screen shows the
+  // dialog it is for (an Esc followed at once by another key would be read
+  // as Alt with that key).
+  struct Step {
+    const char* Keys;
+    const char* Then;       // the screen shows this before the next step; "" none
+    const char* Gone = "";  // ... and no longer this
+  };
+  std::vector<Step> Steps;
   int Signal;   // sent to the program then, 0 none
   int Status;   // what the shell records
   int Written;  // rows under the header written after the end (the
@@ -391,10 +408,27 @@ struct EndCase {
 };
 
 const EndCase kEndCases[] = {
-    {"normal end", "", {"y Down Enter Enter", "Escape", "Enter"}, 0, 0, 1},
-    {"Ctrl-C", "", {"C-c"}, 0, 128 + SIGINT, 0},
+    {"normal end",
+     "",
+     {{"y", "Convert the Magic filename configuration"},
+      {"Down", "Convert the Hatch configuration"},
+      {"Enter", "Update procedure completed"},
+      {"Enter", "Convert the Hatch configuration", "Update procedure completed"},
+      {"Escape", "Please finish the updating procedure"},
+      {"Enter", ""}},
+     0,
+     0,
+     1},
+    {"Ctrl-C", "", {{"C-c", ""}}, 0, 128 + SIGINT, 0},
     // Every write of a file fails: the conversion ends the run as a failure.
-    {"failure", "ulimit -f 0; trap '' XFSZ;", {"y Down Enter"}, 0, 217, -1},
+    {"failure",
+     "ulimit -f 0; trap '' XFSZ;",
+     {{"y", "Convert the Magic filename configuration"},
+      {"Down", "Convert the Hatch configuration"},
+      {"Enter", ""}},
+     0,
+     217,
+     -1},
     // An abort, as a failed check ends a program (the sanitizers leave
     // SIGABRT to the program; SIGSEGV they report themselves).
     {"abort", "ulimit -c 0;", {}, SIGABRT, 128 + SIGABRT, 2},
@@ -413,9 +447,10 @@ TEST(TerminalEnd, TheTerminalsOwnColoursBelowTheHeader) {
     Go(tmux, work);
     const auto before = tmux.WaitFor("Do you want to update the TOLVEN version 4.33/5.x/6.x");
     if (testing::Test::HasFailure()) return;
-    for (const char* keys : c.Keys) {
-      tmux.Keys(keys);
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (const EndCase::Step& step : c.Steps) {
+      tmux.Keys(step.Keys);
+      if (*step.Gone) tmux.WaitGone(step.Gone);
+      if (*step.Then) tmux.WaitFor(step.Then);
     }
     if (c.Signal != 0) {
       const std::string pid = WaitForLine(work / "pid");
