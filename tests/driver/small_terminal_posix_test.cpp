@@ -1,8 +1,8 @@
 // Small terminals in tmux: a start on a terminal smaller than the screens
 // need is refused before anything is touched (a piped run is not); 80 x 24
-// is accepted; a terminal made smaller than the screens need during the
-// menu holds the keys and says what size is needed, and once it is large
-// enough again the screen comes back and the keys act. Skipped when tmux is missing.
+// is accepted; a terminal made smaller during the menu holds the keys and
+// says what size is needed, and once it is large enough again the screen
+// comes back and the keys act. Skipped when tmux is missing.
 #include <gtest/gtest.h>
 
 #include <chrono>
