@@ -290,6 +290,14 @@ void ExpectCorners(const std::vector<std::string>& s, int x1, int y1, int x2, in
   EXPECT_EQ(Columns(s[y2 - 1], x2, x2), Glyph(bc.BottomRight)) << TmuxSession::Join(s);
 }
 
+// The box that ends a conversion, as ConvertFile builds it.
+tui::MessageBox CompletionBox() {
+  for (tui::MessageBox& box : driver::ReportBoxes(""))
+    if (!box.Lines.empty() && box.Lines[0] == "Update procedure completed") return box;
+  ADD_FAILURE() << "no completion box among the reports";
+  return {};
+}
+
 // What the screen at w x h must show at the stage: the header across the
 // width, the rule above the last row, the fill, the dialog where the same
 // rule as at the start puts it, and the status line on the last row.
@@ -314,7 +322,7 @@ void ExpectLaidOut(const std::vector<std::string>& s, int w, int h, Stage at) {
                       m->Items[1]->Column + dx + 20),
               "Convert Hatch entries");
   } else {
-    const tui::BoxGeometry g = tui::BoxLayout(driver::ReportBoxes("")[5], h);
+    const tui::BoxGeometry g = tui::BoxLayout(CompletionBox(), h);
     ExpectCorners(s, g.X1 + dx, g.Y1, g.X2 + dx, g.Y2);
     EXPECT_EQ(last.rfind("Converting HATCH.TVN, please wait", 0), 0u) << last;
   }
