@@ -7,7 +7,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.." || exit 0
 
 . .ci/install.sh
-ci_install --optional g++ cmake ninja-build libgtest-dev libncurses-dev ncurses-term tmux
+ci_install --optional g++ cmake ninja-build libgtest-dev libncurses-dev ncurses-term tmux locales
 
 BUILD=${BUILD:-build-coverage}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
