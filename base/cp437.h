@@ -1,4 +1,5 @@
-// Code page 437 to Unicode, for backends that show cells on a UTF-8 terminal.
+// Code page 437 to Unicode, for backends that show cells on a UTF-8
+// terminal, and to what a terminal limited to ASCII can show.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,13 @@
 namespace platform {
 
 extern const char32_t kCp437ToUnicode[256];
+// kCp437ToAscii: the printable ASCII character that comes nearest to each
+// glyph (byte 0 a blank).
+extern const char kCp437ToAscii[256];
+// kCp437ToAcs: the letter of the VT100 alternate character set that draws
+// each glyph ('q' a horizontal line, 'l' a top-left corner, 'a' a shade,
+// '0' a block ...), 0 for a glyph the set lacks.
+extern const char kCp437ToAcs[256];
 
 // The glyph of one code page 437 byte, in UTF-8.
 std::string Cp437ToUtf8(uint8_t byte);

@@ -186,8 +186,12 @@ void BuildReport(tui::MessageBox& box, const ReportBox& report, std::string_view
   tui::CharSet keys = tui::MakeCharSet({keys::kEnter, keys::kEsc});
   if (report.ClosesOnC) keys.set('C');
   tui::BoxInit(box, keys);
-  for (int i = 0; i < report.LineCount; ++i)
-    tui::BoxAddLine(box, i == report.PathAt ? path : report.Lines[i]);
+  for (int i = 0; i < report.LineCount; ++i) {
+    if (i == report.PathAt)
+      tui::BoxAddPathLine(box, path);
+    else
+      tui::BoxAddLine(box, report.Lines[i]);
+  }
   tui::BoxAddButton(box, report.Button);
 }
 

@@ -135,6 +135,13 @@ void DrawHeaderRows(uint8_t frameAttr, uint8_t lineAttr) {
   tui::PutText(1, static_cast<uint8_t>(h), lineAttr, width, "");
 }
 
+// DrawBackground(): the shaded screen with its header, at the screen's
+// present size.
+void DrawBackground() {
+  tui::FillScreen(kShade, 0x07);
+  DrawScreenHeader();
+}
+
 }  // namespace
 
 std::string FitDir(std::string_view dir, size_t capacity) {
@@ -276,11 +283,19 @@ int MainSequence(std::span<const std::string> params, const MainOptions& options
   diag::SetSetupDir(LocateSetupDir());
   if (platform::UpperText(param1) == "-SFI") tui::SetCursorFollowOutput(true);
 
+  if (options.OwnConsole) {
+    // The screens are laid out again at any size they fit; an end the
+    // program did not prepare keeps the header.
+    platform::ConsoleDevice& device = platform::TheConsole().Device();
+    const platform::ScreenSize need = RequiredScreen();
+    device.SetMinimumSize(need.Width, need.Height);
+    device.SetKeptRows(state.BatchMode ? 0 : kHeaderRows);
+  }
   if (!state.BatchMode) {
     tui::CursorOff();
     platform::TheConsole().ClrScr();
-    tui::FillScreen(kShade, 0x07);
-    DrawScreenHeader();
+    DrawBackground();
+    tui::SetBackdrop(DrawBackground);
   }
   SetColourScheme();
   state.ConfigDir = *configDir;

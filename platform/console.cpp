@@ -59,7 +59,30 @@ Frame Console::MakeFrame(bool full) const {
 }
 
 void Console::Refresh(bool full) {
+  if (held_ > 0) return;
   device_->Present(MakeFrame(full));
+}
+
+bool Console::TakeResize() {
+  int w = 0, h = 0;
+  if (!device_->TakeNewSize(w, h)) return false;
+  w = std::clamp(w, 1, 255);
+  h = std::clamp(h, 1, 255);
+  std::vector<Cell> cells(static_cast<size_t>(w) * h, kBlank);
+  for (int r = 0; r < std::min(h, height_); ++r)
+    std::copy_n(cells_.begin() + static_cast<long>(r) * width_, std::min(w, width_),
+                cells.begin() + static_cast<long>(r) * w);
+  cells_.swap(cells);
+  width_ = w;
+  height_ = h;
+  winX1_ = 1, winY1_ = 1, winX2_ = width_, winY2_ = height_;
+  curCol_ = std::clamp(curCol_, 1, width_);
+  curRow_ = std::clamp(curRow_, 1, height_);
+  {
+    const HoldRefresh hold(*this);
+    if (resizeHandler_) resizeHandler_();
+  }
+  return true;
 }
 
 void Console::SetCursorShape(CursorShape shape) {
@@ -158,9 +181,13 @@ uint8_t Console::ReadKey() {
     pendingScan_ = -1;
     return scan;
   }
-  const Frame frame = MakeFrame(false);
-  device_->AwaitKey(frame);
-  const int key = device_->ReadKey(frame);
+  int key = kScreenResized;
+  while (key == kScreenResized) {
+    TakeResize();
+    const Frame frame = MakeFrame(false);
+    device_->AwaitKey(frame);
+    key = device_->ReadKey(frame);
+  }
   if (keys::IsExtended(key)) {
     pendingScan_ = key & 0xFF;
     return 0;
@@ -194,7 +221,20 @@ int MemoryDevice::ReadKey(const Frame& frame) {
   if (keys_.empty()) return keys::kEsc;
   const int k = keys_.front();
   keys_.pop_front();
+  if ((k & kResizeMark) != 0) {
+    newWidth_ = k >> 8 & 0xFF;
+    newHeight_ = k & 0xFF;
+    return kScreenResized;
+  }
   return k;
+}
+
+bool MemoryDevice::TakeNewSize(int& width, int& height) {
+  if (newWidth_ == 0) return false;
+  width = width_ = newWidth_;
+  height = height_ = newHeight_;
+  newWidth_ = newHeight_ = 0;
+  return true;
 }
 
 void MemoryDevice::PushKeys(std::string_view chars) {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -44,8 +45,13 @@ struct Frame {
   bool full;  // the toolkit asked for a full refresh
 };
 
-// ConsoleDevice: one backend of the console. Sizes are fixed when the
-// device is created.
+// What ConsoleDevice::ReadKey returns instead of a key when the screen has
+// changed size (see ConsoleDevice::TakeNewSize); no key is used up.
+inline constexpr int kScreenResized = -1;
+
+// ConsoleDevice: one backend of the console. The size is the device's
+// when it is created; a device whose screen can change size reports a new
+// one through TakeNewSize.
 class ConsoleDevice {
  public:
   virtual ~ConsoleDevice() = default;
@@ -53,6 +59,22 @@ class ConsoleDevice {
   virtual int Height() const = 0;
   // True when the device reports the monochrome text mode.
   virtual bool IsMono() const { return false; }
+  // TakeNewSize(): true once the screen has taken another size that the
+  // program can use (at least SetMinimumSize's); width and height get it,
+  // and Width() and Height() give it from then on.
+  virtual bool TakeNewSize(int& width, int& height) {
+    (void)width, (void)height;
+    return false;
+  }
+  // SetMinimumSize(): the smallest screen the program's layout fits on; a
+  // screen smaller than that shows a notice instead (the default: the size
+  // at the start).
+  virtual void SetMinimumSize(int width, int height) { (void)width, (void)height; }
+  // SetKeptRows(): at an end the program did not prepare (a failure, a
+  // signal, an end that leaves the cursor in them), the top `rows` rows
+  // stay and the rest of the screen is given back in the terminal's own
+  // colours, the cursor below the kept rows.
+  virtual void SetKeptRows(int rows) { (void)rows; }
   // Shows the frame. Backends may compare with what they showed before and
   // send only the difference, whatever `full` says.
   virtual void Present(const Frame& frame) = 0;
@@ -66,8 +88,9 @@ class ConsoleDevice {
   // True once the input has ended: no key will ever be available again and
   // every read gives Esc. Polling loops use it so they never wait forever.
   virtual bool InputEnded() { return false; }
-  // Waits for a key; returns a key event as keys.h describes. When input
-  // has ended, every further read returns Esc (27).
+  // Waits for a key; returns a key event as keys.h describes, or
+  // kScreenResized when the screen changed size meanwhile. When input has
+  // ended, every further read returns Esc (27).
   virtual int ReadKey(const Frame& frame) = 0;
   virtual void Sleep(int ms) = 0;
   // Gives the terminal back (for a child process); Resume takes it again.
@@ -89,6 +112,31 @@ class Console {
 
   // Installs a device; the buffer takes its size and is blanked.
   void Attach(std::unique_ptr<ConsoleDevice> device);
+
+  // SetResizeHandler(): called (at a wait for a key) after the buffer took
+  // the device's new size: it draws the screen anew for that size. Without
+  // one the buffer keeps what fits of its cells, at the top left.
+  void SetResizeHandler(std::function<void()> handler) { resizeHandler_ = std::move(handler); }
+  // TakeResize(): when the device has a new size, the buffer takes it (the
+  // cells that fit stay, the text window becomes the whole screen and the
+  // cursor stays inside), the handler runs and the screen is shown whole.
+  // True when that happened. ReadKey() calls it before each wait.
+  bool TakeResize();
+  // HoldRefresh: while one lives, refreshes are not passed on; the last
+  // one to go shows the buffer whole (a screen drawn anew in many steps
+  // reaches the device as one picture).
+  class HoldRefresh {
+   public:
+    explicit HoldRefresh(Console& con) : con_(con) { ++con_.held_; }
+    ~HoldRefresh() {
+      if (--con_.held_ == 0) con_.Refresh(true);
+    }
+    HoldRefresh(const HoldRefresh&) = delete;
+    HoldRefresh& operator=(const HoldRefresh&) = delete;
+
+   private:
+    Console& con_;
+  };
   ConsoleDevice& Device() { return *device_; }
 
   int Width() const { return width_; }
@@ -149,6 +197,8 @@ class Console {
   void NewLine();
 
   std::unique_ptr<ConsoleDevice> device_;
+  std::function<void()> resizeHandler_;
+  int held_ = 0;
   std::vector<Cell> cells_;
   int width_ = 0, height_ = 0;
   int curCol_ = 1, curRow_ = 1;
@@ -177,6 +227,7 @@ class MemoryDevice : public ConsoleDevice {
   bool KeyAvailable() override { return !keys_.empty(); }
   bool InputEnded() override { return keys_.empty(); }
   int ReadKey(const Frame& frame) override;
+  bool TakeNewSize(int& width, int& height) override;
   void Sleep(int ms) override { sleptMs += ms; }
   void Suspend() override { ++suspends; }
   void Resume() override { ++resumes; }
@@ -185,6 +236,9 @@ class MemoryDevice : public ConsoleDevice {
 
   // Script: ordinary characters as they are, extended keys with keys::Ext().
   void PushKey(int key) { keys_.push_back(key); }
+  // PushResize(): at this point of the script the screen becomes width x
+  // height (the read that reaches it answers kScreenResized).
+  void PushResize(int width, int height) { keys_.push_back(kResizeMark | width << 8 | height); }
   void PushKeys(std::string_view chars);
   size_t PendingKeys() const { return keys_.size(); }
   void ClearKeys() { keys_.clear(); }
@@ -202,8 +256,10 @@ class MemoryDevice : public ConsoleDevice {
   bool recordWaits = false;
 
  private:
+  static constexpr int kResizeMark = 1 << 30;
   int width_, height_;
   bool mono_;
+  int newWidth_ = 0, newHeight_ = 0;  // a resize read from the script, not yet taken
   std::deque<int> keys_;
 };
 

@@ -119,13 +119,24 @@ void TMenu::CentreMenu() {
 void TMenu::Open() {
   Highlight = !(NonInteractive && FlushKeyboard());
   PushScreen();
+  layer_ = std::make_unique<ScreenLayer>([this] { Repaint(); });
+  active_ = true;
+  shownSelection_ = 0;
   Clear();
   Draw(true);
+}
+
+void TMenu::Repaint() {
+  Clear();
+  Draw(active_);
+  if (shownSelection_ != 0 && shownSelection_ <= ItemCount())
+    DrawItem(shownSelection_, Color(4), CursorFollowOutput());
 }
 
 void TMenu::DrawSelection(uint8_t selection) {
   const MenuItem& it = *Items[selection - 1];
   if (Highlight) {
+    shownSelection_ = selection;
     DrawItem(selection, Color(4), CursorFollowOutput());
     // The help line goes with the bar; without the bar (non-interactive
     // display) it is still shown.
@@ -134,7 +145,9 @@ void TMenu::DrawSelection(uint8_t selection) {
 }
 
 void TMenu::DrawPlain(uint8_t selection) {
-  if (Highlight) DrawItem(selection, Color(5), CursorFollowOutput());
+  if (!Highlight) return;
+  if (shownSelection_ == selection) shownSelection_ = 0;
+  DrawItem(selection, Color(5), CursorFollowOutput());
 }
 
 uint8_t TMenu::Run(uint8_t& selection) {
@@ -241,13 +254,18 @@ uint8_t TMenu::Run(uint8_t& selection) {
 }
 
 void TMenu::Hide() {
+  active_ = false;
+  shownSelection_ = 0;  // every item is drawn plain
   Draw(false);
 }
 void TMenu::Show() {
+  active_ = true;
+  shownSelection_ = 0;
   Draw(true);
 }
 
 void TMenu::Done() {
+  layer_.reset();
   FreeItems();
   PopScreen();
 }

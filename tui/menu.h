@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tui/charset.h"
+#include "tui/screen.h"
 
 namespace tui {
 
@@ -124,6 +125,12 @@ class TMenu : public TKeyWindow {
  private:
   void DrawSelection(uint8_t selection);
   void DrawPlain(uint8_t selection);
+  // Draws the open menu again as it stands (after a change of size).
+  void Repaint();
+
+  std::unique_ptr<ScreenLayer> layer_;  // while open
+  bool active_ = false;                 // drawn active
+  uint8_t shownSelection_ = 0;          // the item under the bar, 0 none
 };
 
 }  // namespace tui

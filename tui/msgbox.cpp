@@ -106,42 +106,53 @@ uint8_t BoxRun(MessageBox& box) {
   PushScreen();
 
   auto& con = platform::TheConsole();
-  const BoxGeometry g = BoxLayout(box, con.Height());
   const int lines = static_cast<int>(box.Lines.size());
   const int buttons = static_cast<int>(box.Buttons.size());
-  const int inner = g.X2 - g.X1 - 10;  // the line width the layout is made for
   const bool follow = CursorFollowOutput();
   auto u8 = [](int v) { return static_cast<uint8_t>(v); };
+  int selection = 1;
 
-  for (int row = g.Y1; row <= g.Y2; ++row)
-    PutText(u8(g.X1), u8(row), box.BoxColor, u8(g.X2 - g.X1 + 1), "");
-  DrawFrame(u8(g.X1), u8(g.Y1), u8(g.X2), u8(g.Y2), box.BoxColor);
-
-  for (int i = 1; i <= lines; ++i) {
-    const std::string& line = box.Lines[static_cast<size_t>(i - 1)];
-    const int len = static_cast<int>(line.size());
-    int col = g.X1 + 5;
-    if (box.Alignment == 0) col += (inner - len) / 2;
-    if (box.Alignment == 2) col += inner - len;
-    Put(u8(std::max(col, g.X1 + 1)), u8(g.Y1 + 1 + i), box.TextColor, 0, line, follow);
-  }
-
-  const int buttonRow = g.Y2 - 2;
-  auto start = [&](int i) { return g.X1 + 1 + g.ButtonWidth * (i - 1) + g.Gap * i; };
+  // The box is placed for the screen's height when it is drawn: after a
+  // change of size it is drawn again, centred by the same rule. Its rows
+  // are the real screen's whatever the switches say then.
+  auto start = [&](const BoxGeometry& g, int i) {
+    return g.X1 + 1 + g.ButtonWidth * (i - 1) + g.Gap * i;
+  };
   auto drawFace = [&](int i, uint8_t attr, bool atCursor) {
-    Put(u8(start(i)), u8(buttonRow), attr, u8(g.ButtonWidth),
+    const ScopedCentring realRows(ScopedCentring::kRows);
+    const BoxGeometry g = BoxLayout(box, con.Height());
+    Put(u8(start(g, i)), u8(g.Y2 - 2), attr, u8(g.ButtonWidth),
         Face(box.Buttons[static_cast<size_t>(i - 1)], g.ButtonWidth), atCursor);
   };
-  const uint8_t shadow = box.BoxColor & 0xF0;
-  for (int i = 1; i <= buttons; ++i) {
-    drawFace(i, box.ButtonColor, false);
-    PutText(u8(start(i) + g.ButtonWidth), u8(buttonRow), shadow, 0, "\xDC");
-    PutText(u8(start(i) + 1), u8(buttonRow + 1), shadow, 0,
-            std::string(static_cast<size_t>(g.ButtonWidth), '\xDF'));
-  }
+  auto paint = [&] {
+    const ScopedCentring realRows(ScopedCentring::kRows);
+    const BoxGeometry g = BoxLayout(box, con.Height());
+    const int inner = g.X2 - g.X1 - 10;  // the line width the layout is made for
+    for (int row = g.Y1; row <= g.Y2; ++row)
+      PutText(u8(g.X1), u8(row), box.BoxColor, u8(g.X2 - g.X1 + 1), "");
+    DrawFrame(u8(g.X1), u8(g.Y1), u8(g.X2), u8(g.Y2), box.BoxColor);
 
-  int selection = 1;
-  if (buttons > 0) drawFace(selection, box.SelectedColor, follow);
+    for (int i = 1; i <= lines; ++i) {
+      const std::string& line = box.Lines[static_cast<size_t>(i - 1)];
+      const int len = static_cast<int>(line.size());
+      int col = g.X1 + 5;
+      if (box.Alignment == 0) col += (inner - len) / 2;
+      if (box.Alignment == 2) col += inner - len;
+      Put(u8(std::max(col, g.X1 + 1)), u8(g.Y1 + 1 + i), box.TextColor, 0, line, follow);
+    }
+
+    const int buttonRow = g.Y2 - 2;
+    const uint8_t shadow = box.BoxColor & 0xF0;
+    for (int i = 1; i <= buttons; ++i) {
+      drawFace(i, box.ButtonColor, false);
+      PutText(u8(start(g, i) + g.ButtonWidth), u8(buttonRow), shadow, 0, "\xDC");
+      PutText(u8(start(g, i) + 1), u8(buttonRow + 1), shadow, 0,
+              std::string(static_cast<size_t>(g.ButtonWidth), '\xDF'));
+    }
+    if (buttons > 0) drawFace(selection, box.SelectedColor, follow);
+  };
+  const ScreenLayer layer(paint);
+  paint();
 
   uint8_t result = 0;
   for (;;) {
@@ -201,6 +212,23 @@ uint8_t BoxRun(MessageBox& box) {
   PopScreen();
   SetCentring(true, true);
   return result;
+}
+
+std::string FitPathLine(std::string_view path, size_t width) {
+  if (path.size() <= width) return std::string(path);
+  if (width <= kPathCutMark.size()) return std::string(path.substr(path.size() - width));
+  // The end that fits after the mark; where a separator inside it leaves
+  // the directory's last part whole, the cut moves up to that separator.
+  const size_t room = width - kPathCutMark.size();
+  std::string_view tail = path.substr(path.size() - room);
+  const size_t last = tail.find_last_of("/\\");
+  const size_t first = tail.find_first_of("/\\");
+  if (first != std::string_view::npos && first != last) tail.remove_prefix(first);
+  return std::string(kPathCutMark) + std::string(tail);
+}
+
+void BoxAddPathLine(MessageBox& box, std::string_view path) {
+  BoxAddLine(box, FitPathLine(path, kBoxLineCapacity));
 }
 
 void BoxDone(MessageBox& box) {

@@ -38,6 +38,17 @@ void BoxInit(MessageBox& box, const CharSet& keys);
 // BoxAddLine(): appends a line (cut to 70) unless there are 15; the longest
 // line follows the length passed in (cut to 255).
 void BoxAddLine(MessageBox& box, std::string_view text);
+// BoxAddPathLine(): appends a line that names a file: a path longer than a
+// line may be shows its end (FitPathLine), so the file's name stays seen.
+void BoxAddPathLine(MessageBox& box, std::string_view path);
+// FitPathLine(): path as it is when it has at most `width` characters;
+// else its end behind the mark "..." in exactly `width` characters, or
+// fewer when the cut moves to a separator: a separator inside that end that
+// keeps the directory's last part whole (not the one before the file's
+// name) starts it. A width no larger than the mark gets the path's last
+// characters alone.
+inline constexpr std::string_view kPathCutMark = "...";
+std::string FitPathLine(std::string_view path, size_t width);
 // BoxAddButton(): appends a button (cut to 25) unless there are five; adds
 // its first character to the key set.
 void BoxAddButton(MessageBox& box, std::string_view text);

@@ -28,6 +28,26 @@ ScreenStack& Stack() {
   return stack;
 }
 
+// The painters of what the screen shows (see RelayoutScreen).
+struct LayerRecord {
+  const ScreenLayer* owner;
+  std::function<void()> paint;
+  int depth;                     // ScreenDepth() when it was made
+  std::function<void()> status;  // the status line over it, if one was written
+};
+
+struct Scene {
+  std::function<void()> backdrop;
+  std::function<void()> backdropStatus;
+  std::vector<LayerRecord> layers;
+  bool repainting = false;
+};
+
+Scene& TheScene() {
+  static Scene scene;
+  return scene;
+}
+
 // Writes cell `index` of the buffer when it lies inside it.
 void PutCell(long index, Cell cell) {
   auto& con = TheConsole();
@@ -82,11 +102,97 @@ void InitToolkit() {
   Stack().entries.clear();
   Stack().overflow = 0;
 
+  TheScene() = Scene{};
+
   auto& con = TheConsole();
   auto& l = MutableLayout();
   l = LayoutFor(con.Width(), con.Height());
   l.BufferSize = static_cast<uint32_t>(con.CellCount() * 2);
   l.IsColor = !con.IsMono();
+  con.SetResizeHandler(RelayoutScreen);
+}
+
+void SetBackdrop(std::function<void()> paint) {
+  TheScene().backdrop = std::move(paint);
+}
+
+ScreenLayer::ScreenLayer(std::function<void()> paint) {
+  TheScene().layers.push_back(LayerRecord{this, std::move(paint), ScreenDepth(), {}});
+}
+
+ScreenLayer::~ScreenLayer() {
+  auto& layers = TheScene().layers;
+  layers.erase(std::remove_if(layers.begin(), layers.end(),
+                              [this](const LayerRecord& r) { return r.owner == this; }),
+               layers.end());
+}
+
+void NoteStatusLine(std::function<void()> repaint) {
+  Scene& scene = TheScene();
+  if (scene.repainting) return;
+  (scene.layers.empty() ? scene.backdropStatus : scene.layers.back().status) = std::move(repaint);
+}
+
+void RelayoutScreen() {
+  auto& con = TheConsole();
+  auto& l = MutableLayout();
+  const ScreenLayout before = LayoutFor(l.Columns, l.Rows);
+  const ScreenLayout now = LayoutFor(con.Width(), con.Height());
+  // A switch as the size set it follows the new size; one turned off on
+  // purpose (a box keeps the rows off while it waits) stays off.
+  const auto follow = [](bool v, bool was, bool is) { return v == was ? is : v; };
+  const bool rows = follow(l.RowCentring, before.RowCentring, now.RowCentring);
+  const bool savedRows = follow(l.SavedRowCentring, before.RowCentring, now.RowCentring);
+  const bool columns = follow(l.ColCentring, before.ColCentring, now.ColCentring);
+  const bool savedColumns = follow(l.SavedColCentring, before.ColCentring, now.ColCentring);
+  const int oldWidth = l.Columns, oldHeight = l.Rows;
+  const bool color = l.IsColor;
+  l = now;
+  l.BufferSize = static_cast<uint32_t>(con.CellCount() * 2);
+  l.IsColor = color;
+
+  // The saved screens take the new size (what fits stays); those of the
+  // layers are drawn anew below.
+  ScreenStack& st = Stack();
+  const int w = con.Width(), h = con.Height();
+  const Cell blank = MakeCell(' ', 0x07);
+  for (auto& entry : st.entries) {
+    std::vector<Cell> cells(con.CellCount(), blank);
+    for (int r = 0; r < std::min(h, oldHeight); ++r)
+      for (int c = 0; c < std::min(w, oldWidth); ++c) {
+        const size_t from = static_cast<size_t>(r) * oldWidth + c;
+        if (from < entry.size()) cells[static_cast<size_t>(r) * w + c] = entry[from];
+      }
+    entry.swap(cells);
+  }
+
+  Scene& scene = TheScene();
+  scene.repainting = true;
+  const auto natural = [&] {
+    l.RowCentring = l.SavedRowCentring = now.RowCentring;
+    l.ColCentring = l.SavedColCentring = now.ColCentring;
+  };
+  std::fill(con.Cells(), con.Cells() + con.CellCount(), blank);
+  natural();
+  if (scene.backdrop) scene.backdrop();
+  if (scene.backdropStatus) scene.backdropStatus();
+  // A painter may open or close nothing, but the list is copied so that
+  // one that did could not pull it from under the loop.
+  const std::vector<LayerRecord> layers = scene.layers;
+  for (const LayerRecord& layer : layers) {
+    const size_t saved = static_cast<size_t>(layer.depth) - 1;
+    if (layer.depth >= 1 && st.overflow == 0 && saved < st.entries.size())
+      st.entries[saved].assign(con.Cells(), con.Cells() + con.CellCount());
+    natural();
+    if (layer.paint) layer.paint();
+    if (layer.status) layer.status();
+  }
+  scene.repainting = false;
+  l.RowCentring = rows;
+  l.SavedRowCentring = savedRows;
+  l.ColCentring = columns;
+  l.SavedColCentring = savedColumns;
+  con.Refresh(true);
 }
 
 ScreenLayout LayoutFor(int columns, int rows) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "tui/settings.h"
@@ -124,6 +125,37 @@ void SetCursorHalf(bool on);
 // DiscardKeys(): reads and drops every key that is waiting (used when
 // FlushKeyboard is on).
 void DiscardKeys();
+
+// Laying the screen out again when the console changes size. What stays on
+// the screen while the program waits draws itself at the present size: the
+// backdrop (SetBackdrop), then each open menu or box, a ScreenLayer made
+// right after its PushScreen. InitToolkit() makes the console call
+// RelayoutScreen() when it takes a new size: the layout is detected again
+// (rows, columns, offsets; the centring switches follow the new size) and
+// the screen is drawn anew: the backdrop, then each layer over it in the
+// order they were opened, the screen saved for each layer being the picture
+// below it; after each, the status line as it last stood there.
+//
+// SetBackdrop(): the painter of the screen under every layer (none: blanks).
+void SetBackdrop(std::function<void()> paint);
+
+// ScreenLayer: registers a painter for its lifetime.
+class ScreenLayer {
+ public:
+  explicit ScreenLayer(std::function<void()> paint);
+  ~ScreenLayer();
+  ScreenLayer(const ScreenLayer&) = delete;
+  ScreenLayer& operator=(const ScreenLayer&) = delete;
+};
+
+// NoteStatusLine(): the status line now standing over the top layer (or the
+// backdrop), as the painter that writes it again; ignored while the screen
+// is being drawn anew.
+void NoteStatusLine(std::function<void()> repaint);
+
+// RelayoutScreen(): the layout for the console's present size and the
+// screen drawn anew, as described above.
+void RelayoutScreen();
 
 // ScreenPos(): a toolkit position moved by the centring offsets in force
 // (8-bit arithmetic), as PutText places it.

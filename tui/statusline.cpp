@@ -26,6 +26,8 @@ void StatusLine(std::string_view text, uint8_t normal, uint8_t high) {
   const auto& con = platform::TheConsole();
   PutText(1, static_cast<uint8_t>(con.Height()), normal, static_cast<uint8_t>(con.Width()),
           platform::Cap255(line));
+  // Drawn again on the new last row when the screen changes size.
+  NoteStatusLine([kept = std::string(text), normal, high] { StatusLine(kept, normal, high); });
 }
 
 }  // namespace tui

@@ -41,12 +41,12 @@ std::string TooSmallNotice(int width, int height, int needWidth, int needHeight)
 }
 
 TerminalDevice::TerminalDevice(const TerminalConfig& config)
-    : config_(config), renderer_(config.dialect), reader_(config.inFd) {
+    : config_(config), renderer_(config.dialect, config.glyphs), reader_(config.inFd) {
   config_.width = std::clamp(config_.width, 1, 255);
   config_.height = std::clamp(config_.height, 1, 255);
   reader_.SetTerminalKeys(config_.termKeys);
-  shownWidth_ = config_.width;
-  shownHeight_ = config_.height;
+  shownWidth_ = layoutWidth_ = minWidth_ = config_.width;
+  shownHeight_ = layoutHeight_ = minHeight_ = config_.height;
   if (config_.rawInput) {
     modes_.termFd = config_.inFd;
     modes_.saved = config_.saved;
@@ -54,7 +54,7 @@ TerminalDevice::TerminalDevice(const TerminalConfig& config)
   }
   if (config_.draw) {
     modes_.outFd = config_.outFd;
-    SetModeSequences(modes_, TerminalRenderer::StartSequence(), renderer_.RestoreSequence(),
+    SetModeSequences(modes_, renderer_.ModeStartSequence(), renderer_.RestoreSequence(),
                      TerminalRenderer::FreshLineSequence());
   }
   modes_.wanted = 1;
@@ -105,11 +105,54 @@ void TerminalDevice::MeasureTerminal() {
   shownHeight_ = height;
 }
 
+bool TerminalDevice::TakeNewSize(int& width, int& height) {
+  if (shut_ || !config_.draw || suspended_) return false;
+  CheckRepaint();
+  if (!ResizeWaiting()) return false;
+  width = layoutWidth_ = shownWidth_;
+  height = layoutHeight_ = shownHeight_;
+  return true;
+}
+
+void TerminalDevice::SetMinimumSize(int width, int height) {
+  minWidth_ = std::clamp(width, 1, 255);
+  minHeight_ = std::clamp(height, 1, 255);
+  noticeShown_ = false;
+}
+
+void TerminalDevice::SetKeptRows(int rows) {
+  if (!config_.draw) return;
+  keptRows_ = std::max(rows, 0);
+  // The signal handlers read the sequence: it is set whole or not at all.
+  const std::string end = TerminalRenderer::EndBelowSequence(rows);
+  modes_.freshLen = 0;
+  std::memcpy(modes_.fresh, end.data(), std::min(end.size(), sizeof modes_.fresh));
+  modes_.freshLen = std::min(end.size(), sizeof modes_.fresh);
+}
+
+void TerminalDevice::RenderFitted(const Frame& frame) {
+  if (frame.width <= shownWidth_ && frame.height <= shownHeight_) {
+    renderer_.Render(frame, out_);
+    return;
+  }
+  // Frames of the old size until the program lays its screen out again:
+  // what fits of them, never a cell past the terminal's edge.
+  const int w = std::min(frame.width, shownWidth_), h = std::min(frame.height, shownHeight_);
+  fitted_.resize(static_cast<size_t>(w) * h);
+  for (int r = 0; r < h; ++r)
+    std::copy_n(frame.cells + static_cast<size_t>(r) * frame.width, w,
+                fitted_.begin() + static_cast<long>(r) * w);
+  Frame cut = frame;
+  cut.cells = fitted_.data();
+  cut.width = w;
+  cut.height = h;
+  renderer_.Render(cut, out_);
+}
+
 void TerminalDevice::ShowTooSmall() {
   if (noticeShown_) return;
   noticeShown_ = true;
-  const std::string notice =
-      TooSmallNotice(shownWidth_, shownHeight_, config_.width, config_.height);
+  const std::string notice = TooSmallNotice(shownWidth_, shownHeight_, minWidth_, minHeight_);
   out_.assign("\x1b[0m\x1b[H\x1b[2J");
   // Each row of it cut to the width, so nothing wraps (only a terminal
   // narrower than one size is that narrow).
@@ -127,7 +170,7 @@ void TerminalDevice::ShowTooSmall() {
 void TerminalDevice::Repaint(const Frame& frame) {
   renderer_.Invalidate(true);
   out_.clear();
-  renderer_.Render(frame, out_);
+  RenderFitted(frame);
   renderer_.MoveCursor(frame.cursorCol, frame.cursorRow, out_);
   Write(out_);
 }
@@ -148,7 +191,7 @@ void TerminalDevice::Present(const Frame& frame) {
   }
   noticeShown_ = false;
   out_.clear();
-  renderer_.Render(frame, out_);
+  RenderFitted(frame);
   Write(out_);
 }
 
@@ -164,7 +207,7 @@ void TerminalDevice::AwaitKey(const Frame& frame) {
   }
   noticeShown_ = false;
   out_.clear();
-  renderer_.Render(frame, out_);
+  RenderFitted(frame);
   renderer_.MoveCursor(frame.cursorCol, frame.cursorRow, out_);
   Write(out_);
 }
@@ -184,9 +227,12 @@ int TerminalDevice::ReadKey(const Frame& frame) {
   if (!config_.draw) WriteTranscript(transcript_.Capture(frame));
   for (;;) {
     // After a resize or a stop (the signal also wakes the wait), draw
-    // everything again.
+    // everything again; a new size the program can use goes to the console
+    // first, which lays the screen out for it.
     if (config_.draw && !suspended_ && config_.guard && TakeRepaintRequest()) {
       MeasureTerminal();
+      renderer_.Invalidate(true);
+      if (ResizeWaiting()) return kScreenResized;
       if (!TooSmall()) Repaint(frame);
     }
     // Too small to show the screen whole: no key is read (they wait, in
@@ -200,6 +246,7 @@ int TerminalDevice::ReadKey(const Frame& frame) {
         if (TooSmall()) ShowTooSmall();
       }
       noticeShown_ = false;
+      if (ResizeWaiting()) return kScreenResized;
       Repaint(frame);
     }
     int key = 0;
@@ -238,12 +285,14 @@ void TerminalDevice::ShutdownAfterFailure() {
 void TerminalDevice::Leave(bool failed) {
   if (shut_) return;
   shut_ = true;
-  if (!failed && config_.draw && modes_.applied) {
+  if (!failed && config_.draw && modes_.applied && !suspended_) {
     // Leave the cursor where the console has it (the program's end put it
-    // there for what follows), then give the modes back.
-    out_.clear();
-    renderer_.MoveCursor(cursorCol_, cursorRow_, out_);
-    Write(out_);
+    // there for what follows), the terminal's own colours from there on,
+    // then give the modes back.
+    // The kept rows stay also when the end left the cursor in them (a run
+    // interrupted in the middle of its work): the rest goes from below them.
+    const bool inKept = cursorRow_ <= keptRows_;
+    Write(renderer_.EndSequence(inKept ? 1 : cursorCol_, inKept ? keptRows_ + 1 : cursorRow_));
     modes_.tidy = 1;
   }
   // After a failure LeaveModes opens a fresh line below the screen first.

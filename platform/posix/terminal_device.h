@@ -9,12 +9,22 @@
 // Frame::full is not needed: the renderer always sends the difference to
 // what the terminal shows.
 //
-// The screen is laid out for the size the terminal had at the start. When
-// the terminal is made smaller than that during the run, nothing of the
-// screen is drawn: one line says what size is needed, and ReadKey() hands
-// out no key (the keys stay unread, in order) until the terminal is large
-// enough again; then the screen is drawn whole and the keys go on. Drawing
-// never waits, so work under way goes on meanwhile.
+// When the terminal changes size during the run, the console takes the new
+// size at its next wait for a key (TakeNewSize; ReadKey answers
+// kScreenResized, no key used up) and the program lays its screen out
+// anew; until then the frames of the old size are drawn at the top left,
+// cut to the terminal. A terminal smaller than the minimum size (the start
+// size unless SetMinimumSize says another) shows nothing of the screen:
+// one line says what size is needed, and ReadKey() hands out no key (the
+// keys stay unread, in order) until the terminal is large enough again;
+// then the screen is drawn whole and the keys go on. Drawing never waits,
+// so work under way goes on meanwhile.
+//
+// Cells are drawn in UTF-8 or, where the locale is not UTF-8, in the ASCII
+// and alternate character set of TerminalGlyphs; a terminal without
+// colours gets the monochrome look and IsMono() says so. At the end the
+// attributes are reset and the rest of the screen is erased in the
+// terminal's own colours (see Shutdown, SetKeptRows).
 #pragma once
 
 #include <termios.h>
@@ -39,7 +49,8 @@ struct TerminalConfig {
   bool draw = true;         // outFd is a terminal to draw on; else transcript
   int width = 80, height = 25;
   CursorDialect dialect = CursorDialect::Decscusr;
-  bool guard = false;  // install the process's signal guard
+  TerminalGlyphs glyphs;  // UTF-8 in colour unless the start says otherwise
+  bool guard = false;     // install the process's signal guard
   // The input terminal's own key sequences (its terminfo entry); empty:
   // the decoder's built-in table alone.
   std::vector<TermKey> termKeys;
@@ -52,8 +63,12 @@ class TerminalDevice : public ConsoleDevice {
   explicit TerminalDevice(const TerminalConfig& config);
   ~TerminalDevice() override;
 
-  int Width() const override { return config_.width; }
-  int Height() const override { return config_.height; }
+  int Width() const override { return layoutWidth_; }
+  int Height() const override { return layoutHeight_; }
+  bool IsMono() const override { return config_.glyphs.Mono; }
+  bool TakeNewSize(int& width, int& height) override;
+  void SetMinimumSize(int width, int height) override;
+  void SetKeptRows(int rows) override;
   void Present(const Frame& frame) override;
   // AwaitKey(): moves the terminal's cursor to the console cursor (a hidden
   // cursor too: the renderer leaves it where the last cell was drawn).
@@ -64,9 +79,14 @@ class TerminalDevice : public ConsoleDevice {
   void Sleep(int ms) override { SleepMs(ms); }
   void Suspend() override;
   void Resume() override;
+  // Shutdown(): the cursor where the program put it, and from there to the
+  // end of the screen the terminal's own colours (attributes reset, then
+  // erased); a cursor left in the kept rows (SetKeptRows) goes below them
+  // first.
   void Shutdown() override;
   // ShutdownAfterFailure(): gives the terminal back with the cursor on a
-  // fresh line below what was drawn (the report follows there).
+  // fresh line below what was drawn (the report follows there); with kept
+  // rows set, below those rows, the rest erased as Shutdown does.
   void ShutdownAfterFailure() override;
 
   // The number of write() calls made so far (one per refresh that changed
@@ -81,7 +101,13 @@ class TerminalDevice : public ConsoleDevice {
   void CheckRepaint();
   // Reads the terminal's size again (after a resize).
   void MeasureTerminal();
-  bool TooSmall() const { return shownWidth_ < config_.width || shownHeight_ < config_.height; }
+  bool TooSmall() const { return shownWidth_ < minWidth_ || shownHeight_ < minHeight_; }
+  // The terminal has a size other than the frames' that the program can use.
+  bool ResizeWaiting() const {
+    return !TooSmall() && (shownWidth_ != layoutWidth_ || shownHeight_ != layoutHeight_);
+  }
+  // Renders the frame cut to the terminal's size.
+  void RenderFitted(const Frame& frame);
   // Draws the one-line notice of a terminal that is too small (once per size).
   void ShowTooSmall();
   // Draws the frame whole (after a resize, a stop, a notice).
@@ -98,9 +124,13 @@ class TerminalDevice : public ConsoleDevice {
   bool suspended_ = false;
   bool shut_ = false;
   uint64_t writeCalls_ = 0;
-  int transcriptError_ = 0;               // errno of the transcript write that failed
-  int shownWidth_ = 0, shownHeight_ = 0;  // the terminal's size now
-  bool noticeShown_ = false;              // the notice stands on the terminal
+  int transcriptError_ = 0;                 // errno of the transcript write that failed
+  int shownWidth_ = 0, shownHeight_ = 0;    // the terminal's size now
+  int layoutWidth_ = 0, layoutHeight_ = 0;  // the size of the console's frames
+  int minWidth_ = 0, minHeight_ = 0;        // below it: the notice
+  int keptRows_ = 0;                        // rows an end never erases
+  std::vector<Cell> fitted_;                // a frame cut to the terminal
+  bool noticeShown_ = false;                // the notice stands on the terminal
 };
 
 // TooSmallNotice(): the notice's text for a terminal of width x height on
@@ -109,6 +139,11 @@ class TerminalDevice : public ConsoleDevice {
 // 80x24", "terminal 40x10, needs 80x24", "40x10, needs 80x24", "40x10 <
 // 80x24"), else the two sizes on rows of their own, "\r\n" between rows.
 std::string TooSmallNotice(int width, int height, int needWidth, int needHeight);
+
+// LocaleIsUtf8(): the character set of the environment's locale (LC_ALL,
+// LC_CTYPE, LANG) is UTF-8; for a locale that is not installed, its name
+// says so.
+bool LocaleIsUtf8();
 
 // TerminalSize(): the size of the terminal on fd, each axis capped at 255;
 // 80 x 25 when it cannot be read (or reads as 0).

@@ -27,6 +27,33 @@ size_t GlyphBytes(uint8_t ch) {
   return cp < 0x80 ? 1 : cp < 0x800 ? 2 : 3;
 }
 
+// A terminfo string without its padding marks ("$<5>", "$<2*/>").
+std::string WithoutPadding(std::string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '$' && i + 1 < s.size() && s[i + 1] == '<') {
+      const size_t close = s.find('>', i);
+      if (close != std::string_view::npos) {
+        i = close;
+        continue;
+      }
+    }
+    out += s[i];
+  }
+  return out;
+}
+
+// The monochrome look of a PC attribute: bit 0 reverse, 1 bold, 2
+// underline, 3 blink.
+int MonoLook(uint8_t attr) {
+  int look = 0;
+  if ((attr & 0x70) != 0) look |= 1;
+  if ((attr & 0x08) != 0 && (attr & 0x07) != 0) look |= 2;  // dark grey stays plain
+  if ((attr & 0x77) == 0x01) look |= 4;
+  if ((attr & 0x80) != 0) look |= 8;
+  return look;
+}
+
 std::string_view ShapeSequence(CursorDialect dialect, CursorShape shape) {
   if (dialect == CursorDialect::LinuxConsole) {
     switch (shape) {
@@ -84,20 +111,82 @@ std::string SgrChange(int from, uint8_t to) {
   return "\x1b[" + p + "m";
 }
 
+std::string SgrChangeMono(int from, uint8_t to) {
+  if (from >= 0 && MonoLook(static_cast<uint8_t>(from)) == MonoLook(to)) return {};
+  const int look = MonoLook(to);
+  std::string p = "\x1b[0";
+  if (look & 1) p += ";7";
+  if (look & 2) p += ";1";
+  if (look & 4) p += ";4";
+  if (look & 8) p += ";5";
+  return p + "m";
+}
+
+TerminalGlyphs MakeTerminalGlyphs(bool utf8, const TerminfoScreen& entry) {
+  TerminalGlyphs g;
+  g.Utf8 = utf8;
+  g.Mono = entry.Loaded && entry.Colors < 8;
+  for (int b = 0; b < 256; ++b) g.Narrow[b] = kCp437ToAscii[b];
+  if (utf8) return g;
+  g.EnterAlternate = WithoutPadding(entry.Smacs);
+  g.LeaveAlternate = WithoutPadding(entry.Rmacs);
+  if (g.EnterAlternate.empty() || g.LeaveAlternate.empty()) {
+    g.EnterAlternate.clear();
+    g.LeaveAlternate.clear();
+    return g;
+  }
+  g.EnableAlternate = WithoutPadding(entry.Enacs);
+  // acsc is a list of pairs: the VT100 letter, then what this terminal
+  // draws it with inside its alternate set. Only a printable ASCII byte
+  // is taken: anything else would be a byte the locale may not define.
+  const std::string& acsc = entry.Acsc;
+  for (int b = 0; b < 256; ++b) {
+    const char letter = kCp437ToAcs[b];
+    if (letter == 0) continue;
+    for (size_t i = 0; i + 1 < acsc.size(); i += 2) {
+      const auto sent = static_cast<unsigned char>(acsc[i + 1]);
+      if (acsc[i] != letter || sent < 0x20 || sent > 0x7E) continue;
+      g.Narrow[b] = static_cast<char>(sent);
+      g.Alternate.set(static_cast<size_t>(b));
+      break;
+    }
+  }
+  return g;
+}
+
 std::string_view TerminalRenderer::StartSequence() {
   return kStart;
+}
+
+std::string TerminalRenderer::ModeStartSequence() const {
+  return std::string(kStart) + glyphs_.EnableAlternate;
 }
 
 std::string_view TerminalRenderer::FreshLineSequence() {
   return "\x1b[0m\x1b[999;1H\r\n";
 }
 
-std::string_view TerminalRenderer::RestoreSequence() const {
-  return dialect_ == CursorDialect::LinuxConsole ? kRestoreLinux : kRestoreDecscusr;
+std::string TerminalRenderer::RestoreSequence() const {
+  return std::string(dialect_ == CursorDialect::LinuxConsole ? kRestoreLinux : kRestoreDecscusr) +
+         glyphs_.LeaveAlternate;
+}
+
+std::string TerminalRenderer::EndSequence(int col, int row) {
+  std::string out = "\x1b[0m" + glyphs_.LeaveAlternate;
+  attr_ = -1;
+  alternate_ = 0;
+  MoveCursor(col, row, out);
+  out += "\x1b[J";
+  return out;
+}
+
+std::string TerminalRenderer::EndBelowSequence(int kept) {
+  return "\x1b[0m\x1b[" + std::to_string(std::clamp(kept, 0, 998) + 1) + ";1H\x1b[J";
 }
 
 void TerminalRenderer::Forget() {
   attr_ = -1;
+  alternate_ = -1;
   shape_ = -1;
   visible_ = -1;
 }
@@ -106,22 +195,38 @@ void TerminalRenderer::Invalidate(bool clear) {
   known_ = false;
   clear_ = clear_ || clear;
   attr_ = -1;
+  alternate_ = -1;
   row_ = col_ = -1;
   shape_ = -1;
   visible_ = -1;
 }
 
 size_t TerminalRenderer::CellCost(Cell cell, int attr) const {
-  return SgrChange(attr, CellAttr(cell)).size() + GlyphBytes(CellChar(cell));
+  const uint8_t a = CellAttr(cell);
+  const size_t sgr = glyphs_.Mono ? SgrChangeMono(attr, a).size() : SgrChange(attr, a).size();
+  if (glyphs_.Utf8) return sgr + GlyphBytes(CellChar(cell));
+  // A switch of the character set may be needed too.
+  const bool alt = glyphs_.Alternate.test(CellChar(cell));
+  return sgr + 1 + (alt != (alternate_ == 1) ? glyphs_.EnterAlternate.size() : 0);
 }
 
 void TerminalRenderer::PutCell(Cell cell, int col, std::string& out) {
   const uint8_t a = CellAttr(cell);
   if (attr_ != a) {
-    out += SgrChange(attr_, a);
+    out += glyphs_.Mono ? SgrChangeMono(attr_, a) : SgrChange(attr_, a);
     attr_ = a;
   }
-  AppendUtf8(out, kCp437ToUnicode[CellChar(cell)]);
+  const uint8_t ch = CellChar(cell);
+  if (glyphs_.Utf8) {
+    AppendUtf8(out, kCp437ToUnicode[ch]);
+  } else {
+    const int alt = glyphs_.Alternate.test(ch) ? 1 : 0;
+    if (alt != alternate_) {
+      out += alt ? glyphs_.EnterAlternate : glyphs_.LeaveAlternate;
+      alternate_ = alt;
+    }
+    out += glyphs_.Narrow[ch];
+  }
   // With autowrap off the cursor stays on the last column; treat it as
   // unknown there so the next move is absolute.
   col_ = col + 1 < width_ ? col + 1 : -1;

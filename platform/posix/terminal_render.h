@@ -6,9 +6,11 @@
 // writing the last column, even the bottom-right cell, never scrolls.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/console.h"
@@ -21,6 +23,34 @@ namespace platform {
 // half, 6 block), which has the half block itself.
 enum class CursorDialect { Decscusr, LinuxConsole };
 
+// What a terminal's entry tells about drawing: its alternate character set
+// (acsc, smacs, rmacs, enacs) and its number of colours.
+struct TerminfoScreen {
+  bool Loaded = false;  // the entry was found
+  std::string Acsc, Smacs, Rmacs, Enacs;
+  int Colors = -1;  // -1: the entry names none
+};
+
+// TerminalGlyphs: how cells reach the terminal. In UTF-8 each code page 437
+// byte is sent as its glyph. Otherwise only printable ASCII is sent: a
+// frame, shade or block glyph through the alternate character set where the
+// entry maps its letter to a printable ASCII byte, every other glyph as its
+// nearest ASCII character. Mono: the entry shows no colours; attributes
+// become reverse video (a coloured background), bold (a bright foreground),
+// underline (blue on black, as a monochrome adapter shows it) and blink.
+struct TerminalGlyphs {
+  bool Utf8 = true;
+  bool Mono = false;
+  char Narrow[256] = {};       // without UTF-8: the byte sent for each glyph
+  std::bitset<256> Alternate;  // ... sent inside the alternate set
+  std::string EnterAlternate, LeaveAlternate, EnableAlternate;
+};
+
+// MakeTerminalGlyphs(): the glyphs for a locale that is (or is not) UTF-8
+// and the terminal's entry. Padding marks ($<n>) in the entry's strings
+// are dropped; an alternate set needs both smacs and rmacs.
+TerminalGlyphs MakeTerminalGlyphs(bool utf8, const TerminfoScreen& entry);
+
 // The SGR colour parameters of a PC attribute (PC colour bits 1 blue,
 // 2 green, 4 red are ANSI's 4, 2, 1).
 int SgrForeground(uint8_t attr);  // 30-37, 90-97 with the bright bit 3
@@ -30,10 +60,16 @@ int SgrBackground(uint8_t attr);  // 40-47 from bits 4-6
 // `from` to `to`, naming only what differs; from < 0 means unknown (the
 // sequence then starts with 0 and names everything). Empty when equal.
 std::string SgrChange(int from, uint8_t to);
+// SgrChangeMono(): the same for a terminal without colours: the attribute
+// as reverse, bold, underline and blink (TerminalGlyphs::Mono), always
+// starting with 0; empty when both look the same.
+std::string SgrChangeMono(int from, uint8_t to);
 
 class TerminalRenderer {
  public:
-  explicit TerminalRenderer(CursorDialect dialect = CursorDialect::Decscusr) : dialect_(dialect) {}
+  explicit TerminalRenderer(CursorDialect dialect = CursorDialect::Decscusr,
+                            TerminalGlyphs glyphs = {})
+      : dialect_(dialect), glyphs_(std::move(glyphs)) {}
 
   // Render(): appends to out what brings the terminal from what it shows to
   // `frame` (everything the first time and after Invalidate, whatever
@@ -52,12 +88,24 @@ class TerminalRenderer {
   // Terminal modes: StartSequence() switches autowrap off and asks xterm-like
   // terminals to send Alt as ESC; RestoreSequence() resets the attributes,
   // shows the cursor in the terminal's own shape and switches the modes back.
+  // ModeStartSequence() adds what enables the entry's alternate set, and
+  // RestoreSequence() leaves that set.
   static std::string_view StartSequence();
-  std::string_view RestoreSequence() const;
+  std::string ModeStartSequence() const;
+  std::string RestoreSequence() const;
   // FreshLineSequence(): default attributes, the cursor to the first column
   // of the terminal's last row and a line end there, which scrolls what was
   // drawn up by one and leaves the cursor on an empty line below it.
   static std::string_view FreshLineSequence();
+  // EndSequence(): the end of a run: default attributes and the normal
+  // character set, the cursor to (col, row) and everything from there to
+  // the end of the screen erased, so that the terminal shows its own
+  // colours there again.
+  std::string EndSequence(int col, int row);
+  // EndBelowSequence(): the same from the first column of the row below
+  // the `kept` top rows, for an end the program did not prepare (a
+  // failure, a signal); at most 24 bytes.
+  static std::string EndBelowSequence(int kept);
   // Forget(): after RestoreSequence the attribute and cursor state are the
   // terminal's defaults again; the next Render sets what it needs.
   void Forget();
@@ -68,6 +116,8 @@ class TerminalRenderer {
   size_t CellCost(Cell cell, int attr) const;
 
   CursorDialect dialect_;
+  TerminalGlyphs glyphs_;
+  int alternate_ = -1;  // 1 inside the alternate set, 0 outside, -1 unknown
   std::vector<Cell> shown_;
   int width_ = 0, height_ = 0;  // 0: nothing known
   bool clear_ = false;

@@ -11,14 +11,20 @@
 // A terminal that calls itself "dumb" (TERM=dumb) cannot place the cursor:
 // it is given the transcript, as a pipe would be, while its keys are still
 // read in raw mode. The size is the terminal's when the screen is drawn,
-// else 80 x 25.
+// else 80 x 25. What is drawn follows the locale's character set (UTF-8,
+// or ASCII with the entry's alternate character set) and the entry's
+// colours; a transcript is UTF-8 whatever the locale.
 #include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/run_errors.h"
 #include "platform/console.h"
@@ -69,7 +75,39 @@ CursorDialect DialectFromTerm() {
   return CursorDialect::Decscusr;
 }
 
+// True for a name of the UTF-8 character set ("UTF-8", "utf8").
+bool NamesUtf8(std::string_view name) {
+  std::string letters;
+  for (char c : name)
+    if (std::isalnum(static_cast<unsigned char>(c)))
+      letters += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return letters == "utf8";
+}
+
 }  // namespace
+
+bool LocaleIsUtf8() {
+  // The locale of the environment is looked at without being made the
+  // process's own.
+  if (locale_t loc = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr))) {
+    const bool utf8 = NamesUtf8(::nl_langinfo_l(CODESET, loc));
+    ::freelocale(loc);
+    return utf8;
+  }
+  // A locale that is not installed: its name tells the character set the
+  // terminal was set up for ("de_DE.UTF-8@euro").
+  std::string name;
+  for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const auto value = GetEnv(var);
+    if (value && !value->empty()) {
+      name = *value;
+      break;
+    }
+  }
+  const size_t dot = name.find('.');
+  if (dot == std::string::npos) return false;
+  return NamesUtf8(name.substr(dot + 1, name.find('@', dot) - dot - 1));
+}
 
 std::optional<ScreenSize> DrawnScreenSize() {
   if (!IsOpen(STDOUT_FILENO) || !::isatty(STDOUT_FILENO) || IsDumbTerminal()) return std::nullopt;
@@ -100,6 +138,8 @@ void StartConsole() {
   if (config.draw) {
     TerminalSize(STDOUT_FILENO, config.width, config.height);
     config.dialect = DialectFromTerm();
+    config.glyphs =
+        MakeTerminalGlyphs(LocaleIsUtf8(), TerminfoScreenOf(GetEnv("TERM").value_or("")));
   }
   TheConsole().Attach(std::make_unique<TerminalDevice>(config));
 }

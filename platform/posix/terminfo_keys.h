@@ -1,11 +1,12 @@
-// The key sequences of a terminal as its terminfo entry gives them, read
-// with the system's terminfo library.
+// The key sequences of a terminal and what it can draw, as its terminfo
+// entry gives them, read with the system's terminfo library.
 #pragma once
 
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/posix/terminal_render.h"
 #include "platform/term/keydecode.h"
 
 namespace platform {
@@ -16,5 +17,9 @@ std::vector<std::pair<std::string, std::string>> TerminfoKeyStrings(const std::s
 
 // TerminfoKeys(): the decoder's table for the entry `term` (TermKeysFrom).
 std::vector<TermKey> TerminfoKeys(const std::string& term);
+
+// TerminfoScreenOf(): the drawing capabilities of the entry `term`
+// (Loaded false when there is no such entry).
+TerminfoScreen TerminfoScreenOf(const std::string& term);
 
 }  // namespace platform

@@ -31,4 +31,50 @@ TEST(NameForDisplay, CharactersBecomeTheirGlyphs) {
   for (const auto& c : cases) EXPECT_EQ(platform::NameForDisplay(c.name), c.shown) << c.what;
 }
 
+// What a terminal limited to ASCII shows for a glyph, and the letter of
+// the alternate character set that draws it where the set has it.
+TEST(Cp437ToAscii, NearestCharacterAndAlternateLetter) {
+  const struct {
+    const char* what;
+    uint8_t glyph;
+    char ascii;
+    char acs;  // 0: the set has none
+  } cases[] = {
+      {"letter", 'A', 'A', 0},
+      {"blank of byte 0", 0x00, ' ', 0},
+      {"e acute", 0x82, 'e', 0},
+      {"A umlaut", 0x8E, 'A', 0},
+      {"single top-left corner", 0xDA, '+', 'l'},
+      {"double-line corner: single in the set", 0xD5, '+', 'l'},
+      {"double-line bottom-right corner", 0xBE, '+', 'j'},
+      {"single horizontal", 0xC4, '-', 'q'},
+      {"double horizontal", 0xCD, '=', 'q'},
+      {"single vertical", 0xB3, '|', 'x'},
+      {"double vertical", 0xBA, '|', 'x'},
+      {"cross", 0xC5, '+', 'n'},
+      {"light shade", 0xB0, '.', 'h'},
+      {"medium shade", 0xB1, ':', 'a'},
+      {"dark shade", 0xB2, '#', 'a'},
+      {"full block", 0xDB, '#', '0'},
+      {"lower half block", 0xDC, '_', 's'},
+      {"upper half block", 0xDF, '-', 'o'},
+      {"left half block: none in the set", 0xDD, '|', 0},
+      {"degree", 0xF8, 'o', 'f'},
+      {"plus-minus", 0xF1, '+', 'g'},
+      {"no-break space", 0xFF, ' ', 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::kCp437ToAscii[c.glyph], c.ascii) << c.what;
+    EXPECT_EQ(platform::kCp437ToAcs[c.glyph], c.acs) << c.what;
+  }
+  // Printable ASCII stays itself; every glyph has a printable character.
+  for (int b = 0; b < 256; ++b) {
+    const auto a = static_cast<unsigned char>(platform::kCp437ToAscii[b]);
+    EXPECT_TRUE(a >= 0x20 && a < 0x7F) << b;
+    if (b >= 0x20 && b < 0x7F) {
+      EXPECT_EQ(a, b);
+    }
+  }
+}
+
 }  // namespace

@@ -508,4 +508,25 @@ TEST(ConvertFileReports, VeryLongConfigDir) {
   }
 }
 
+// A ConfigDir whose path line is longer than the box may be: the line
+// shows the path's end, the directories' last parts and the file's name,
+// with the cut marked at its start.
+TEST(ConvertFileReports, LongPathLineShowsItsEnd) {
+  platform::MemoryDevice& dev = FreshConsole();
+  TempDir dir;
+  std::string config = dir.ConfigDir();
+  for (int i = 1; i <= 4; ++i) config += "very_long_directory_name_0" + std::to_string(i) + "/";
+  driver::State().ConfigDir = config;
+  dev.PushKey(keys::kEnter);
+
+  driver::ConvertHatch();
+
+  const auto boxes = BoxesShown(dev);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(
+      boxes[0].Lines,
+      (std::vector<std::string>{
+          ".../very_long_directory_name_03/very_long_directory_name_04/HATCH.TVN", kNotFound}));
+}
+
 }  // namespace

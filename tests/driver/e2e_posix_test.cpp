@@ -218,10 +218,10 @@ int RowWith(const std::vector<std::string>& s, const std::string& text) {
   return -1;
 }
 
-// After a signal the terminal is left with the screen as it stood and the
-// cursor on a fresh line below it: what the shell prints next starts in
-// column 1 under the last drawn row, not over the box.
-TEST(EndToEnd, ScreenAfterSigtermEndsOnAFreshLine) {
+// After a signal the header stays and the rows below it are the
+// terminal's own again: erased in its default colours, the cursor at the
+// first of them, where what the shell prints next starts.
+TEST(EndToEnd, ScreenAfterSigtermKeepsTheHeaderAndGivesTheRestBack) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   TempDir work;
   const fs::path cfg = work / "cfg";
@@ -232,34 +232,25 @@ TEST(EndToEnd, ScreenAfterSigtermEndsOnAFreshLine) {
   Tmux tmux(80, 25, command);
   ASSERT_TRUE(tmux.Started());
   const auto before = tmux.WaitFor("Welcome to the TOLVEN update utility");
-  const int question = RowWith(before, "Do you want to update");
-  ASSERT_GE(question, 1);
   const std::string pid = WaitForLine(work / "pid");
   ASSERT_FALSE(pid.empty());
   ASSERT_EQ(::kill(std::stoi(pid), SIGTERM), 0);
   const auto after = tmux.WaitFor("AFTER-143");
+  for (int r = 0; r < 4; ++r) EXPECT_EQ(after[r], before[r]) << "row " << r + 1;
+  // Under the header: the shell's word on the signal ("Terminated"), then
+  // its next line; nothing of the drawn screen below them.
   const int line = RowWith(after, "AFTER-143");
-  ASSERT_GE(line, 1);
-  EXPECT_EQ(Trim(after[static_cast<size_t>(line)]), "AFTER-143") << Tmux::Join(after);
-  // The drawn screen moved up (by the fresh line and what the shell
-  // wrote), whole: from the box's question to the last row it stands above
-  // what the shell wrote.
-  const int moved = RowWith(after, "Do you want to update");
-  ASSERT_GE(moved, 0) << Tmux::Join(after);
-  const int shift = question - moved;
-  EXPECT_GT(shift, 0) << Tmux::Join(after);
-  for (int r = question; r < 25; ++r)
-    EXPECT_EQ(after[static_cast<size_t>(r - shift)], before[static_cast<size_t>(r)])
-        << "row " << r + 1 << "\n"
-        << Tmux::Join(after);
-  EXPECT_GT(line, 24 - shift) << Tmux::Join(after);
+  EXPECT_GE(line, 4) << Tmux::Join(after);
+  EXPECT_LE(line, 5) << Tmux::Join(after);
+  for (int r = line + 1; r < 25; ++r) EXPECT_EQ(Trim(after[r]), "") << "row " << r + 1;
 }
 
 // After a failure report (exit code 217: the disk fills up while a file is
-// converted) the report and the prompt start on a fresh line below the
-// drawn screen. Needs a small tmpfs of its own; skipped where mounting is
-// not allowed.
-TEST(EndToEnd, ScreenAfterAFailureReportEndsOnAFreshLine) {
+// converted) in batch mode, which has no header, the whole screen is the
+// terminal's own again: the record and the report start on its first row,
+// the prompt follows. Needs a small tmpfs of its own; skipped where
+// mounting is not allowed.
+TEST(EndToEnd, ScreenAfterAFailureReportStartsOnAClearedScreen) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   TempDir work;
   const fs::path sample = work / "sample";
@@ -301,13 +292,13 @@ TEST(EndToEnd, ScreenAfterAFailureReportEndsOnAFreshLine) {
   const int end = RowWith(after, "was left as it was");
   ASSERT_GE(end, report) << Tmux::Join(after);
   EXPECT_EQ(Trim(after[static_cast<size_t>(end + 1)]), "AFTER-217") << Tmux::Join(after);
-  // Above the report: the record of the file finished before the failure,
-  // and above that the last row the program drew (its status line).
-  EXPECT_EQ(Trim(after[static_cast<size_t>(report - 1)]),
-            "hatch.tvn: converted, 2 records, old file kept as hatch.bak")
+  // Above the report, on the first row: the record of the file finished
+  // before the failure; nothing of the drawn screen is left.
+  EXPECT_EQ(report, 1) << Tmux::Join(after);
+  EXPECT_EQ(Trim(after[0]), "hatch.tvn: converted, 2 records, old file kept as hatch.bak")
       << Tmux::Join(after);
-  EXPECT_EQ(Trim(after[static_cast<size_t>(report - 2)]), "Converting MGICFILE.TVN, please wait")
-      << Tmux::Join(after);
+  for (size_t r = static_cast<size_t>(end) + 2; r < after.size(); ++r)
+    EXPECT_EQ(Trim(after[r]), "") << "row " << r + 1 << "\n" << Tmux::Join(after);
 }
 
 // The record of a batch run over the sample: every file converted.

@@ -545,23 +545,6 @@ std::vector<std::string> WaitSteady(const TmuxSession& tmux, const std::string& 
   return last;
 }
 
-// The first 80 x 25 cells of a screen.
-std::vector<std::string> Layout80x25(const std::vector<std::string>& rows) {
-  std::vector<std::string> out;
-  for (size_t r = 0; r < 25 && r < rows.size(); ++r) out.push_back(Columns(rows[r], 1, 80));
-  return out;
-}
-
-// Everything outside the first 80 x 25 cells is blank.
-bool BlankOutside80x25(const std::vector<std::string>& rows) {
-  for (size_t r = 0; r < rows.size(); ++r) {
-    const auto cells = Cells(rows[r]);
-    for (size_t c = r < 25 ? 80 : 0; c < cells.size(); ++c)
-      if (cells[c] != " ") return false;
-  }
-  return true;
-}
-
 // ClearPane(): wipes what the terminal shows, behind the program's back, as
 // a terminal that loses its contents on a resize does; only a full repaint
 // brings the screen back.
@@ -575,38 +558,58 @@ void ExpectHatchOnly(const fs::path& cfg) {
   EXPECT_EQ(Converted(cfg), std::vector<std::string>{"hatch.bak"});
 }
 
+// ScreenOfAFreshRun(): the steady screen a run started at width x height
+// shows once `keys` are typed and `text` shows.
+std::vector<std::string> ScreenOfAFreshRun(int width, int height, const std::string& keys,
+                                           const std::string& text) {
+  TempDir work;
+  MakeSample(work / "cfg");
+  TmuxSession tmux(width, height, RunAndRecord(work.Path(), Interactive()));
+  if (!tmux.Started()) return {};
+  WaitSteady(tmux, "Welcome to the TOLVEN update utility");
+  if (!keys.empty()) tmux.Keys(keys);
+  return WaitSteady(tmux, text);
+}
+
 // The terminal shrinks and grows (and loses what it showed) while the
-// welcome box and the menu wait: each resize draws the whole screen again, in the layout of the
-// start (80 x 25 at the top left), and the run goes on to a conversion and a normal end with the
-// terminal given back.
+// welcome box and the menu wait: below the smallest size the screens need
+// the notice stands; at any size they fit, the whole screen is drawn again
+// laid out for that size, as a run started at that size draws it; the run
+// goes on to a conversion and a normal end with the terminal given back.
 TEST(HostileTerminal, ResizedWhileDialogsWait) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   TempDir work;
   MakeSample(work / "cfg");
   TmuxSession tmux(80, 25, RunAndRecord(work.Path(), Interactive()));
   ASSERT_TRUE(tmux.Started());
-  const auto welcome = WaitSteady(tmux, "Welcome to the TOLVEN update utility");
+  WaitSteady(tmux, "Welcome to the TOLVEN update utility");
   ASSERT_FALSE(testing::Test::HasFailure());
   EXPECT_TRUE(SttyHas(tmux.PaneModes(), "-icanon"));
 
-  // Smaller than the layout, then larger: the cut-off part comes back.
+  // Smaller than the screens need, then larger: the welcome box as a start
+  // at the larger size shows it.
   tmux.Resize(60, 20);
+  tmux.WaitFor("the terminal is 60x20; it needs at least");
   ClearPane(tmux);
   tmux.Resize(100, 30);
-  EXPECT_TRUE(WaitScreen(tmux, [&](const auto& s) {
-    return Layout80x25(s) == welcome && BlankOutside80x25(s);
-  })) << TmuxSession::Join(tmux.Capture());
+  const auto welcome = ScreenOfAFreshRun(100, 30, "", "Welcome to the TOLVEN update utility");
+  ASSERT_FALSE(welcome.empty());
+  EXPECT_TRUE(WaitScreen(tmux, [&](const auto& s) { return s == welcome; }))
+      << TmuxSession::Join(tmux.Capture()) << "\nwanted\n"
+      << TmuxSession::Join(welcome);
 
   tmux.Keys("y");
   tmux.WaitGone("Welcome to the TOLVEN");
-  const auto menu = Layout80x25(WaitSteady(tmux, "Convert the Magic filename configuration"));
+  WaitSteady(tmux, "Convert the Magic filename configuration");
   tmux.Resize(50, 15);
   tmux.Run("resize-pane -t main -x 70 -y 22 >/dev/null 2>&1");
   ClearPane(tmux);
   tmux.Resize(90, 28);
-  EXPECT_TRUE(WaitScreen(tmux, [&](const auto& s) {
-    return Layout80x25(s) == menu && BlankOutside80x25(s);
-  })) << TmuxSession::Join(tmux.Capture());
+  const auto menu = ScreenOfAFreshRun(90, 28, "y", "Convert the Magic filename configuration");
+  ASSERT_FALSE(menu.empty());
+  EXPECT_TRUE(WaitScreen(tmux, [&](const auto& s) { return s == menu; }))
+      << TmuxSession::Join(tmux.Capture()) << "\nwanted\n"
+      << TmuxSession::Join(menu);
 
   tmux.Keys("Down");
   tmux.WaitFor("Convert the Hatch configuration to 6.01 format");
@@ -722,20 +725,22 @@ TEST(HostileTerminal, StandardInputThatEnds) {
 
 // TERM and the locale: with TERM unset the screen is drawn as on any VT
 // terminal; TERM=dumb gets the plain transcript on the terminal, its keys
-// still read without echo and Enter; a locale that is not UTF-8 changes
-// nothing (the output is UTF-8). Each run converts the hatch entries and
-// ends with 0 and the terminal given back.
+// still read without echo and Enter; a locale that is not UTF-8 (also one
+// named but not installed) gets its frames through the terminal's
+// alternate character set, the double lines as single ones. Each run
+// converts the hatch entries and ends with 0 and the terminal given back.
 struct EnvCase {
   const char* Env;  // arguments of env(1)
   bool Drawn;
+  bool Utf8;
 };
 
 const EnvCase kEnvCases[] = {
-    {"-u TERM LANG=C.UTF-8", true},
-    {"TERM=dumb LANG=C.UTF-8", false},
-    {"-u LANG -u LC_CTYPE LC_ALL=C", true},
-    {"-u LANG LC_ALL=POSIX", true},
-    {"-u LC_ALL -u LC_CTYPE LANG=de_DE.ISO-8859-1", true},
+    {"-u TERM LANG=C.UTF-8", true, true},
+    {"TERM=dumb LANG=C.UTF-8", false, true},
+    {"-u LANG -u LC_CTYPE LC_ALL=C", true, false},
+    {"-u LANG LC_ALL=POSIX", true, false},
+    {"-u LC_ALL -u LC_CTYPE LANG=de_DE.ISO-8859-1", true, false},
 };
 
 TEST(HostileTerminal, TermAndLocale) {
@@ -746,10 +751,11 @@ TEST(HostileTerminal, TermAndLocale) {
     MakeSample(work / "cfg");
     TmuxSession tmux(80, 25, RunAndRecord(work.Path(), Interactive(c.Env)));
     ASSERT_TRUE(tmux.Started());
-    auto s = tmux.WaitFor("Do you want to update the TOLVEN version 4.33/5.x/6.x");
+    tmux.WaitFor("Do you want to update the TOLVEN version 4.33/5.x/6.x");
     if (testing::Test::HasFailure()) return;
-    EXPECT_NE(TmuxSession::Join(s).find("╒" + Repeat("═", 78) + "╕"), std::string::npos)
-        << TmuxSession::Join(s);
+    const std::string header = c.Utf8 ? "╒" + Repeat("═", 78) + "╕" : "┌" + Repeat("─", 78) + "┐";
+    const auto s = tmux.CaptureDrawn();
+    EXPECT_NE(TmuxSession::Join(s).find(header), std::string::npos) << TmuxSession::Join(s);
     EXPECT_TRUE(SttyHas(tmux.PaneModes(), "-echo"));
     tmux.Keys("y");
     tmux.WaitFor("Convert Hatch entries");
@@ -763,9 +769,9 @@ TEST(HostileTerminal, TermAndLocale) {
     tmux.Keys("Enter");
     EXPECT_EQ(WaitForLine(work / "rc"), "0\n");
     ExpectCooked(WaitForLine(work / "stty"));
-    const auto end = tmux.Capture();
+    const auto end = tmux.CaptureDrawn();
     if (c.Drawn) {
-      EXPECT_EQ(end[0], "╒" + Repeat("═", 78) + "╕");
+      EXPECT_EQ(end[0], header);
       EXPECT_EQ(Trim(end[4]), "hatch.tvn: converted, 2 records, old file kept as hatch.bak");
       for (int r = 6; r <= 25; ++r) EXPECT_EQ(Trim(end[r - 1]), "") << "row " << r;
     } else {

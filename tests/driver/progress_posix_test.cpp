@@ -247,8 +247,8 @@ TEST(Progress, BatchModeGivesTheTerminalBack) {
 }
 
 // Ctrl-C at a box in batch mode on a terminal: the terminal's modes are
-// given back and the record starts on a fresh line below everything drawn,
-// as in interactive mode; the status is the signal's.
+// given back, the box is gone and the record of the run is there; the
+// status is the signal's.
 TEST(Progress, BatchModeAfterCtrlC) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   TempDir work;
@@ -265,15 +265,13 @@ TEST(Progress, BatchModeAfterCtrlC) {
   tmux.Keys("C-c");
   EXPECT_EQ(WaitForLine(work / "rc"), "130\n");
   const std::vector<std::string> rows = tmux.Capture();
-  int box = -1, record = -1;
-  for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
-    if (rows[r].find("not found ") != std::string::npos &&
-        rows[r].find("hatch.tvn") == std::string::npos)
-      box = r;
-    if (rows[r].rfind("hatch.tvn: not found", 0) == 0) record = r;
+  bool record = false;
+  for (const std::string& row : rows) {
+    record = record || row.rfind("hatch.tvn: not found", 0) == 0;
+    EXPECT_EQ(row.find("Continue"), std::string::npos) << TmuxSession::Join(rows);
+    EXPECT_EQ(row.find("please wait"), std::string::npos) << TmuxSession::Join(rows);
   }
-  EXPECT_GE(box, 0) << TmuxSession::Join(rows);
-  EXPECT_GT(record, box) << TmuxSession::Join(rows);
+  EXPECT_TRUE(record) << TmuxSession::Join(rows);
   ExpectCooked(tmux.PaneModes());
 }
 

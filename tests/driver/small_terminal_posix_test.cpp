@@ -107,13 +107,14 @@ TEST(SmallTerminal, ShrunkDuringTheMenuHoldsKeysUntilItGrowsBack) {
   tmux.WaitFor("Convert the Magic filename configuration to 6.01 format");
   if (testing::Test::HasFailure()) return;
 
+  // The notice names the smallest size the screens need, not the start's.
+  const std::string notice = "the terminal is 60x12; it needs at least " + NeedText();
   tmux.Resize(60, 12);
-  auto s = tmux.WaitFor("the terminal is 60x12; it needs at least 80x24");
+  auto s = tmux.WaitFor(notice);
   tmux.Keys("Down Enter");
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   s = tmux.Capture();
-  EXPECT_EQ(s[0].substr(0, 46), "the terminal is 60x12; it needs at least 80x24")
-      << TmuxSession::Join(s);
+  EXPECT_EQ(s[0].substr(0, notice.size()), notice) << TmuxSession::Join(s);
   for (size_t r = 1; r < s.size(); ++r) EXPECT_EQ(s[r], std::string(60, ' ')) << "row " << r + 1;
   EXPECT_FALSE(fs::exists(cfg / "hatch.bak"));
 
@@ -123,12 +124,12 @@ TEST(SmallTerminal, ShrunkDuringTheMenuHoldsKeysUntilItGrowsBack) {
     int Width, Height;
     std::vector<std::string> Rows;
   } narrow[] = {
-      {46, 12, {"the terminal is 46x12; it needs at least 80x24"}},
-      {40, 10, {"terminal 40x10, needs 80x24"}},
-      {30, 10, {"terminal 30x10, needs 80x24"}},
-      {20, 10, {"20x10, needs 80x24"}},
-      {14, 10, {"14x10 < 80x24"}},
-      {8, 10, {"8x10", "<", "80x24"}},
+      {46, 12, {"the terminal is 46x12; it needs at least " + NeedText()}},
+      {40, 10, {"terminal 40x10, needs " + NeedText()}},
+      {30, 10, {"terminal 30x10, needs " + NeedText()}},
+      {20, 10, {"20x10, needs " + NeedText()}},
+      {14, 10, {"14x10 < " + NeedText()}},
+      {8, 10, {"8x10", "<", NeedText()}},
   };
   for (const auto& n : narrow) {
     SCOPED_TRACE(std::to_string(n.Width) + "x" + std::to_string(n.Height));
@@ -147,8 +148,8 @@ TEST(SmallTerminal, ShrunkDuringTheMenuHoldsKeysUntilItGrowsBack) {
   EXPECT_FALSE(fs::exists(cfg / "hatch.bak"));
 
   // Still too small in one direction: the notice follows the size.
-  tmux.Resize(100, 20);
-  tmux.WaitFor("the terminal is 100x20; it needs at least 80x24");
+  tmux.Resize(100, 12);
+  tmux.WaitFor("the terminal is 100x12; it needs at least " + NeedText());
   EXPECT_FALSE(fs::exists(cfg / "hatch.bak"));
 
   tmux.Resize(80, 24);

@@ -96,6 +96,9 @@ TEST(TerminalDevice, DrawsWithOneWritePerRefresh) {
   EXPECT_EQ(out.Take(), "\x1b[2;2Hx\x1b[H");  // the cell, then the cursor back to (1,1)
 }
 
+// The end: default attributes, then the cursor where the program put it
+// and the rest of the screen erased in the terminal's own colours, then the
+// modes given back; once.
 TEST(TerminalDevice, ShutdownLeavesTheCursorAndRestoresOnce) {
   Pipe in, out;
   TerminalDevice dev(Config(in.fd[0], out.fd[1], true));
@@ -107,11 +110,63 @@ TEST(TerminalDevice, ShutdownLeavesTheCursorAndRestoresOnce) {
   dev.Present(s.Frame());  // hidden: the cursor is not moved yet
   EXPECT_EQ(out.Take(), "");
   dev.Shutdown();
-  EXPECT_EQ(out.Take(), "\x1b[3H\x1b[0m\x1b[0 q\x1b[?25h\x1b[?1036l\x1b[?7h");
+  EXPECT_EQ(out.Take(), "\x1b[0m\x1b[3H\x1b[J\x1b[0m\x1b[0 q\x1b[?25h\x1b[?1036l\x1b[?7h");
   dev.Shutdown();
   dev.Present(s.Frame());
   EXPECT_EQ(out.Take(), "");  // nothing after the end
   EXPECT_EQ(dev.ReadKey(s.Frame()), keys::kEsc);
+}
+
+// An end after a failure: with kept rows the attributes are reset, the
+// rows below them erased and the cursor left at the first of them (the
+// report follows there); without, a fresh line below everything drawn.
+TEST(TerminalDevice, FailureEndKeepsTheTopRowsOnly) {
+  const struct {
+    int kept;  // -1: not set
+    std::string end;
+  } cases[] = {
+      {4, "\x1b[0m\x1b[5;1H\x1b[J"},
+      {0, "\x1b[0m\x1b[1;1H\x1b[J"},
+      {-1, "\x1b[0m\x1b[999;1H\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kept);
+    Pipe in, out;
+    TerminalDevice dev(Config(in.fd[0], out.fd[1], true));
+    Screen s(10, 3);
+    dev.Present(s.Frame());
+    out.Take();
+    if (c.kept >= 0) dev.SetKeptRows(c.kept);
+    dev.ShutdownAfterFailure();
+    EXPECT_EQ(out.Take(), c.end + "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?1036l\x1b[?7h");
+  }
+}
+
+// A normal end with kept rows: from the cursor on, or from below the kept
+// rows when the cursor was left in them.
+TEST(TerminalDevice, NormalEndNeverErasesTheKeptRows) {
+  const struct {
+    int row;  // where the program left the cursor
+    std::string end;
+  } cases[] = {
+      {3, "\x1b[0m\x1b[5H\x1b[J"},  // in the kept rows: from row 5
+      {5, "\x1b[0m\x1b[5H\x1b[J"},
+      {6, "\x1b[0m\x1b[6H\x1b[J"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    Pipe in, out;
+    TerminalDevice dev(Config(in.fd[0], out.fd[1], true, 10, 8));
+    Screen s(10, 8);
+    s.shape = platform::CursorShape::Hidden;
+    dev.Present(s.Frame());
+    dev.SetKeptRows(4);
+    s.curRow = c.row;
+    dev.Present(s.Frame());
+    out.Take();
+    dev.Shutdown();
+    EXPECT_EQ(out.Take(), c.end + "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?1036l\x1b[?7h");
+  }
 }
 
 TEST(TerminalDevice, SuspendGivesBackResumeRepaintsEverything) {

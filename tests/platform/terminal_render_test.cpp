@@ -435,5 +435,189 @@ TEST(TerminalRender, MenuMoveCostsAFewHundredBytes) {
   EXPECT_LT(out.size(), 300u);
 }
 
+// ---- outside a UTF-8 locale, and without colours ----
+
+// What a narrow rendering prints, cell by cell in the order written: each
+// character with whether it came inside the alternate set (SO/SI or the
+// entry's own strings, as given), the escape sequences left out.
+struct Printed {
+  char ch;
+  bool alt;
+};
+std::vector<Printed> Decode(const std::string& out, const std::string& smacs,
+                            const std::string& rmacs) {
+  std::vector<Printed> cells;
+  bool alt = false;
+  for (size_t i = 0; i < out.size();) {
+    if (!smacs.empty() && out.compare(i, smacs.size(), smacs) == 0) {
+      alt = true;
+      i += smacs.size();
+    } else if (!rmacs.empty() && out.compare(i, rmacs.size(), rmacs) == 0) {
+      alt = false;
+      i += rmacs.size();
+    } else if (out[i] == '\x1b' && i + 1 < out.size() && out[i + 1] == '[') {
+      i += 2;
+      while (i < out.size() && !(out[i] >= 0x40 && out[i] <= 0x7E)) ++i;
+      ++i;
+    } else if (out[i] == '\x1b') {
+      i += 3;  // a designation: ESC ( B and the like
+    } else if (out[i] == '\r') {
+      ++i;
+    } else {
+      cells.push_back({out[i], alt});
+      ++i;
+    }
+  }
+  return cells;
+}
+
+platform::TerminfoScreen Entry(std::string acsc, std::string smacs, std::string rmacs,
+                               int colors = 8, std::string enacs = "") {
+  platform::TerminfoScreen e;
+  e.Loaded = true;
+  e.Acsc = std::move(acsc);
+  e.Smacs = std::move(smacs);
+  e.Rmacs = std::move(rmacs);
+  e.Enacs = std::move(enacs);
+  e.Colors = colors;
+  return e;
+}
+
+const std::string kVt100Acsc = "``aaffggjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~";
+
+TEST(TerminalRender, NarrowGlyphsByEntry) {
+  // The glyphs drawn: a double-line corner and horizontal, a single
+  // vertical, the medium shade, a lower half block, e acute, a letter.
+  const std::string glyphs = "\xD5\xCD\xB3\xB1\xDC\x82Z";
+  // Each case: the characters sent for the seven glyphs, and which of them
+  // inside the alternate set ('*').
+  const struct {
+    const char* name;
+    platform::TerminfoScreen entry;
+    std::string smacs, rmacs;
+    std::string chars, inSet;
+    std::string enable = "";  // what the start sequence adds
+  } cases[] = {
+      {"xterm: the alternate set for frames, shade and half block",
+       Entry(kVt100Acsc, "\x1b(0", "\x1b(B"), "\x1b(0", "\x1b(B", "lqxaseZ", "*****.."},
+      {"vt100: SO and SI, padding dropped",
+       Entry(kVt100Acsc, "\x0e$<2>", "\x0f$<2/>", -1, "\x1b(B\x1b)0"), "\x0e", "\x0f", "lqxaseZ",
+       "*****..", "\x1b(B\x1b)0"},
+      {"no alternate set: the nearest ASCII", Entry("", "", ""), "", "", "+=|:_eZ", "......."},
+      {"a set that maps to bytes above 127: not used",
+       Entry("q\xC4x\xB3l\xDA"
+             "a\xB1",
+             "\x1b[11m", "\x1b[10m"),
+       "\x1b[11m", "\x1b[10m", "+=|:_eZ", "......."},
+      {"smacs without rmacs: no alternate set", Entry(kVt100Acsc, "\x0e", ""), "\x0e", "",
+       "+=|:_eZ", "......."},
+      {"only some letters mapped", Entry("qqxx", "\x0e", "\x0f"), "\x0e", "\x0f", "+qx:_eZ",
+       ".**...."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TerminalRenderer r(platform::CursorDialect::Decscusr,
+                       platform::MakeTerminalGlyphs(false, c.entry));
+    Screen s(7, 1);
+    s.Put(1, 1, glyphs, 0x07);
+    const std::string out = r.Render(s.Frame());
+    for (char b : out) EXPECT_LT(static_cast<unsigned char>(b), 0x80u);
+    std::string chars, inSet;
+    for (const Printed& p : Decode(out, c.smacs, c.rmacs)) {
+      chars += p.ch;
+      inSet += p.alt ? '*' : '.';
+    }
+    EXPECT_EQ(chars, c.chars) << out;
+    EXPECT_EQ(inSet, c.inSet) << out;
+    // The modes: the entry's enabling string at the start, the set left at
+    // the end.
+    EXPECT_EQ(r.ModeStartSequence(), std::string(TerminalRenderer::StartSequence()) + c.enable);
+    if (!c.rmacs.empty()) {
+      const std::string restore = r.RestoreSequence();
+      EXPECT_EQ(restore.substr(restore.size() - c.rmacs.size()), c.rmacs);
+    }
+  }
+}
+
+// Every glyph of the code page: outside UTF-8 only printable ASCII is sent,
+// whatever the entry.
+TEST(TerminalRender, NarrowNeverSendsAByteAbove127) {
+  for (const auto& entry : {Entry(kVt100Acsc, "\x0e", "\x0f"), Entry("", "", ""),
+                            Entry("q\xC4x\xB3", "\x1b[11m", "\x1b[10m")}) {
+    TerminalRenderer r(platform::CursorDialect::Decscusr,
+                       platform::MakeTerminalGlyphs(false, entry));
+    Screen s(16, 16);
+    for (int b = 0; b < 256; ++b)
+      s.Put(b % 16 + 1, b / 16 + 1, std::string(1, static_cast<char>(b)), static_cast<uint8_t>(b));
+    const std::string out = r.Render(s.Frame());
+    for (char b : out) {
+      const auto u = static_cast<unsigned char>(b);
+      EXPECT_TRUE(u < 0x80) << int(u);
+    }
+    EXPECT_EQ(Decode(out, entry.Smacs, entry.Rmacs).size(), 256u);
+  }
+  for (int b = 0; b < 256; ++b) {
+    const auto a = static_cast<unsigned char>(platform::kCp437ToAscii[b]);
+    EXPECT_TRUE(a >= 0x20 && a < 0x7F) << b;
+  }
+}
+
+// In a UTF-8 locale the glyphs are UTF-8 whatever the entry's set.
+TEST(TerminalRender, Utf8LocaleIgnoresTheAlternateSet) {
+  TerminalRenderer r(platform::CursorDialect::Decscusr,
+                     platform::MakeTerminalGlyphs(true, Entry(kVt100Acsc, "\x0e", "\x0f")));
+  Screen s(2, 1);
+  s.Put(1, 1, "\xD5\xB1", 0x07);
+  const std::string out = r.Render(s.Frame());
+  EXPECT_NE(out.find("\u2552\u2592"), std::string::npos);
+  EXPECT_EQ(out.find('\x0e'), std::string::npos);
+  EXPECT_EQ(r.ModeStartSequence(), TerminalRenderer::StartSequence());
+}
+
+// An entry without colours: the monochrome look, never a colour.
+TEST(TerminalRender, MonoAttributes) {
+  EXPECT_TRUE(platform::MakeTerminalGlyphs(true, Entry("", "", "", -1)).Mono);
+  EXPECT_TRUE(platform::MakeTerminalGlyphs(false, Entry("", "", "", 2)).Mono);
+  EXPECT_FALSE(platform::MakeTerminalGlyphs(true, Entry("", "", "", 8)).Mono);
+  EXPECT_FALSE(platform::MakeTerminalGlyphs(true, platform::TerminfoScreen{}).Mono);  // no entry
+  const struct {
+    int from;
+    uint8_t to;
+    const char* seq;
+  } cases[] = {
+      {-1, 0x07, "\x1b[0m"},      // normal
+      {-1, 0x70, "\x1b[0;7m"},    // reverse: the selected item, the box
+      {-1, 0x0F, "\x1b[0;1m"},    // bright: bold
+      {-1, 0x01, "\x1b[0;4m"},    // blue on black: underline
+      {-1, 0x08, "\x1b[0m"},      // the shadow stays plain
+      {-1, 0x1E, "\x1b[0;7;1m"},  // a coloured background with a bright text
+      {-1, 0x87, "\x1b[0;5m"},    // blink
+      {0x07, 0x03, ""},           // looks the same
+      {0x70, 0x71, ""},          {0x70, 0x07, "\x1b[0m"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(platform::SgrChangeMono(c.from, c.to), c.seq) << c.from << " -> " << int(c.to);
+  TerminalRenderer r(platform::CursorDialect::Decscusr,
+                     platform::MakeTerminalGlyphs(true, Entry("", "", "", -1)));
+  Screen s(4, 2, MakeCell(' ', 0x1E));
+  s.Put(1, 2, "ab", 0x71);
+  const std::string out = r.Render(s.Frame());
+  for (const char* colour : {"[3", "[4", "[9", ";3", ";4", ";9"})
+    EXPECT_EQ(out.find(colour), std::string::npos) << colour << " in " << out;
+}
+
+// The end of a run: attributes reset and the set left before the cursor
+// goes where the program put it and the rest is erased.
+TEST(TerminalRender, EndSequences) {
+  TerminalRenderer r(platform::CursorDialect::Decscusr,
+                     platform::MakeTerminalGlyphs(false, Entry(kVt100Acsc, "\x0e", "\x0f")));
+  Screen s(10, 6, MakeCell(0xB1, 0x17));
+  r.Render(s.Frame());
+  EXPECT_EQ(r.EndSequence(1, 5), "\x1b[0m\x0f\x1b[5H\x1b[J");
+  EXPECT_EQ(TerminalRenderer::EndBelowSequence(4), "\x1b[0m\x1b[5;1H\x1b[J");
+  EXPECT_EQ(TerminalRenderer::EndBelowSequence(0), "\x1b[0m\x1b[1;1H\x1b[J");
+  EXPECT_LE(TerminalRenderer::EndBelowSequence(100000).size(), 24u);
+}
+
 }  // namespace
 #endif

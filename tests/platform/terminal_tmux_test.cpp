@@ -196,9 +196,12 @@ TEST_F(Tmux, ResizeKeepsTheLayoutRepaintsAndHoldsKeysWhileTooSmall) {
   Keys("Up");
   ASSERT_TRUE(ScreenShows(HexKey(0x148)));
   const std::string wide = Screen();
-  EXPECT_NE(wide.find("READY 80x25"), std::string::npos) << wide;  // size as at start
+  // The console takes the new size; this program lays out nothing itself,
+  // so what it drew stays at the top left.
+  EXPECT_NE(wide.find("READY 80x25"), std::string::npos) << wide;
   EXPECT_NE(wide.find("\u2592\u2592\u2592"), std::string::npos) << wide;
-  // Smaller than the screen: one line says so, and the key waits.
+  // Smaller than the minimum (here the start size): one line says so, and
+  // the key waits.
   TmuxOut("resize-window -x 60 -y 20");
   ASSERT_TRUE(ScreenShows("the terminal is 60x20; it needs at least 80x25"));
   Keys("Down");

@@ -78,6 +78,21 @@ inline std::string Columns(const std::string& row, int from, int to) {
   return out;
 }
 
+// AcsGlyph(): the glyph (UTF-8) a letter of the VT100 alternate character
+// set draws; the letter itself for one outside the set.
+inline std::string AcsGlyph(char c) {
+  static const struct {
+    char letter;
+    const char* glyph;
+  } kSet[] = {{'q', "─"}, {'x', "│"}, {'l', "┌"}, {'k', "┐"}, {'m', "└"}, {'j', "┘"},
+              {'t', "├"}, {'u', "┤"}, {'v', "┴"}, {'w', "┬"}, {'n', "┼"}, {'a', "▒"},
+              {'h', "░"}, {'0', "█"}, {'s', "⎽"}, {'o', "⎺"}, {'`', "◆"}, {'~', "·"},
+              {'f', "°"}, {'g', "±"}, {'y', "≤"}, {'z', "≥"}, {'{', "π"}, {'}', "£"}};
+  for (const auto& e : kSet)
+    if (e.letter == c) return e.glyph;
+  return std::string(1, c);
+}
+
 // SttyHas(): `stty -a` output shows the word (a flag such as "echo" or
 // "-icanon") on its own.
 inline bool SttyHas(const std::string& stty, const std::string& flag) {
@@ -178,6 +193,48 @@ class TmuxSession {
       if (have < width_) r += std::string(static_cast<size_t>(width_ - have), ' ');
     }
     return rows;
+  }
+
+  // CaptureDrawn(): the screen as Capture() gives it, but each cell drawn
+  // through the alternate character set as the glyph that set draws (tmux
+  // keeps such a cell as the set's letter with a mark that only its
+  // escaped capture shows: SO before, SI after).
+  std::vector<std::string> CaptureDrawn() const {
+    const Output o = Run("capture-pane -p -e -N -t main");
+    std::vector<std::string> rows(1);
+    bool alternate = false;
+    const std::string& t = o.Text;
+    for (size_t i = 0; i < t.size(); ++i) {
+      const char c = t[i];
+      if (c == '\x1b') {  // a sequence: CSI ... final byte, or ESC and one more
+        if (i + 1 < t.size() && t[i + 1] == '[') {
+          i += 2;
+          while (i < t.size() && !(t[i] >= 0x40 && t[i] <= 0x7E)) ++i;
+        } else {
+          ++i;
+        }
+      } else if (c == '\x0e') {
+        alternate = true;
+      } else if (c == '\x0f') {
+        alternate = false;
+      } else if (c == '\n') {
+        rows.emplace_back();
+      } else {
+        rows.back() += alternate ? AcsGlyph(c) : std::string(1, c);
+      }
+    }
+    rows.resize(static_cast<size_t>(height_));
+    for (auto& r : rows) {
+      const int have = static_cast<int>(Cells(r).size());
+      if (have < width_) r += std::string(static_cast<size_t>(width_ - have), ' ');
+    }
+    return rows;
+  }
+
+  // Record(): from now on every byte the program writes to the terminal is
+  // appended to `file` as well.
+  void Record(const std::filesystem::path& file) const {
+    Run("pipe-pane -o -t main " + Quote("cat >> " + Quote(file.string())) + " >/dev/null 2>&1");
   }
 
   // Shows(): some row contains text now.

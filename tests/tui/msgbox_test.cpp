@@ -458,5 +458,51 @@ TEST_F(MessageBoxTest, FlushKeyboardDropsKeysTypedAhead) {
   EXPECT_EQ(BoxRun(box), 27);
 }
 
+// The path line of a box: a path that fits is shown whole; a longer one by
+// its end behind "...", cut at the separator that keeps the directory's
+// last part whole, or (one very long name) inside that name, so the file's
+// name always shows. Each case is also shown in a box: the line as it
+// stands between the frame's sides.
+TEST_F(MessageBoxTest, PathLines) {
+  const std::string dir01 = "/srv/tolven/very_long_directory_name_01";
+  const std::string dir02 = "/very_long_directory_name_02";
+  const std::string longName(120, 'n');
+  const struct {
+    const char* name;
+    std::string path;
+    std::string shown;
+  } cases[] = {
+      {"fits", "/srv/tolven/cfg/HATCH.TVN", "/srv/tolven/cfg/HATCH.TVN"},
+      {"exactly 70", std::string(60, 'd') + "/HATCH.TVN", std::string(60, 'd') + "/HATCH.TVN"},
+      {"longer: cut at a separator", dir01 + dir02 + dir02 + "/HATCH.TVN",
+       "..." + dir02 + dir02 + "/HATCH.TVN"},
+      {"one very long name: cut inside it", "/" + longName + "/HATCH.TVN",
+       "..." + std::string(57, 'n') + "/HATCH.TVN"},
+      {"a backslash separates too",
+       "C:\\" + std::string(40, 'a') + "\\" + std::string(30, 'b') + "\\HATCH.TVN",
+       "...\\" + std::string(30, 'b') + "\\HATCH.TVN"},
+      {"only the file's name", std::string(75, 'f'), "..." + std::string(67, 'f')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(FitPathLine(c.path, kBoxLineCapacity), c.shown);
+    EXPECT_LE(FitPathLine(c.path, kBoxLineCapacity).size(), kBoxLineCapacity);
+
+    auto& dev = Screen(80, 25);
+    MessageBox box;
+    BoxInit(box, kEnterEsc);
+    BoxAddPathLine(box, c.path);
+    BoxAddLine(box, "not found");
+    BoxAddButton(box, "Continue");
+    BoxRun(box);
+    ASSERT_EQ(dev.waits.size(), 1u);
+    const BoxGeometry g = BoxLayout(box, 25);
+    const std::string row = tuitest::Text(dev.waits[0], g.Y1 + 2, g.X1 + 1, g.X2 - 1);
+    EXPECT_NE(row.find(c.shown), std::string::npos) << row;
+  }
+  // Narrower than the mark: the last characters alone.
+  EXPECT_EQ(FitPathLine("abcdef", 2), "ef");
+}
+
 }  // namespace
 }  // namespace tui
