@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 . .ci/install.sh
-ci_install clang-tidy cppcheck cmake ninja-build g++ libgtest-dev libncurses-dev
+ci_install clang-tidy cppcheck cmake ninja-build g++ libgtest-dev libncurses-dev nlohmann-json3-dev
 
 BUILD=${BUILD:-build-analysis}
 # Files still being worked on elsewhere: reported, not yet a failure.

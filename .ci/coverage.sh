@@ -7,7 +7,8 @@ set -uo pipefail
 cd "$(dirname "$0")/.." || exit 0
 
 . .ci/install.sh
-ci_install --optional g++ cmake ninja-build libgtest-dev libncurses-dev ncurses-term tmux locales
+ci_install --optional g++ cmake ninja-build libgtest-dev libncurses-dev ncurses-term tmux locales \
+  nlohmann-json3-dev
 
 BUILD=${BUILD:-build-coverage}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug \

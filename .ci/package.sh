@@ -3,7 +3,8 @@
 # prefix (stripped), builds the Debian package with cpack, runs lintian on it
 # (no error, no warning, no hardening tag), unpacks it into a scratch root,
 # checks its control fields and the binary's hardening, runs the unpacked
-# binary's --version and checks the manual page for warnings.
+# binary's --version, loads its bash completion and checks the manual page
+# for warnings.
 #
 #   bash .ci/package.sh            from the repository root
 #
@@ -39,7 +40,7 @@ lint=$(groff -man -ww -z tolupd.1 2>&1) || fail "groff failed on tolupd.1: $lint
 
 say "cmake --install"
 cmake --install "$PKG_BUILD" --prefix "$scratch/prefix" >/dev/null
-files=$'./bin/tolupd\n./share/doc/tolupd/changelog.gz\n./share/doc/tolupd/copyright\n./share/man/man1/tolupd.1.gz'
+files=$'./bin/tolupd\n./share/bash-completion/completions/tolupd\n./share/doc/tolupd/changelog.gz\n./share/doc/tolupd/copyright\n./share/man/man1/tolupd.1.gz'
 installed=$(cd "$scratch/prefix" && find . -type f | sort)
 [ "$installed" = "$files" ] || fail "cmake --install installed other files: $installed"
 kind=$(file "$scratch/prefix/bin/tolupd")
@@ -99,6 +100,10 @@ grep -q '__stack_chk_fail' <<<"$symbols" || fail "no stack protector"
 version=$("$scratch/root/usr/bin/tolupd" --version </dev/null)
 echo "$version"
 [[ "$version" == "tolupd 6.01 (build "* ]] || fail "--version: $version"
+# The completion loads in bash and offers the options.
+offered=$(bash -c '. "$1"; COMP_WORDS=(tolupd --con); COMP_CWORD=1; _tolupd; echo "${COMPREPLY[*]}"' \
+  _ "$scratch/root/usr/share/bash-completion/completions/tolupd")
+[ "$offered" = "--convert" ] || fail "the bash completion offers '$offered' for --con"
 lint=$(zcat "$scratch/root/usr/share/man/man1/tolupd.1.gz" | groff -man -ww -z 2>&1) ||
   fail "groff failed on the installed page: $lint"
 [ -z "$lint" ] || fail "installed manual page warnings: $lint"

@@ -30,7 +30,7 @@ fail() {
 # shellcheck source=install.sh
 . "$ROOT/.ci/install.sh"
 ci_install x86_64-w64-mingw32-g++-posix=g++-mingw-w64-x86-64 wine=wine wine=wine64 cmake=cmake \
-  ninja=ninja-build tmux=tmux cc=gcc libgtest-dev
+  ninja=ninja-build tmux=tmux cc=gcc libgtest-dev nlohmann-json3-dev
 
 
 build_linux() {

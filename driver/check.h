@@ -6,6 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "driver/convert.h"
+#include "driver/verdict.h"
+
 namespace driver {
 
 // CheckDirectory(): appends one line per file to `out`, in the batch order
@@ -22,11 +25,18 @@ namespace driver {
 // read. Returns 0 when nothing stands in the way of any file, else 1; 1
 // also when none of the five is there (nothing to convert is almost always
 // the wrong directory).
-int CheckDirectory(std::string_view configDir, std::string& out);
+// With `json`, one JSON object per file instead (AnswerJson).
+int CheckDirectory(std::string_view configDir, std::string& out, bool json = false);
 
 // RunCheck(): "--check [DIR]" on the directory as the conversion takes it:
 // writes the lines to standard output and returns CheckDirectory's status
 // (1 when they could not be written; the caller reports why).
-int RunCheck(std::string_view configDir);
+int RunCheck(std::string_view configDir, bool json = false);
+
+// ObstacleText(): the words of --check for what stops a conversion ("share
+// violation: another program has it open", ...); CorruptText() those for a
+// corrupt file ("is corrupt: 300 bytes, not a multiple of ...").
+std::string ObstacleText(Obstacle stop, const FileConversion& c);
+std::string CorruptText(const Verdict& v, const FileConversion& c);
 
 }  // namespace driver

@@ -11,6 +11,7 @@
 #include "diag/errhandler.h"
 #include "driver/record.h"
 #include "driver/state.h"
+#include "driver/unattended.h"
 #include "driver/verdict.h"
 #include "formats/farea.h"
 #include "formats/group.h"
@@ -18,6 +19,7 @@
 #include "formats/mgicfile.h"
 #include "formats/node.h"
 #include "platform/checked_io.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/interrupt.h"
 #include "platform/io_result.h"
@@ -127,12 +129,32 @@ constexpr ReportBox kCompletionBox = {
 // The rename result that stands for a sharing violation.
 constexpr int kShareViolation = platform::run_error::kHardwareFailure;
 
+// StopWords(): what the record says of a file an obstacle stopped, in the
+// words --check begins its line with.
+std::string_view StopWords(Obstacle stop) {
+  switch (stop) {
+    case Obstacle::None:
+      break;
+    case Obstacle::Held:
+    case Obstacle::Unreadable:
+    case Obstacle::Changed:
+      return "share violation";
+    case Obstacle::MayNotReplace:
+      return "may not be replaced by this user here";
+    case Obstacle::NoFreeName:
+      return "no free backup name";
+  }
+  return "";
+}
+
 // RecordReport(): the line of the run's record for a box that leaves the
-// file as it was, in the words of --check; for any other box its own words.
-void RecordReport(const ReportBox& report, const FileConversion& conversion) {
+// file as it was, in the words of --check (what stopped it, when an
+// obstacle did); for any other box its own words.
+void RecordReport(const ReportBox& report, Obstacle stop, const FileConversion& conversion) {
   if (&report == &kCompletionBox) return;  // recorded with its figures
   std::string_view what =
-      &report == &kNotFoundBox         ? "not found"
+      stop != Obstacle::None           ? StopWords(stop)
+      : &report == &kNotFoundBox       ? "not found"
       : &report == &kAlreadyUpdatedBox ? "already updated"
       : &report == &kCorruptBox        ? "corrupt"
       : &report == &kShareViolationBox ? "share violation"
@@ -173,10 +195,8 @@ void BuildReport(tui::MessageBox& box, const ReportBox& report, std::string_view
   tui::BoxAddButton(box, report.Button);
 }
 
-// ShowReport(): runs one report box; its answer is not used. The record of
-// the run has the file's line before the box waits.
+// ShowReport(): runs one report box; its answer is not used.
 void ShowReport(const ReportBox& report, const FileConversion& conversion) {
-  RecordReport(report, conversion);
   tui::MessageBox box;
   const std::string path =
       platform::NameForDisplay(State().ConfigDir + std::string(conversion.ShownName));
@@ -235,9 +255,13 @@ class DirectoryLock {
   explicit DirectoryLock(const std::string& dir) {
     Outcome got = lock_.Try(dir);
     if (got == Outcome::Busy) {
-      const tui::ColorScheme& colors = tui::Colors();
-      tui::StatusLine(kWaitingText, colors.Status, colors.StatusHigh);
-      if (!platform::StdErrIsScreen()) platform::WriteStdErr(kLockWaitingLine);
+      // A run without a screen (--convert) says it on standard error alone.
+      const bool unattended = State().Unattended;
+      if (!unattended) {
+        const tui::ColorScheme& colors = tui::Colors();
+        tui::StatusLine(kWaitingText, colors.Status, colors.StatusHigh);
+      }
+      if (unattended || !platform::StdErrIsScreen()) platform::WriteStdErr(kLockWaitingLine);
       got = lock_.Wait(dir);
     }
     if (got != Outcome::Refused) return;
@@ -462,6 +486,73 @@ const ReportBox* MakeBackup(Job& j, BackupName backup) {
   }
 }
 
+// Progress: how far a long conversion is. A conversion that has run for a
+// second shows its share done ("Converting HATCH.TVN, please wait: 42%") on
+// the status line, or (without a screen, when standard error is a
+// terminal) on a line of standard error that is written over in place; a
+// new figure at most a few times a second and only when it changed, so the
+// terminal receives a few bytes per update. Finish() puts the status line
+// back as it was, or erases the line of standard error.
+class Progress {
+ public:
+  Progress(const FileConversion& conv, int64_t total)
+      : conv_(conv), total_(total), start_(platform::MonotonicMs()) {}
+  ~Progress() { Finish(); }
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
+
+  // Update(): `done` bytes of the old file are converted.
+  void Update(int64_t done) {
+    const State where = Where();
+    if (where == State::Nowhere || total_ <= 0) return;
+    const int64_t now = platform::MonotonicMs();
+    if (now - start_ < kFirstMs || (shownMs_ >= 0 && now - shownMs_ < kEveryMs)) return;
+    const int percent = static_cast<int>(std::min<int64_t>(99, done * 100 / total_));
+    if (percent == percent_) return;
+    percent_ = percent;
+    shownMs_ = now;
+    const std::string text = std::string(conv_.StatusText) + ": " + std::to_string(percent) + "%";
+    if (where == State::StdErr) {
+      std::string line(1, '\r');
+      platform::WriteStdErr(line += text);
+      width_ = text.size();
+    } else {
+      const tui::ColorScheme& colors = tui::Colors();
+      tui::StatusLine(text, colors.Status, colors.StatusHigh);
+    }
+  }
+
+  void Finish() {
+    if (percent_ < 0) return;
+    percent_ = -1;
+    if (Where() == State::StdErr) {
+      // Blanks over the figure, between two carriage returns.
+      std::string blank(width_ + 2, ' ');
+      blank.front() = blank.back() = '\r';
+      platform::WriteStdErr(blank);
+    } else {
+      const tui::ColorScheme& colors = tui::Colors();
+      tui::StatusLine(conv_.StatusText, colors.Status, colors.StatusHigh);
+    }
+  }
+
+ private:
+  enum class State { Screen, StdErr, Nowhere };
+  static State Where() {
+    if (!driver::State().Unattended) return State::Screen;
+    return driver::State().ProgressOnStdErr ? State::StdErr : State::Nowhere;
+  }
+  static constexpr int64_t kFirstMs = 1000;  // a shorter conversion shows nothing
+  static constexpr int64_t kEveryMs = 250;   // at most four updates a second
+
+  const FileConversion& conv_;
+  int64_t total_;
+  int64_t start_;
+  int64_t shownMs_ = -1;
+  int percent_ = -1;  // the figure shown; -1 while none is
+  size_t width_ = 0;
+};
+
 // CopyRecords(): reads the old file in blocks of whole records, converts
 // each record into a zero-filled new record and writes the block; checks
 // for a held interrupt before each block. The bytes read must be exactly
@@ -477,6 +568,7 @@ void CopyRecords(Job& j) {
   int64_t read = 0;
   int64_t written = 0;
   int64_t flushed = 0;
+  Progress progress(j.conv, j.Judged.Size);
   for (;;) {
     CheckInterrupt();
     const int64_t got =
@@ -494,7 +586,9 @@ void CopyRecords(Job& j) {
       platform::FileStartFlush(j.New, flushed, written - flushed);
       flushed = written;
     }
+    progress.Update(read);
   }
+  progress.Finish();
   if (read != j.Judged.Size) throw FileChanged{};
   int64_t size = 0;
   const platform::FileId now = platform::FileIdentity(j.Old.Get(), size);
@@ -677,6 +771,9 @@ struct Ending {
   const ReportBox* Box = nullptr;
   std::string Left = {};
   int Signal = 0;
+  Obstacle Stop = Obstacle::None;  // what left the file as it was, if anything did
+  Verdict Judged = {};             // what the file was judged
+  std::string Backup = {};         // the backup's last name, once converted
 };
 
 // Commit(): the second half of a file's turn, from the first change on:
@@ -688,9 +785,13 @@ struct Ending {
 Ending Commit(Job& j, const BackupName& backup) {
   const std::string untouched = j.LivePath + " was left as it was";
   try {
-    if (const ReportBox* refused = MakeBackup(j, backup)) return {refused, untouched};
-    const tui::ColorScheme& colors = tui::Colors();
-    tui::StatusLine(j.conv.StatusText, colors.Status, colors.StatusHigh);
+    if (const ReportBox* refused = MakeBackup(j, backup))
+      return {refused, untouched, 0,
+              refused == &kShareViolationBox ? Obstacle::Held : Obstacle::NoFreeName};
+    if (!State().Unattended) {
+      const tui::ColorScheme& colors = tui::Colors();
+      tui::StatusLine(j.conv.StatusText, colors.Status, colors.StatusHigh);
+    }
     WriteAndSwap(j);
   } catch (const Interrupted& stop) {
     const std::string left = Undo(j);
@@ -700,11 +801,12 @@ Ending Commit(Job& j, const BackupName& backup) {
     if (!left.empty())
       throw platform::IoFailure(kShareViolation, j.LivePath,
                                 "the file changed while it was read; " + Outcome(j, left));
-    return {&kShareViolationBox, untouched};
+    return {&kShareViolationBox, untouched, 0, Obstacle::Changed};
   } catch (const platform::IoFailure& failure) {
     const std::string left = Undo(j);
+    // A step this user was refused: the directory's rights said no.
     if (failure.Code() == platform::run_error::kAccessDenied && left.empty())
-      return {&kShareViolationBox, untouched};
+      return {&kShareViolationBox, untouched, 0, Obstacle::MayNotReplace};
     throw platform::IoFailure(failure.Code(), failure.File(), Outcome(j, left));
   } catch (...) {
     Undo(j);
@@ -713,7 +815,9 @@ Ending Commit(Job& j, const BackupName& backup) {
   State().FilesConverted = true;
   RecordConverted(j.conv, j.Judged.Size / j.conv.OldSize, platform::LastPart(j.BackupPath),
                   j.NotKept);
-  return {&kCompletionBox, j.SearchPath + " was converted"};
+  Ending done{&kCompletionBox, j.SearchPath + " was converted"};
+  done.Backup = std::string(platform::LastPart(j.BackupPath));
+  return done;
 }
 
 // TakeTurn(): one file's turn under the directory lock. The first half,
@@ -736,13 +840,19 @@ Ending TakeTurn(const FileConversion& conversion) {
   Plan plan = PlanConversion(conversion, state.ConfigDir);
   if (plan.Failure != 0)
     throw platform::IoFailure(plan.Failure, plan.FailedFile, plan.LivePath + " was left as it was");
+  const auto left = [&plan](const ReportBox* box) {
+    Ending e{box};
+    e.Stop = plan.Stop;
+    e.Judged = plan.Judged;
+    return e;
+  };
   switch (plan.Judged.Kind) {
     case VerdictKind::NotFound:
-      return {&kNotFoundBox};
+      return left(&kNotFoundBox);
     case VerdictKind::AlreadyUpdated:
-      return {&kAlreadyUpdatedBox};
+      return left(&kAlreadyUpdatedBox);
     case VerdictKind::Corrupt:
-      return {&kCorruptBox};
+      return left(&kCorruptBox);
     case VerdictKind::NeedsConversion:
       break;
   }
@@ -752,10 +862,10 @@ Ending TakeTurn(const FileConversion& conversion) {
     case Obstacle::Held:
     case Obstacle::Unreadable:
     case Obstacle::Changed:
-      return {&kShareViolationBox};
+      return left(&kShareViolationBox);
     case Obstacle::MayNotReplace:
     case Obstacle::NoFreeName:
-      return {&kTooManyBackupsBox};
+      return left(&kTooManyBackupsBox);
   }
   j.Judged = plan.Judged;
   j.LivePath = plan.LivePath;
@@ -765,7 +875,22 @@ Ending TakeTurn(const FileConversion& conversion) {
   // From the first change on, a request to end the run is acted on only
   // once the file is converted or taken back.
   const InterruptHold hold;
-  return Commit(j, *plan.Backup);
+  Ending end = Commit(j, *plan.Backup);
+  end.Judged = j.Judged;
+  return end;
+}
+
+// RunTurn(): one file's turn and its line in the record of the run; a
+// request to end the run that came meanwhile ends it here, before any box.
+Ending RunTurn(const FileConversion& conversion) {
+  // A result left over from elsewhere would turn every operation into a no-op.
+  platform::DropIoResult();
+  Ending end = TakeTurn(conversion);
+  // The lock and the held interrupts are given back by now.
+  if (const int sig = end.Signal ? end.Signal : platform::PendingInterrupt())
+    platform::EndByInterrupt(sig, "tolupd: interrupted; " + end.Left);
+  RecordReport(*end.Box, end.Stop, conversion);
+  return end;
 }
 
 }  // namespace
@@ -791,13 +916,14 @@ std::span<const FileConversion* const> BatchOrder() {
 }
 
 void ConvertFile(const FileConversion& conversion) {
-  // A result left over from elsewhere would turn every operation into a no-op.
-  platform::DropIoResult();
-  const Ending end = TakeTurn(conversion);
-  // The lock and the held interrupts are given back by now.
-  if (const int sig = end.Signal ? end.Signal : platform::PendingInterrupt())
-    platform::EndByInterrupt(sig, "tolupd: interrupted; " + end.Left);
-  ShowReport(*end.Box, conversion);
+  ShowReport(*RunTurn(conversion).Box, conversion);
+}
+
+TurnResult ConvertFileQuietly(const FileConversion& conversion) {
+  const Ending end = RunTurn(conversion);
+  const bool notLocked =
+      end.Box == &kLockForeignBox || end.Box == &kLockUnsupportedBox || end.Box == &kLockFailedBox;
+  return {end.Box == &kCompletionBox, end.Judged, end.Stop, end.Backup, notLocked};
 }
 
 void ConvertMagicFiles() {

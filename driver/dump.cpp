@@ -85,8 +85,10 @@ int DumpFile(std::string_view path, LayoutChoice choice,
   platform::DropIoResult();
   const platform::FileHandle h = platform::FileOpen(path, platform::OpenMode::Read);
   if (const int r = platform::IoResult(); r != 0) {
-    error =
-        std::string(path) + ": cannot be opened: " + diag::RunErrorText(static_cast<uint16_t>(r));
+    // The system's reason where it gives one, as the other options' lines do.
+    const std::string why = platform::LastSystemErrorText();
+    error = std::string(path) + ": cannot be opened: " +
+            (why.empty() ? diag::RunErrorText(static_cast<uint16_t>(r)) : why);
     return 1;
   }
   // The handle is closed on every way out.

@@ -40,10 +40,11 @@ constexpr uint8_t kVertical = 0xB3;
 
 constexpr std::string_view kUsage =
     "Usage: tolupd [/FORCE DIR | -SFI]\n"
-    "       tolupd --check [DIR]\n"
+    "       tolupd --check [--json] [DIR]\n"
+    "       tolupd --convert [--json] [DIR]\n"
     "       tolupd --dump [--old | --new] FILE\n"
-    "       tolupd --undo [--dry-run] [DIR]\n"
-    "       tolupd --help | --version\n"
+    "       tolupd --undo [--dry-run] [--json] [DIR]\n"
+    "       tolupd -h | --help | --version\n"
     "\n"
     "Brings the TOLVEN configuration files MGICFILE.TVN, hatch.tvn, fareas.tvn,\n"
     "grpfile.tvn and nodefile.tvn from the layouts of versions 4.33, 5.x and 6.x\n"
@@ -56,20 +57,25 @@ constexpr std::string_view kUsage =
     "  --check [DIR]\n"
     "              dry run: one line per file with what a conversion would do;\n"
     "              changes nothing\n"
+    "  --convert [DIR]\n"
+    "              converts the five files as /FORCE does, without questions or\n"
+    "              boxes: one line per file on standard output\n"
     "  --dump FILE every record of FILE field by field, in the layout its name\n"
     "              and size tell; --old or --new forces one\n"
     "  --undo [DIR]\n"
     "              puts back, for each converted file, the backup it was made\n"
     "              from; --dry-run only says what it would do\n"
+    "  --json      with --check, --convert, --undo: one JSON object per file\n"
+    "              (JSON Lines) instead of the line; see tolupd(1)\n"
     "  -h, --help  this text\n"
     "  --version   version and build\n"
     "\n"
     "DIR is put in front of the file names as it is; a DIR that names a\n"
-    "directory gets a separator if it has none. Without DIR, --check and --undo\n"
-    "use $TOLVEN, as the interactive mode does. $TOLVEN is used as given, with\n"
-    "a separator added if it has none: the one the value uses (its last / or\n"
-    "\\), else the system's own. Options take a value as --opt VALUE or\n"
-    "--opt=VALUE; -- ends the options.\n"
+    "directory gets a separator if it has none. Without DIR, --check, --convert\n"
+    "and --undo use $TOLVEN, as the interactive mode does. $TOLVEN is used as\n"
+    "given, with a separator added if it has none: the one the value uses (its\n"
+    "last / or \\), else the system's own. Options take a value as --opt VALUE\n"
+    "or --opt=VALUE; -- ends the options.\n"
     "\n"
     "When the interactive or batch program ends, one line per file it looked\n"
     "at goes to standard error: what was done with it. In every line on\n"
@@ -83,7 +89,11 @@ constexpr std::string_view kUsage =
     "  --check: 0 nothing stands in the way; 1 a file is corrupt, held, may not\n"
     "    be replaced or has no free backup name, or none of the five is there\n"
     "  --dump: 0; 1 the file is refused or cannot be read\n"
-    "  --undo: 0 every file restored or nothing to undo; 1 a file refused\n"
+    "  --convert: 0 every file that is there is in the new layout now; 1 a file\n"
+    "    was left as it was, or none of the five is there; 217 and the signal's\n"
+    "    status as /FORCE\n"
+    "  --undo: 0 every file restored or nothing to undo; 1 a file refused, or\n"
+    "    none of the five is there\n"
     "  every option: 2 usage error (also a DIR that is not a directory);\n"
     "    1 standard output cannot be written\n"
     "See tolupd(1).\n";
@@ -235,6 +245,11 @@ std::optional<std::string> InformationText(std::span<const std::string> params) 
   return std::nullopt;
 }
 
+std::string DirTooLongText(bool fromTolven) {
+  return std::string(fromTolven ? "the directory in TOLVEN" : "the directory given") +
+         " is longer than " + std::to_string(kConfigDirCapacity) + " characters; nothing was done";
+}
+
 int MainSequence(std::span<const std::string> params, const MainOptions& options) {
   const std::string param1 = params.empty() ? std::string() : params[0];
   DriverState& state = State();
@@ -243,17 +258,16 @@ int MainSequence(std::span<const std::string> params, const MainOptions& options
   // touched: cut, it would name another directory.
   const auto configDir = state.BatchMode ? BatchConfigDir(params) : InteractiveConfigDir();
   if (!configDir) {
-    platform::WriteStdErr("tolupd: the configuration directory " +
-                          std::string(state.BatchMode ? "given" : "in TOLVEN") +
-                          " is longer than " + std::to_string(kConfigDirCapacity) +
-                          " characters; nothing was done\n");
+    platform::WriteStdErr("tolupd: " + DirTooLongText(!state.BatchMode) + "\n");
     return kConfigDirTooLong;
   }
 
   // A screen too small to show the dialogue whole is refused before
   // anything is touched; output that is not drawn has no size to check.
+  bool drawn = false;  // the run draws on a terminal
   if (options.OwnConsole) {
     if (const auto size = platform::DrawnScreenSize()) {
+      drawn = true;
       const platform::ScreenSize need = RequiredScreen();
       if (size->Width < need.Width || size->Height < need.Height) {
         const auto x = [](int a, int b) { return std::to_string(a) + "x" + std::to_string(b); };
@@ -288,13 +302,19 @@ int MainSequence(std::span<const std::string> params, const MainOptions& options
 
   RunUpgradeDialogue();
 
-  if (!state.BatchMode) {
+  // The terminal is given back with the working area cleared and the
+  // cursor at its top, where the record of the run goes: below the header
+  // in interactive mode; in batch mode, which has none, the whole screen
+  // (its status line would still say a file is being converted). A piped
+  // run's transcript stays as it was.
+  if (!state.BatchMode || drawn) {
     platform::Console& con = platform::TheConsole();
+    const int top = state.BatchMode ? 1 : 5;
     tui::CursorOn();
-    con.SetWindow(1, 5, con.Width(), con.Height());
+    con.SetWindow(1, top, con.Width(), con.Height());
     con.SetTextAttr(0x07);
     con.ClrScr();
-    con.GotoXY(1, 5);
+    con.GotoXY(1, top);
   }
   if (options.OwnConsole) platform::StopConsole();
   return 0;

@@ -62,6 +62,11 @@ std::string VersionText();
 // asks for; nothing for every other command line.
 std::optional<std::string> InformationText(std::span<const std::string> params);
 
+// DirTooLongText(): the one line (without the program's name) of a run
+// refused because its directory, given or from TOLVEN, does not fit
+// ConfigDir.
+std::string DirTooLongText(bool fromTolven);
+
 // The exit code of a run refused because its configuration directory does
 // not fit ConfigDir.
 inline constexpr int kConfigDirTooLong = 2;

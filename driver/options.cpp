@@ -8,9 +8,10 @@ namespace driver {
 
 namespace {
 
-constexpr std::string_view kCheckUsage = "Usage: tolupd --check [DIR]";
+constexpr std::string_view kCheckUsage = "Usage: tolupd --check [--json] [DIR]";
+constexpr std::string_view kConvertUsage = "Usage: tolupd --convert [--json] [DIR]";
 constexpr std::string_view kDumpUsage = "Usage: tolupd --dump [--old | --new] FILE";
-constexpr std::string_view kUndoUsage = "Usage: tolupd --undo [--dry-run] [DIR]";
+constexpr std::string_view kUndoUsage = "Usage: tolupd --undo [--dry-run] [--json] [DIR]";
 
 // Windows programs give their help for "/?" too.
 #ifdef _WIN32
@@ -27,6 +28,8 @@ std::string_view ModeName(Mode m) {
   switch (m) {
     case Mode::Check:
       return "--check";
+    case Mode::Convert:
+      return "--convert";
     case Mode::Dump:
       return "--dump";
     case Mode::Undo:
@@ -69,6 +72,7 @@ CommandLine ParseCommandLine(std::span<const std::string> params) {
   std::vector<std::string> operands;
   std::optional<std::string> layoutOption;  // "--old" or "--new", as given
   bool dryRun = false;
+  bool json = false;
   bool optionsEnd = false;
   for (const std::string& a : params) {
     if (optionsEnd || !(a.starts_with("--") || IsShortHelp(a))) {
@@ -92,8 +96,11 @@ CommandLine ParseCommandLine(std::span<const std::string> params) {
       line.Kind = name == "--help" ? Mode::Help : Mode::Version;
       return line;
     }
-    if (name == "--check" || name == "--dump" || name == "--undo") {
-      const Mode m = name == "--check" ? Mode::Check : name == "--dump" ? Mode::Dump : Mode::Undo;
+    if (name == "--check" || name == "--convert" || name == "--dump" || name == "--undo") {
+      const Mode m = name == "--check"     ? Mode::Check
+                     : name == "--convert" ? Mode::Convert
+                     : name == "--dump"    ? Mode::Dump
+                                           : Mode::Undo;
       if (mode)
         return Refused(*mode == m
                            ? name + " is given twice"
@@ -114,25 +121,37 @@ CommandLine ParseCommandLine(std::span<const std::string> params) {
       dryRun = true;
       continue;
     }
+    if (name == "--json") {
+      if (value) return NoValue(name);
+      json = true;
+      continue;
+    }
     return Refused("unknown option '" + a + "'");
   }
 
   if (!mode) {
     // Only options that go with a mode were given.
-    return Refused(std::string(layoutOption ? *layoutOption : "--dry-run") + " goes only with " +
-                   (layoutOption ? "--dump" : "--undo"));
+    if (layoutOption) return Refused(*layoutOption + " goes only with --dump");
+    if (dryRun) return Refused("--dry-run goes only with --undo");
+    return Refused("--json goes only with --check, --convert and --undo");
   }
   if (layoutOption && *mode != Mode::Dump)
     return Refused(*layoutOption + " goes only with --dump", kDumpUsage);
   if (dryRun && *mode != Mode::Undo) return Refused("--dry-run goes only with --undo", kUndoUsage);
+  if (json && *mode == Mode::Dump)
+    return Refused("--json goes only with --check, --convert and --undo");
 
   line.Kind = *mode;
   line.DryRun = dryRun;
+  line.Json = json;
   if (layoutOption) line.Layout = *layoutOption == "--old" ? LayoutChoice::Old : LayoutChoice::New;
   switch (*mode) {
     case Mode::Check:
+    case Mode::Convert:
     case Mode::Undo: {
-      const std::string_view usage = *mode == Mode::Check ? kCheckUsage : kUndoUsage;
+      const std::string_view usage = *mode == Mode::Check     ? kCheckUsage
+                                     : *mode == Mode::Convert ? kConvertUsage
+                                                              : kUndoUsage;
       if (operands.size() > 1)
         return Refused(std::string(ModeName(*mode)) + " takes at most one directory; '" +
                            operands[1] + "' is one too many",

@@ -16,6 +16,7 @@ namespace driver {
 enum class Mode {
   Program,  // the original program: interactive or /FORCE batch mode
   Check,    // --check [DIR]
+  Convert,  // --convert [DIR]: the conversion without a dialogue
   Dump,     // --dump [--old | --new] FILE
   Undo,     // --undo [--dry-run] [DIR]
   Help,     // --help, -h (and /? on Windows)
@@ -25,10 +26,11 @@ enum class Mode {
 
 struct CommandLine {
   Mode Kind = Mode::Program;
-  // Check and Undo: DIR when given; Dump: FILE.
+  // Check, Convert and Undo: DIR when given; Dump: FILE.
   std::optional<std::string> Operand;
   LayoutChoice Layout = LayoutChoice::BySize;
   bool DryRun = false;
+  bool Json = false;  // --json: one JSON object per file on standard output
   // Usage: the lines written on standard error.
   std::string Error;
 };

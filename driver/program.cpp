@@ -11,6 +11,7 @@
 #include "driver/options.h"
 #include "driver/startup.h"
 #include "driver/state.h"
+#include "driver/unattended.h"
 #include "driver/undo.h"
 #include "platform/files.h"
 #include "platform/interrupt.h"
@@ -22,7 +23,7 @@ namespace driver {
 
 namespace {
 
-// OperatorDir(): the directory --check and --undo work on: DIR as /FORCE
+// OperatorDir(): the directory --check, --convert and --undo work on: DIR as /FORCE
 // takes it, else $TOLVEN as the interactive mode takes it. It must be a
 // directory that exists (an empty one is the current directory); else
 // `error` says why and nothing is returned.
@@ -32,8 +33,7 @@ std::optional<std::string> OperatorDir(const std::optional<std::string>& operand
   auto dir = operand ? BatchConfigDir(params) : InteractiveConfigDir();
   const std::string from = operand ? "" : " (from TOLVEN)";
   if (!dir) {
-    error = (operand ? "the directory" : "the directory in TOLVEN") +
-            std::string(" is longer than ") + std::to_string(kConfigDirCapacity) + " characters";
+    error = DirTooLongText(!operand);
     return std::nullopt;
   }
   if (dir->empty()) return dir;
@@ -58,8 +58,8 @@ int Finished(int status) {
   return 1;
 }
 
-// RunOnDirectory(): --check or --undo on the directory the command line
-// names.
+// RunOnDirectory(): --check, --convert or --undo on the directory the
+// command line names.
 int RunOnDirectory(const CommandLine& line) {
   std::string error;
   const auto dir = OperatorDir(line.Operand, error);
@@ -67,7 +67,14 @@ int RunOnDirectory(const CommandLine& line) {
     platform::WriteStdErr("tolupd: " + platform::QuoteName(error) + "\n");
     return kUsageStatus;
   }
-  return line.Kind == Mode::Check ? RunCheck(*dir) : RunUndo(*dir, line.DryRun);
+  switch (line.Kind) {
+    case Mode::Check:
+      return RunCheck(*dir, line.Json);
+    case Mode::Convert:
+      return RunConvert(*dir, line.Json);
+    default:
+      return RunUndo(*dir, line.DryRun, line.Json);
+  }
 }
 
 }  // namespace
@@ -86,6 +93,7 @@ int ProgramBody(int argc, char** argv) {
       platform::WriteStdOut(line.Kind == Mode::Help ? UsageText() : VersionText());
       return Finished(0);
     case Mode::Check:
+    case Mode::Convert:
     case Mode::Undo:
       return Finished(RunOnDirectory(line));
     case Mode::Dump:

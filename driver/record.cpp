@@ -20,8 +20,9 @@ void Note(std::string_view name, std::string what, bool converted) {
     it->What = std::move(what);
     it->Converted = converted;
   }
-  // Written at every end of the run, also by a signal or a failure.
-  platform::SetEndNote(RecordText());
+  // Written at every end of the run, also by a signal or a failure; a run
+  // without a dialogue has written each line as its file was done.
+  if (!State().Unattended) platform::SetEndNote(RecordText());
 }
 
 }  // namespace
@@ -41,10 +42,19 @@ void RecordLeft(const FileConversion& c, std::string_view what) {
        what == "not found" ? std::string(what) : std::string(what) + ", left as it was", false);
 }
 
+std::string RecordLine(std::string_view name, std::string_view what) {
+  return platform::QuoteName(std::string(name) + ": " + std::string(what)) + "\n";
+}
+
+std::string RecordWords(const FileConversion& c) {
+  for (const RecordEntry& e : State().Record)
+    if (e.Name == c.SearchName) return e.What;
+  return {};
+}
+
 std::string RecordText() {
   std::string text;
-  for (const RecordEntry& e : State().Record)
-    text += platform::QuoteName(e.Name + ": " + e.What) + "\n";
+  for (const RecordEntry& e : State().Record) text += RecordLine(e.Name, e.What);
   return text;
 }
 

@@ -28,6 +28,14 @@ void RecordLeft(const FileConversion& c, std::string_view what);
 // A file looked at again (from the menu) gets the newer line, unless this
 // run converted it: that stays the news.
 
+// RecordLine(): one line of the record: "hatch.tvn: converted, ...", with
+// `name` the file's name, or its path where a line stands on its own.
+std::string RecordLine(std::string_view name, std::string_view what);
+
+// RecordWords(): what the record says of the file ("" when it was not
+// looked at).
+std::string RecordWords(const FileConversion& c);
+
 // RecordText(): the lines of the record, in the order the files were first
 // looked at.
 std::string RecordText();

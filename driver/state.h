@@ -25,6 +25,12 @@ struct DriverState {
   bool BatchMode = false;       // parameter 1 is exactly "/FORCE"
   std::string ConfigDir;        // put in front of every file name unchanged
   bool FilesConverted = false;  // a file was converted and kept
+  // --convert: no screen and no boxes; the record of the run is not written
+  // at the end (each file's line goes to standard output as it is done).
+  bool Unattended = false;
+  // --convert with standard error a terminal: a long conversion's progress
+  // is shown there (elsewhere the status line shows it).
+  bool ProgressOnStdErr = false;
   // The new file and the directory are flushed to the disk before the
   // completion box; only the benchmark turns this off, to show its cost.
   bool SyncToDisk = true;

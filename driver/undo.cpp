@@ -10,6 +10,7 @@
 #include "base/quote.h"
 #include "base/run_errors.h"
 #include "diag/errhandler.h"
+#include "driver/answer.h"
 #include "driver/state.h"
 #include "platform/files.h"
 #include "platform/interrupt.h"
@@ -156,11 +157,15 @@ std::string ErrorText(int code) {
 }
 
 UndoOutcome Done(std::string line) {
-  return {std::move(line), false, {}};
+  UndoOutcome o;
+  o.Line = std::move(line);
+  return o;
 }
 
 UndoOutcome Refusal(std::string line) {
-  return {std::move(line), true, {}};
+  UndoOutcome o = Done(std::move(line));
+  o.Refused = true;
+  return o;
 }
 
 }  // namespace
@@ -290,54 +295,75 @@ UndoOutcome UndoFile(const FileConversion& c, std::string_view configDir, bool d
       platform::WriteStdErr(kLockWaitingLine);
       got = lock.Wait(dir);
     }
-    if (got == Outcome::Refused)
-      return Refusal(std::string(c.SearchName) + ": not undone: " + LockRefusedWords(lock));
+    if (got == Outcome::Refused) {
+      UndoOutcome o =
+          Refusal(std::string(c.SearchName) + ": not undone: " + LockRefusedWords(lock));
+      o.Word = "not-locked";
+      o.Reason = LockRefusedWords(lock);
+      return o;
+    }
   }
 
   const Verdict v = JudgeFile(c, configDir);
   const std::string name =
       v.Kind == VerdictKind::NotFound ? std::string(c.SearchName) : v.OnDiskName;
-  switch (v.Kind) {
-    case VerdictKind::NotFound:
-      return Done(name + ": not found");
-    case VerdictKind::NeedsConversion:
-      return Done(name + ": already in the old layout");
-    case VerdictKind::Corrupt:
-      return Done(name + ": is corrupt, nothing to undo");
-    case VerdictKind::AlreadyUpdated:
-      break;
-  }
   const std::string notUndone = name + ": not undone: ";
-  const RestoreChoice choice = FindRestoringBackup(c, configDir, v);
   // Entries under backup names that were not judged backups are said
   // beside whatever is done: someone else put them there.
   std::vector<std::string> notes;
-  for (const std::string& why : choice.Foreign) notes.push_back(name + ": " + why + ", left alone");
-  const auto said = [&notes](UndoOutcome o) {
+  // The outcome with its fixed word, the name, the backup chosen (if any)
+  // and the notes; a refusal with its reason.
+  const auto done = [&name, &notes](std::string line, std::string_view word,
+                                    std::string backup = {}) {
+    UndoOutcome o = Done(std::move(line));
+    o.Word = word;
+    o.Name = name;
+    o.Backup = std::move(backup);
     o.Notes = notes;
     return o;
   };
+  const auto refused = [&name, &notes, &notUndone](std::string reason, std::string backup = {}) {
+    UndoOutcome o = Refusal(notUndone + reason);
+    o.Name = name;
+    o.Backup = std::move(backup);
+    o.Reason = std::move(reason);
+    o.Notes = notes;
+    return o;
+  };
+  switch (v.Kind) {
+    case VerdictKind::NotFound:
+      return done(name + ": not found", "not-found");
+    case VerdictKind::NeedsConversion:
+      return done(name + ": already in the old layout", "old-layout");
+    case VerdictKind::Corrupt:
+      return done(name + ": is corrupt, nothing to undo", "corrupt");
+    case VerdictKind::AlreadyUpdated:
+      break;
+  }
+  const RestoreChoice choice = FindRestoringBackup(c, configDir, v);
+  for (const std::string& why : choice.Foreign) notes.push_back(name + ": " + why + ", left alone");
   switch (choice.Outcome) {
     case RestoreChoice::Kind::None:
       if (!choice.Foreign.empty()) {
         std::string why;
         for (const std::string& f : choice.Foreign) why += (why.empty() ? "" : "; ") + f;
-        return Refusal(notUndone + why);
+        // (The refusal says them; no notes besides.)
+        notes.clear();
+        return refused(why);
       }
-      if (!choice.AnyBackup) return Done(name + ": already updated, no backup: nothing to undo");
-      return Refusal(notUndone +
-                     "no backup converts to the present file (changed since the conversion?)");
+      if (!choice.AnyBackup)
+        return done(name + ": already updated, no backup: nothing to undo", "nothing-to-undo");
+      return refused("no backup converts to the present file (changed since the conversion?)");
     case RestoreChoice::Kind::Ambiguous:
-      return said(Refusal(notUndone + Names(choice.Names) +
-                          (choice.Names.size() == 2 ? " both" : " all") +
-                          " convert to the present file but differ"));
+      return refused(Names(choice.Names) + (choice.Names.size() == 2 ? " both" : " all") +
+                     " convert to the present file but differ");
     case RestoreChoice::Kind::Unreadable:
       // The live file refused to this reader is what the conversion calls a
       // share violation (held exclusively elsewhere, or not readable).
       if (choice.Names[0] == name && choice.Code == platform::run_error::kAccessDenied)
-        return said(Refusal(notUndone + "share violation"));
-      return Refusal(notUndone + choice.Names[0] + " cannot be read (" + ErrorText(choice.Code) +
-                     ")");
+        return refused("share violation");
+      notes.clear();
+      return refused(choice.Names[0] + " cannot be read (" + ErrorText(choice.Code) + ")");
     case RestoreChoice::Kind::One:
       break;
   }
@@ -351,9 +377,11 @@ UndoOutcome UndoFile(const FileConversion& c, std::string_view configDir, bool d
     // its rename).
     const Reader now(livePath);
     if (now.Code() == platform::run_error::kAccessDenied)
-      return said(Refusal(notUndone + "share violation"));
-    if (now.Code() != 0)
-      return Refusal(notUndone + name + " cannot be read (" + ErrorText(now.Code()) + ")");
+      return refused("share violation", choice.Backup);
+    if (now.Code() != 0) {
+      notes.clear();
+      return refused(name + " cannot be read (" + ErrorText(now.Code()) + ")", choice.Backup);
+    }
     int64_t size = 0;
     const platform::FileId id = platform::FileIdentity(now.Handle(), size);
     bool held = platform::IoResult() != 0 || id != v.Id || size != v.Size;
@@ -366,15 +394,16 @@ UndoOutcome UndoFile(const FileConversion& c, std::string_view configDir, bool d
       held = back.Code() != 0 || platform::FileHeldElsewhere(back.Handle());
       platform::DropIoResult();
     }
-    if (held) return said(Refusal(notUndone + "share violation"));
+    if (held) return refused("share violation", choice.Backup);
   }
   platform::FileCheckReplace(livePath);
-  if (const int code = platform::IoResult()) return said(Refusal(notUndone + ErrorText(code)));
+  if (const int code = platform::IoResult()) return refused(ErrorText(code), choice.Backup);
   // The entry renamed is the one judged (the rename is by name: see
   // UndoFile in undo.h for what that leaves to a racing process).
   if (!StillJudged(backupPath, choice.BackupEntry))
-    return said(Refusal(notUndone + choice.Backup + " was replaced while it was read"));
-  if (dryRun) return said(Done("would restore " + name + " from " + choice.Backup));
+    return refused(choice.Backup + " was replaced while it was read", choice.Backup);
+  if (dryRun)
+    return done("would restore " + name + " from " + choice.Backup, "would-restore", choice.Backup);
 
   // One rename: the name holds the converted file or the restored one at
   // every moment, and the backup's bytes stand under one of the two names.
@@ -385,8 +414,8 @@ UndoOutcome UndoFile(const FileConversion& c, std::string_view configDir, bool d
     // Refused though the rights allow it: a holder that came after the
     // probes, or that they cannot see (the conversion's words again).
     if (code == platform::run_error::kAccessDenied)
-      return said(Refusal(notUndone + "share violation"));
-    return said(Refusal(notUndone + ErrorText(code)));
+      return refused("share violation", choice.Backup);
+    return refused(ErrorText(code), choice.Backup);
   }
   // Where the replace hands the read-only mark of the file it replaced to
   // the file that takes its place (Windows), the backup's own marks come
@@ -397,11 +426,12 @@ UndoOutcome UndoFile(const FileConversion& c, std::string_view configDir, bool d
       platform::SetFileAttr(livePath, marks & static_cast<uint8_t>(~kReadOnly));
     platform::DropIoResult();
   }
-  UndoOutcome out = said(Done("restored " + name + " from " + choice.Backup));
+  UndoOutcome out = done("restored " + name + " from " + choice.Backup, "restored", choice.Backup);
   if (State().SyncToDisk) {
     platform::SyncDirectory(dir);
     if (const int code = platform::IoResult()) {
-      out.Line += ", but the directory could not be flushed to the disk (" + ErrorText(code) + ")";
+      out.Reason = "the directory could not be flushed to the disk (" + ErrorText(code) + ")";
+      out.Line += ", but " + out.Reason;
       out.Refused = true;
     }
   }
@@ -409,20 +439,44 @@ UndoOutcome UndoFile(const FileConversion& c, std::string_view configDir, bool d
   return out;
 }
 
-int RunUndo(std::string_view configDir, bool dryRun) {
+namespace {
+
+// UndoJson(): the outcome of one file as a JSON object.
+std::string UndoJson(const FileConversion& c, std::string_view configDir, const UndoOutcome& o) {
+  FileAnswer a;
+  a.Name = o.Name.empty() ? std::string(c.SearchName) : o.Name;
+  a.Path = platform::DirectoryPart(std::string(configDir) + std::string(c.SearchName)) + a.Name;
+  a.Outcome = !o.Word.empty() ? o.Word : o.Refused ? "refused" : "";
+  a.Backup = o.Backup;
+  a.Reason = o.Reason;
+  for (const std::string& note : o.Notes) a.Notes += (a.Notes.empty() ? "" : "; ") + note;
+  return AnswerJson(a);
+}
+
+}  // namespace
+
+int RunUndo(std::string_view configDir, bool dryRun, bool json) {
   bool refused = false;
   bool written = true;
+  size_t missing = 0;
   for (const FileConversion* c : BatchOrder()) {
     const UndoOutcome o = UndoFile(*c, configDir, dryRun);
     refused = refused || o.Refused;
-    written = platform::WriteStdOut(platform::QuoteName(o.Line) + "\n") && written;
-    for (const std::string& note : o.Notes)
-      written = platform::WriteStdOut(platform::QuoteName(note) + "\n") && written;
+    if (o.Word == "not-found") ++missing;
+    if (json) {
+      written = platform::WriteStdOut(UndoJson(*c, configDir, o)) && written;
+    } else {
+      written = platform::WriteStdOut(platform::QuoteName(o.Line) + "\n") && written;
+      for (const std::string& note : o.Notes)
+        written = platform::WriteStdOut(platform::QuoteName(note) + "\n") && written;
+    }
     // A request to end the run that came while a file was put back.
     if (const int sig = platform::PendingInterrupt())
       platform::EndByInterrupt(sig, "tolupd: interrupted; " + o.Line);
   }
-  return refused || !written ? 1 : 0;
+  // None of the five there: almost always the wrong directory, as --check
+  // says.
+  return refused || !written || missing == BatchOrder().size() ? 1 : 0;
 }
 
 }  // namespace driver

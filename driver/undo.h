@@ -55,6 +55,14 @@ struct UndoOutcome {
   std::string Line;                // the line for standard output, without its line end
   bool Refused = false;            // the file was left as it was for a reason the operator must see
   std::vector<std::string> Notes;  // lines said after it: entries refused as backups
+  // For a program (--json): the outcome as a fixed word ("restored",
+  // "would-restore", "not-found", "old-layout", "corrupt", "nothing-to-undo";
+  // empty for a refusal: "refused"), the file's name as found, the backup
+  // chosen and, for a refusal, why.
+  std::string_view Word;
+  std::string Name;
+  std::string Backup;
+  std::string Reason;
 };
 
 // UndoFile(): takes the conversion of one file back. Under the directory's
@@ -77,10 +85,11 @@ UndoOutcome UndoFile(const FileConversion& conversion, std::string_view configDi
 // ending with a separator), puts back the backup that the conversion would
 // turn into exactly the present file, and prints one line per file on
 // standard output (followed by its notes), in the batch order, each as
-// soon as its file is done;
-// with dryRun it only says what it would do. Returns the exit status: 0
-// when every file was restored or had nothing to undo, 1 when a file was
-// refused (or standard output could not be written).
-int RunUndo(std::string_view configDir, bool dryRun);
+// soon as its file is done; with dryRun it only says what it would do;
+// with json one JSON object per file instead (the notes in its "notes"
+// member). Returns the exit status: 0 when every file was restored or had
+// nothing to undo, 1 when a file was refused, none of the five is there
+// (or standard output could not be written).
+int RunUndo(std::string_view configDir, bool dryRun, bool json = false);
 
 }  // namespace driver

@@ -33,6 +33,10 @@ const std::vector<FileOperation>& RecordedFileOperations();
 // before it reaches the system (a signal sent at that moment, say); 0
 // switches it off.
 void InjectFileAction(int nth, void (*action)());
+// Test hook: `action` runs before every flush of a file's data reaches the
+// system (FileSync and FileStartFlush): a slow disk, say; null switches it
+// off.
+void InjectBeforeFlush(void (*action)());
 // Test hook: with false, FileLink() acts as on a file system without hard
 // links.
 void SetHardLinksForTest(bool available);

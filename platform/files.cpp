@@ -24,6 +24,7 @@ struct FrontState {
   uint64_t crashAt = 0;  // the operation that ends the process; 0 = none
   uint64_t actionAt = 0;
   void (*action)() = nullptr;
+  void (*beforeFlush)() = nullptr;  // runs before every flush reaches the system
   bool linksAvailable = true;
   std::vector<std::string> tags;  // the next tags UnforeseenTag() gives (test hook)
   bool recording = false;
@@ -189,6 +190,7 @@ int64_t FileSize(FileHandle h) {
 void FileSync(FileHandle h) {
   const std::string* name = StartOnHandle(h);
   if (!name) return;
+  if (State().beforeFlush) State().beforeFlush();
   Finish(backend::Sync(h), *name);
 }
 
@@ -341,7 +343,9 @@ void ChangeDir(std::string_view name) {
 int64_t DiskFree(std::string_view name) {
   if (Counted()) return -1;
   std::string native = backend::NativeName(name);
-  if (native.empty()) native = ".";
+  // Appended, not assigned: GCC 12 reports a false overlap in the
+  // assignment of a literal once this is inlined.
+  if (native.empty()) native.push_back('.');
   int64_t bytes = -1;
   return backend::DiskFree(native, bytes) == 0 ? bytes : -1;
 }
@@ -425,6 +429,7 @@ std::string FileCopyPermissions(FileHandle from, FileHandle to) {
 
 void FileStartFlush(FileHandle h, int64_t offset, int64_t length) {
   if (IoPending() || !NameOf(h)) return;
+  if (State().beforeFlush) State().beforeFlush();
   backend::StartFlush(h, offset, length);
 }
 
@@ -446,7 +451,9 @@ DirLock::Outcome DirLock::Take(std::string_view dir, bool wait) {
     return Outcome::Refused;
   }
   std::string native = backend::NativeName(dir);
-  if (native.empty()) native = ".";
+  // Appended, not assigned: GCC 12 reports a false overlap in the
+  // assignment of a literal once this is inlined.
+  if (native.empty()) native.push_back('.');
   const int code = backend::LockDir(native, wait, handle_);
   if (code == 0) return Outcome::Taken;
   handle_ = kNoFile;
@@ -513,6 +520,10 @@ void InjectFileAction(int nth, void (*action)()) {
   s.action = action;
 }
 
+void InjectBeforeFlush(void (*action)()) {
+  State().beforeFlush = action;
+}
+
 void SetHardLinksForTest(bool available) {
   State().linksAvailable = available;
 }
@@ -525,6 +536,7 @@ void ResetFaultInjection() {
   InjectFileFailures({}, 0);
   InjectFileCrash(0);
   InjectFileAction(0, nullptr);
+  InjectBeforeFlush(nullptr);
   SetHardLinksForTest(true);
   SetUnforeseenTagsForTest({});
   RecordFileOperations(false);

@@ -4,6 +4,7 @@
 #include "base/run_errors.h"
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 namespace platform {
@@ -117,7 +118,12 @@ void IoCheck() {
   if (code != 0) throw IoFailure(code, IoResultFile());
 }
 
+namespace {
+int g_lastErrno = 0;  // the errno that MapErrno() mapped last (0: a Win32 code did)
+}  // namespace
+
 int MapErrno(int err) {
+  g_lastErrno = err;
   if (err == 0) return 0;
   for (const ErrnoRow& row : kErrnoTable)
     if (row.err == err) return row.code;
@@ -125,10 +131,15 @@ int MapErrno(int err) {
 }
 
 int MapWin32Error(unsigned long err) {
+  g_lastErrno = 0;
   for (const Win32Row& row : kWin32Table)
     if (row.err == err) return row.code;
   if (err >= 19 && err <= 31) return static_cast<int>(err) + 131;  // device failures: 150..162
   return static_cast<int>(err);
+}
+
+std::string LastSystemErrorText() {
+  return g_lastErrno == 0 ? std::string() : std::string(std::strerror(g_lastErrno));
 }
 
 int MapWin32FlushError(unsigned long err) {

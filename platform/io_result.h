@@ -52,6 +52,10 @@ void IoCheck();
 
 // Maps a POSIX errno value to a run-time error number.
 int MapErrno(int err);
+// LastSystemErrorText(): the system's own text ("Permission denied") for
+// the errno that MapErrno() mapped last, so a message can give the reason
+// as other programs do; "" when none was, or a Win32 code was mapped since.
+std::string LastSystemErrorText();
 // Maps a Win32 error code to a run-time error number.
 int MapWin32Error(unsigned long err);
 // Maps the Win32 error code of a failed flush (FlushFileBuffers): network,

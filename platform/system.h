@@ -66,6 +66,10 @@ std::string StdOutFailure();
 // QuoteName() (base/quote.h) before it comes here.
 bool WriteStdErr(std::string_view text);
 
+// StdErrIsTerminal(): standard error is a terminal (a console on Windows),
+// where a line may be written over in place.
+bool StdErrIsTerminal();
+
 // StdErrIsScreen(): whether standard error goes to the screen that
 // StartConsole() draws on (the same terminal or console), where a line
 // written to it would break into the drawing; false for a pipe, a file or

@@ -36,6 +36,10 @@ bool WriteStdErr(std::string_view text) {
   return error == 0;
 }
 
+bool StdErrIsTerminal() {
+  return ::isatty(STDERR_FILENO) == 1;
+}
+
 bool StdErrIsScreen() {
   if (!DrawnScreenSize() || !::isatty(STDERR_FILENO)) return false;
   struct stat out, err;

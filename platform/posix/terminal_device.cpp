@@ -25,8 +25,19 @@ void TerminalSize(int fd, int& width, int& height) {
 }
 
 std::string TooSmallNotice(int width, int height, int needWidth, int needHeight) {
-  return "the terminal is " + std::to_string(width) + "x" + std::to_string(height) +
-         "; it needs at least " + std::to_string(needWidth) + "x" + std::to_string(needHeight);
+  const std::string is = std::to_string(width) + "x" + std::to_string(height);
+  const std::string needs = std::to_string(needWidth) + "x" + std::to_string(needHeight);
+  // The longest form that fits the width says both sizes whole; on a
+  // terminal too narrow for any line of them, one size a row.
+  const std::string forms[] = {
+      "the terminal is " + is + "; it needs at least " + needs,
+      "terminal " + is + ", needs " + needs,
+      is + ", needs " + needs,
+      is + " < " + needs,
+  };
+  for (const std::string& form : forms)
+    if (static_cast<int>(form.size()) <= width) return form;
+  return is + "\r\n<\r\n" + needs;
 }
 
 TerminalDevice::TerminalDevice(const TerminalConfig& config)
@@ -141,10 +152,17 @@ void TerminalDevice::RenderFitted(const Frame& frame) {
 void TerminalDevice::ShowTooSmall() {
   if (noticeShown_) return;
   noticeShown_ = true;
-  std::string line = TooSmallNotice(shownWidth_, shownHeight_, minWidth_, minHeight_);
-  if (static_cast<int>(line.size()) > shownWidth_) line.resize(static_cast<size_t>(shownWidth_));
+  const std::string notice = TooSmallNotice(shownWidth_, shownHeight_, minWidth_, minHeight_);
   out_.assign("\x1b[0m\x1b[H\x1b[2J");
-  out_ += line;
+  // Each row of it cut to the width, so nothing wraps (only a terminal
+  // narrower than one size is that narrow).
+  size_t start = 0;
+  for (int row = 0; start <= notice.size() && row < std::max(shownHeight_, 1); ++row) {
+    const size_t end = std::min(notice.find("\r\n", start), notice.size());
+    if (row > 0) out_ += "\r\n";
+    out_ += notice.substr(start, std::min<size_t>(end - start, static_cast<size_t>(shownWidth_)));
+    start = end + 2;
+  }
   Write(out_);
   renderer_.Invalidate(true);  // the screen is drawn anew once it fits
 }

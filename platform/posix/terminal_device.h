@@ -134,7 +134,10 @@ class TerminalDevice : public ConsoleDevice {
 };
 
 // TooSmallNotice(): the notice's text for a terminal of width x height on
-// which a screen of needWidth x needHeight is drawn.
+// which a screen of needWidth x needHeight is drawn: the longest of its
+// forms that fits the width ("the terminal is 40x10; it needs at least
+// 80x24", "terminal 40x10, needs 80x24", "40x10, needs 80x24", "40x10 <
+// 80x24"), else the two sizes on rows of their own, "\r\n" between rows.
 std::string TooSmallNotice(int width, int height, int needWidth, int needHeight);
 
 // LocaleIsUtf8(): the character set of the environment's locale (LC_ALL,

@@ -54,4 +54,9 @@ std::string StdOutFailure() {
   return text;
 }
 
+bool StdErrIsTerminal() {
+  DWORD mode = 0;
+  return ::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
 }  // namespace platform

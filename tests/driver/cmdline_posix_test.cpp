@@ -89,12 +89,12 @@ TEST(CommandLine, TableOfCommandLines) {
        "tolupd: option '--version' takes no value\n" + std::string(kTry), 2},
       {"--check cfg/ cfg/", Exactly(""),
        "tolupd: --check takes at most one directory; 'cfg/' is one too many\n"
-       "Usage: tolupd --check [DIR]\n" +
+       "Usage: tolupd --check [--json] [DIR]\n" +
            std::string(kTry),
        2},
       {"--check=cfg/ cfg/", Exactly(""),
        "tolupd: --check takes at most one directory; 'cfg/' is one too many\n"
-       "Usage: tolupd --check [DIR]\n" +
+       "Usage: tolupd --check [--json] [DIR]\n" +
            std::string(kTry),
        2},
       {"--check --dump cfg/hatch.tvn", Exactly(""),
@@ -106,14 +106,15 @@ TEST(CommandLine, TableOfCommandLines) {
            std::string(kTry),
        2},
       {"--check --dry-run cfg/", Exactly(""),
-       "tolupd: --dry-run goes only with --undo\nUsage: tolupd --undo [--dry-run] [DIR]\n" +
+       "tolupd: --dry-run goes only with --undo\nUsage: tolupd --undo [--dry-run] [--json] "
+       "[DIR]\n" +
            std::string(kTry),
        2},
       {"--dry-run", Exactly(""), "tolupd: --dry-run goes only with --undo\n" + std::string(kTry),
        2},
       {"--undo cfg/ empty/", Exactly(""),
        "tolupd: --undo takes at most one directory; 'empty/' is one too many\n"
-       "Usage: tolupd --undo [--dry-run] [DIR]\n" +
+       "Usage: tolupd --undo [--dry-run] [--json] [DIR]\n" +
            std::string(kTry),
        2},
       {"--dump", Exactly(""),
@@ -168,7 +169,7 @@ TEST(CommandLine, TableOfCommandLines) {
       {"--check plain", Exactly(""), "tolupd: plain: not a directory\n", 2},
       {"--check empty/", Exactly(emptyLines), "", 1},
       {"--check " + Quote(std::string(256, 'x')), Exactly(""),
-       "tolupd: the directory is longer than 255 characters\n", 2},
+       "tolupd: the directory given is longer than 255 characters; nothing was done\n", 2},
       {"--undo nowhere/", Exactly(""), "tolupd: nowhere/: no such directory\n", 2},
       {"--undo --dry-run plain", Exactly(""), "tolupd: plain: not a directory\n", 2},
   };
@@ -240,7 +241,8 @@ TEST(CommandLine, WriteErrors) {
       {">&-", "Bad file descriptor"},
   };
   for (const char* args :
-       {"--help", "-h", "--version", "--check cfg/", "--check cfg/ --", "--dump cfg/hatch.tvn"}) {
+       {"--help", "-h", "--version", "--check cfg/", "--check cfg/ --", "--dump cfg/hatch.tvn",
+        "--check --json cfg/", "--convert cfg/", "--undo --json cfg/"}) {
     for (const auto& [redirect, why] : to) {
       SCOPED_TRACE(std::string(args) + " " + redirect);
       const auto o = Shell("cd " + Quote(work.Path().string()) + " && " + Quote(TOLUPD_BINARY) +

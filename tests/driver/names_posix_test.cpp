@@ -190,6 +190,23 @@ TEST(HostileNames, EveryModeShowsThemQuoted) {
        "would restore hatch.tvn from hatch.bak\n",
        ""},
       {"--undo", {"--undo", d}, "", 0, "restored hatch.tvn from hatch.bak\n", ""},
+      {"--convert",
+       {"--convert", d},
+       "",
+       1,
+       s + "hatch.tvn: converted, 2 records, old file kept as hatch.bak\n" + s +
+           "MGICFILE.TVN: not found\n",
+       ""},
+      // JSON escapes what a terminal acts on by its own rules.
+      {"--check --json",
+       {"--check", "--json", d},
+       "",
+       1,
+       "\"path\":\"cfg\\u001b]0;pwned\\u0007\\u001b[2J\\nFAKE: converted/hatch.tvn\",\"outcome\":"
+       "\"already-updated\"",
+       ""},
+      {"--undo --json", {"--undo", "--json", d}, "", 0, "\"outcome\":\"restored\"", ""},
+      {"--convert --json", {"--convert", "--json", d}, "", 1, "\"outcome\":\"converted\"", ""},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.What);

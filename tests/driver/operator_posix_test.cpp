@@ -61,7 +61,7 @@ TEST(Operator, ExitCodesAndUsage) {
     EXPECT_EQ(o.Text.find('\x1b'), std::string::npos) << "screen drawing in " << c.Args;
   }
   EXPECT_NE(ErrorOf("--dump").find("Usage: tolupd --dump [--old | --new] FILE"), std::string::npos);
-  EXPECT_NE(ErrorOf("--check a b").find("Usage: tolupd --check [DIR]"), std::string::npos);
+  EXPECT_NE(ErrorOf("--check a b").find("Usage: tolupd --check [--json] [DIR]"), std::string::npos);
   EXPECT_NE(ErrorOf("--dump " + Quote((dir / "nodefile.tvn").string()))
                 .find("389 bytes is not a multiple of"),
             std::string::npos);

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "driver/screen_need.h"
 #include "driver_support.h"
@@ -115,6 +116,35 @@ TEST(SmallTerminal, ShrunkDuringTheMenuHoldsKeysUntilItGrowsBack) {
   s = tmux.Capture();
   EXPECT_EQ(s[0].substr(0, notice.size()), notice) << TmuxSession::Join(s);
   for (size_t r = 1; r < s.size(); ++r) EXPECT_EQ(s[r], std::string(60, ' ')) << "row " << r + 1;
+  EXPECT_FALSE(fs::exists(cfg / "hatch.bak"));
+
+  // Narrower still: both sizes whole at any width, in a shorter form where
+  // the long one does not fit, one size a row where no line does.
+  const struct {
+    int Width, Height;
+    std::vector<std::string> Rows;
+  } narrow[] = {
+      {46, 12, {"the terminal is 46x12; it needs at least " + NeedText()}},
+      {40, 10, {"terminal 40x10, needs " + NeedText()}},
+      {30, 10, {"terminal 30x10, needs " + NeedText()}},
+      {20, 10, {"20x10, needs " + NeedText()}},
+      {14, 10, {"14x10 < " + NeedText()}},
+      {8, 10, {"8x10", "<", NeedText()}},
+  };
+  for (const auto& n : narrow) {
+    SCOPED_TRACE(std::to_string(n.Width) + "x" + std::to_string(n.Height));
+    tmux.Resize(n.Width, n.Height);
+    std::vector<std::string> expected;
+    for (int r = 0; r < n.Height; ++r) {
+      const std::string text = r < static_cast<int>(n.Rows.size()) ? n.Rows[r] : "";
+      expected.push_back(text + std::string(static_cast<size_t>(n.Width) - text.size(), ' '));
+    }
+    // (The screen of the size before may still show for a moment.)
+    const auto until = test_support::Until(10000);
+    while ((s = tmux.Capture()) != expected && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(s, expected) << TmuxSession::Join(s);
+  }
   EXPECT_FALSE(fs::exists(cfg / "hatch.bak"));
 
   // Still too small in one direction: the notice follows the size.
