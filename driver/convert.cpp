@@ -412,7 +412,9 @@ void UnderFreshName(const Job& j, std::string_view mark, std::string& name, Step
     step();
     const int result = platform::IoResult();
     if (result == 0) return;
-    const std::string file = platform::IoResultFile();
+    // A copy: the search of NameTaken() below replaces the last result.
+    const std::string file =
+        platform::IoResultFile();  // NOLINT(performance-unnecessary-copy-initialization)
     if (tries == kNameTries || result != platform::run_error::kAccessDenied || !NameTaken(name)) {
       platform::SetIoResult(result, file);
       platform::IoCheck();

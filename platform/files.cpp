@@ -283,7 +283,7 @@ std::vector<std::string> FindOwnFiles(std::string_view prefix, size_t length) {
   const size_t cut = prefix.find_last_of("/\\:");
   const std::string_view dir =
       cut == std::string_view::npos ? std::string_view() : prefix.substr(0, cut + 1);
-  for (std::string& n : names) n = std::string(dir) + n;
+  for (std::string& n : names) n.insert(0, dir);
   return names;
 }
 
