@@ -413,8 +413,8 @@ void UnderFreshName(const Job& j, std::string_view mark, std::string& name, Step
     const int result = platform::IoResult();
     if (result == 0) return;
     // A copy: the search of NameTaken() below replaces the last result.
-    const std::string file =
-        platform::IoResultFile();  // NOLINT(performance-unnecessary-copy-initialization)
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
+    const std::string file = platform::IoResultFile();
     if (tries == kNameTries || result != platform::run_error::kAccessDenied || !NameTaken(name)) {
       platform::SetIoResult(result, file);
       platform::IoCheck();
