@@ -18,11 +18,12 @@ int RunConvert(std::string_view configDir, bool json) {
   bool written = true;
   for (const FileConversion* c : BatchOrder()) {
     const TurnResult r = ConvertFileQuietly(*c);
-    if (r.NotLocked)
-      left = true;
-    else if (r.Judged.Kind == VerdictKind::NotFound)
+    // A file is left as it was when the directory could not be locked for
+    // it, or when it was found and is neither converted nor up to date.
+    const bool found = r.Judged.Kind != VerdictKind::NotFound;
+    if (!r.NotLocked && !found)
       ++missing;
-    else if (!r.Converted && r.Judged.Kind != VerdictKind::AlreadyUpdated)
+    else if (r.NotLocked || (!r.Converted && r.Judged.Kind != VerdictKind::AlreadyUpdated))
       left = true;
     std::string line;
     if (json && r.NotLocked) {

@@ -341,7 +341,12 @@ UndoOutcome UndoFile(const FileConversion& c, std::string_view configDir, bool d
       break;
   }
   const RestoreChoice choice = FindRestoringBackup(c, configDir, v);
-  for (const std::string& why : choice.Foreign) notes.push_back(name + ": " + why + ", left alone");
+  for (const std::string& why : choice.Foreign) {
+    std::string note = name + ": ";
+    note += why;
+    note += ", left alone";
+    notes.push_back(std::move(note));
+  }
   switch (choice.Outcome) {
     case RestoreChoice::Kind::None:
       if (!choice.Foreign.empty()) {
