@@ -21,11 +21,6 @@ using namespace drivertest;
 using namespace tmuxtest;
 using Tmux = TmuxSession;
 
-void MakeSample(const fs::path& dir) {
-  ASSERT_EQ(Shell(std::string(TOLUPD_MKSAMPLE) + " " + Quote(dir.string()) + " >/dev/null").Status,
-            0);
-}
-
 // A whole interactive run at one size: W x H, the 80 x 25 layout moved by
 // (dx, dy).
 void InteractiveRun(int w, int h) {

@@ -114,11 +114,6 @@ TEST(HostileChild, DISABLED_BlockedTtyStops) {
   ::_exit(127);
 }
 
-void MakeSample(const fs::path& dir) {
-  ASSERT_EQ(Shell(std::string(TOLUPD_MKSAMPLE) + " " + Quote(dir.string()) + " >/dev/null").Status,
-            0);
-}
-
 // How a bounded run ended.
 struct Ending {
   bool Exited = false;

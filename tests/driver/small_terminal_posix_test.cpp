@@ -19,11 +19,6 @@ namespace {
 using namespace drivertest;
 using namespace tmuxtest;
 
-void MakeSample(const fs::path& dir) {
-  ASSERT_EQ(Shell(std::string(TOLUPD_MKSAMPLE) + " " + Quote(dir.string()) + " >/dev/null").Status,
-            0);
-}
-
 // The shell command of a run in `work` on the sample in cfg/; its exit
 // status goes to rc, its standard error to err.
 std::string RunCommand(const TempDir& work, const std::string& redirect = "") {

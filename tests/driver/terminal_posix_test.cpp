@@ -28,11 +28,6 @@ namespace {
 using namespace drivertest;
 using namespace tmuxtest;
 
-void MakeSample(const fs::path& dir) {
-  ASSERT_EQ(Shell(std::string(TOLUPD_MKSAMPLE) + " " + Quote(dir.string()) + " >/dev/null").Status,
-            0);
-}
-
 // The shell command of a run in `work` on the sample in cfg/: it waits for
 // the file "go" (so that the test records every byte from the first), runs
 // `program` with the environment `env` (arguments of env(1)) and records

@@ -26,6 +26,7 @@
 
 namespace tmuxtest {
 
+using test_support::MakeSample;
 using test_support::Output;
 using test_support::Quote;
 using test_support::Shell;
