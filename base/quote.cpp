@@ -6,16 +6,14 @@
 
 namespace platform {
 
-namespace {
-
-constexpr char kHexDigits[] = "0123456789ABCDEF";
-
-// A code point a terminal acts on instead of showing: C1, or one of the
-// bidirectional controls (the Bidi_Control property of Unicode).
-bool IsControlCodePoint(char32_t cp) {
+bool IsTerminalControl(char32_t cp) {
   return (cp >= 0x80 && cp <= 0x9F) || cp == 0x061C || cp == 0x200E || cp == 0x200F ||
          (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
 }
+
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 void AppendEscaped(std::string& out, std::string_view bytes) {
   for (const char ch : bytes) {
@@ -40,7 +38,7 @@ std::string QuoteName(std::string_view text) {
       len = DecodeUtf8(text, cp);
       // A byte that begins no valid sequence is escaped alone; what
       // follows it is read afresh.
-      escape = len == 0 || IsControlCodePoint(cp);
+      escape = len == 0 || IsTerminalControl(cp);
       if (len == 0) len = 1;
     }
     if (escape)

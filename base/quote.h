@@ -8,6 +8,12 @@
 
 namespace platform {
 
+// IsTerminalControl(): a character beyond ASCII that a terminal acts on
+// instead of showing: a C1 control (U+0080-U+009F), or a bidirectional
+// control (U+061C, U+200E, U+200F, U+202A-U+202E, U+2066-U+2069), which
+// reorders what follows it on the line.
+bool IsTerminalControl(char32_t cp);
+
 // QuoteName(): `text` (a name, or a line that holds names) with every byte
 // a terminal could act on written as "\xHH", two upper-case hexadecimal
 // digits: the C0 controls 0x00-0x1F (also tab and line end) and DEL 0x7F;

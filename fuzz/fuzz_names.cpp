@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/cp437.h"
 #include "base/json.h"
 #include "base/quote.h"
 #include "fuzz_support.h"
@@ -101,24 +102,6 @@ std::string ModelText(std::string_view s) {
   return out;
 }
 
-void AppendCodePoint(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 std::optional<uint32_t> Hex4(std::string_view s) {
   if (s.size() < 4) return std::nullopt;
   uint32_t v = 0;
@@ -186,7 +169,7 @@ std::optional<std::string> ReadJsonString(std::string_view s) {
         } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
           return std::nullopt;
         }
-        AppendCodePoint(out, cp);
+        platform::AppendUtf8(out, cp);  // how JSON text is held
         break;
       }
       default:
