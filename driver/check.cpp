@@ -11,6 +11,7 @@
 #include "driver/state.h"
 #include "driver/undo.h"
 #include "driver/verdict.h"
+#include "platform/files.h"
 #include "platform/system.h"
 
 namespace driver {
@@ -22,6 +23,19 @@ namespace {
 // `fault` for anything that would keep the conversion from doing its work.
 FileAnswer CheckFile(const FileConversion& c, std::string_view configDir, std::string& words,
                      bool& fault) {
+  // A run whose lock cannot be taken changes nothing and judges nothing:
+  // the name under which the lock is taken is looked at, not locked.
+  platform::DirLock lock;
+  const std::string dir =
+      platform::DirectoryOrDot(std::string(configDir) + std::string(c.SearchName));
+  if (lock.Look(dir) == platform::DirLock::Outcome::Refused) {
+    fault = true;
+    FileAnswer a = StartAnswer(c, configDir, Verdict{}, Obstacle::None, "not-locked");
+    a.Outcome = "not-locked";
+    a.Reason = LockRefusedWords(lock);
+    words = "would be left as it was: " + a.Reason;
+    return a;
+  }
   const Plan plan = PlanConversion(c, configDir);
   const Verdict& v = plan.Judged;
   FileAnswer a = StartAnswer(c, configDir, v, plan.Stop, "would-convert");

@@ -287,21 +287,20 @@ UndoOutcome UndoFile(const FileConversion& c, std::string_view configDir, bool d
   // The lock of the conversion: a conversion or an undo of this directory
   // in another run is waited for, and the file judged afresh after it.
   // A lock that cannot be taken leaves the file as it was.
+  // The dry run takes no lock; it looks at the lock's name, so it says
+  // what the undo would meet there.
   platform::DirLock lock;
-  if (!dryRun) {
-    using Outcome = platform::DirLock::Outcome;
-    Outcome got = lock.Try(dir);
-    if (got == Outcome::Busy) {
-      platform::WriteStdErr(kLockWaitingLine);
-      got = lock.Wait(dir);
-    }
-    if (got == Outcome::Refused) {
-      UndoOutcome o =
-          Refusal(std::string(c.SearchName) + ": not undone: " + LockRefusedWords(lock));
-      o.Word = "not-locked";
-      o.Reason = LockRefusedWords(lock);
-      return o;
-    }
+  using Outcome = platform::DirLock::Outcome;
+  Outcome got = dryRun ? lock.Look(dir) : lock.Try(dir);
+  if (got == Outcome::Busy) {
+    platform::WriteStdErr(kLockWaitingLine);
+    got = lock.Wait(dir);
+  }
+  if (got == Outcome::Refused) {
+    UndoOutcome o = Refusal(std::string(c.SearchName) + ": not undone: " + LockRefusedWords(lock));
+    o.Word = "not-locked";
+    o.Reason = LockRefusedWords(lock);
+    return o;
   }
 
   const Verdict v = JudgeFile(c, configDir);

@@ -441,6 +441,19 @@ DirLock::Outcome DirLock::Wait(std::string_view dir) {
   return Take(dir, true);
 }
 
+namespace {
+
+// LockDirName(): the native name of the directory of a lock ("." for "").
+std::string LockDirName(std::string_view dir) {
+  std::string native = backend::NativeName(dir);
+  // Appended, not assigned: GCC 12 reports a false overlap in the
+  // assignment of a literal once this is inlined.
+  if (native.empty()) native.push_back('.');
+  return native;
+}
+
+}  // namespace
+
 DirLock::Outcome DirLock::Take(std::string_view dir, bool wait) {
   Release();
   problem_ = Problem::None;
@@ -450,13 +463,21 @@ DirLock::Outcome DirLock::Take(std::string_view dir, bool wait) {
     code_ = State().injectCode;
     return Outcome::Refused;
   }
-  std::string native = backend::NativeName(dir);
-  // Appended, not assigned: GCC 12 reports a false overlap in the
-  // assignment of a literal once this is inlined.
-  if (native.empty()) native.push_back('.');
-  const int code = backend::LockDir(native, wait, handle_);
+  const int code = backend::LockDir(LockDirName(dir), wait, handle_);
   if (code == 0) return Outcome::Taken;
   handle_ = kNoFile;
+  return Judge(code);
+}
+
+DirLock::Outcome DirLock::Look(std::string_view dir) {
+  Release();
+  problem_ = Problem::None;
+  code_ = 0;
+  const int code = backend::LookLock(LockDirName(dir));
+  return code == 0 ? Outcome::Taken : Judge(code);
+}
+
+DirLock::Outcome DirLock::Judge(int code) {
   switch (code) {
     case backend::kLockBusy:
       return Outcome::Busy;

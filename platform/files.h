@@ -212,6 +212,11 @@ class DirLock {
   Outcome Try(std::string_view dir);
   // Wait(): waits until the lock is free and takes it (never Busy).
   Outcome Wait(std::string_view dir);
+  // Look(): what Try() would meet, without taking, making or waiting for
+  // anything (for the dry runs): Refused (with Why()) or NotNeeded as
+  // Try() would say; else Taken, which here means only that nothing stands
+  // in the way (the lock may be free or held by another run). Not counted.
+  Outcome Look(std::string_view dir);
   void Release();
   bool Held() const { return handle_ != kNoFile; }
   Problem Why() const { return problem_; }
@@ -219,6 +224,8 @@ class DirLock {
 
  private:
   Outcome Take(std::string_view dir, bool wait);
+  // Judge(): the outcome of a backend's answer other than success.
+  Outcome Judge(int code);
   FileHandle handle_ = kNoFile;
   Problem problem_ = Problem::None;
   int code_ = 0;

@@ -151,6 +151,12 @@ inline constexpr int kLockForeign = -3;
 inline constexpr int kLockUnsupported = -4;
 int LockDir(const std::string& native, bool wait, FileHandle& out);
 void UnlockDir(FileHandle h);
+// LookLock(): what LockDir() would meet, found without taking, making or
+// waiting for anything: kLockForeign or kLockUnsupported where it would
+// refuse, the same run-time error where the directory is missing or this
+// process may not change it, else 0 (free, held by another run, or not
+// made yet).
+int LookLock(const std::string& native);
 // Crash(): ends the process at once, with no clean-up at all (the test hook
 // that stands for a power loss or kill -9).
 [[noreturn]] void Crash();

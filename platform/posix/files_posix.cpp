@@ -884,6 +884,33 @@ int WriteLock(int fd, bool wait) {
   }
 }
 
+// LockOpenFailure(): what a refused open of an existing lock name means:
+// a name this process cannot use as its lock (kLockForeign), or a failure.
+int LockOpenFailure(int err) {
+  return err == EACCES || err == EPERM || err == ELOOP || err == EISDIR || err == ENXIO ||
+                 err == ETXTBSY || err == EWOULDBLOCK
+             ? kLockForeign
+             : MapErrno(err);
+}
+
+// LockQuery(): whether the file system takes write locks on the open file
+// `fd`, asked without taking one (0, else kLockUnsupported).
+int LockQuery(int fd) {
+  struct flock fl;
+  std::memset(&fl, 0, sizeof fl);
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+#if defined(F_OFD_GETLK)
+  constexpr int kCmd = F_OFD_GETLK;
+#else
+  constexpr int kCmd = F_GETLK;
+#endif
+  while (::fcntl(fd, kCmd, &fl) != 0) {
+    if (errno != EINTR) return kLockUnsupported;
+  }
+  return 0;
+}
+
 // OpenLockFile(): the lock file of the directory `dirFd`, opened for
 // reading and writing without following a link, made when it is missing.
 // kLockForeign when the name holds anything else; -1 (with nothing open)
@@ -899,10 +926,7 @@ int OpenLockFile(int dirFd, const struct stat& dir, const std::string& path, int
     const int fd = ::openat(dirFd, kLockName, kFlags);
     if (fd < 0) {
       if (errno == ENOENT || errno == EINTR) return -1;
-      return errno == EACCES || errno == EPERM || errno == ELOOP || errno == EISDIR ||
-                     errno == ENXIO || errno == ETXTBSY || errno == EWOULDBLOCK
-                 ? kLockForeign
-                 : MapErrno(errno);
+      return LockOpenFailure(errno);
     }
     struct stat st;
     if (::fstat(fd, &st) != 0 || !SameFile(st, seen)) {
@@ -952,10 +976,13 @@ void DropLockFile(int fd, const HeldLock& held) {
 
 }  // namespace
 
-int LockDir(const std::string& native, bool wait, FileHandle& out) {
-  out = kNoFile;
-  if (!Usable(native)) return run_error::kPathNotFound;
-  int dirFd;
+namespace {
+
+// OpenLockDir(): the directory of a lock, opened for reaching the lock
+// file (`dirFd`, `dir`); the run-time error where it is missing or this
+// process may not make names in it (a run that can change nothing there
+// has no lock to take, and its turns say what stops them).
+int OpenLockDir(const std::string& native, int& dirFd, struct stat& dir) {
   do {
 #if defined(O_PATH)
     // Search permission is enough to reach the lock file: a directory that
@@ -966,15 +993,52 @@ int LockDir(const std::string& native, bool wait, FileHandle& out) {
 #endif
   } while (dirFd < 0 && errno == EINTR);
   if (dirFd < 0) return Errno(native);
-  struct stat dir;
-  // A run that may not make names in the directory can change nothing in
-  // it either; it has no lock to take, and its turns say what stops them.
   if (::fstat(dirFd, &dir) != 0 ||
       ::faccessat(AT_FDCWD, native.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
     const int err = errno;
     ::close(dirFd);
+    dirFd = -1;
     return err == EACCES || err == EPERM || err == EROFS ? run_error::kAccessDenied : MapErrno(err);
   }
+  return 0;
+}
+
+}  // namespace
+
+int LookLock(const std::string& native) {
+  if (!Usable(native)) return run_error::kPathNotFound;
+  int dirFd = -1;
+  struct stat dir;
+  if (const int code = OpenLockDir(native, dirFd, dir)) return code;
+  int code = 0;
+  struct stat seen;
+  if (::fstatat(dirFd, kLockName, &seen, AT_SYMLINK_NOFOLLOW) == 0) {
+    // As OpenLockFile() judges the name; opened, but never locked.
+    if (!S_ISREG(seen.st_mode) || seen.st_nlink != 1) {
+      code = kLockForeign;
+    } else {
+      const int fd =
+          ::openat(dirFd, kLockName, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+      if (fd < 0) {
+        code = errno == ENOENT ? 0 : LockOpenFailure(errno);
+      } else {
+        code = LockQuery(fd);
+        ::close(fd);  // an open-file-description lock of another run stays
+      }
+    }
+  } else if (errno != ENOENT) {
+    code = MapErrno(errno);
+  }
+  ::close(dirFd);
+  return code;
+}
+
+int LockDir(const std::string& native, bool wait, FileHandle& out) {
+  out = kNoFile;
+  if (!Usable(native)) return run_error::kPathNotFound;
+  int dirFd = -1;
+  struct stat dir;
+  if (const int code = OpenLockDir(native, dirFd, dir)) return code;
   const std::string path = (native.back() == '/' ? native : native + "/") + kLockName;
   int code = kLockForeign;
   for (int attempt = 0; attempt < kLockAttempts; ++attempt) {

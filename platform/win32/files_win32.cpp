@@ -996,8 +996,13 @@ constexpr DWORD kLockPollMs = 200;
 // long is a file this user may not open, no lock of a run.
 constexpr int kLockGoingPolls = 10;
 
-int LockDir(const std::string& native, bool wait, FileHandle& out) {
-  out = kNoFile;
+// What no lock file of a run is: a directory, a link, a read-only file.
+constexpr DWORD kNoLock =
+    FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+
+// LockPath(): the name of the lock file of the directory `native`, in
+// `lock`; the run-time error where the directory is missing.
+int LockPath(const std::string& native, std::wstring& lock) {
   std::wstring dir;
   if (!Wide(native, dir)) return kPathNotFound;
   dir = WithoutTrailing(dir.empty() ? std::wstring(L".") : dir);
@@ -1008,10 +1013,14 @@ int LockDir(const std::string& native, bool wait, FileHandle& out) {
   if (!name.empty() && name.back() != '\\' && name.back() != '/' && name.back() != ':')
     name += '\\';
   name += kLockName;
-  std::wstring lock;
   if (!Wide(name, lock)) return kPathNotFound;
-  constexpr DWORD kNoLock =
-      FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+  return 0;
+}
+
+int LockDir(const std::string& native, bool wait, FileHandle& out) {
+  out = kNoFile;
+  std::wstring lock;
+  if (const int code = LockPath(native, lock)) return code;
   for (int going = 0;;) {
     // What stands under the name is looked at before it is opened (a
     // delete-on-close open of a link or a read-only file is not made).
@@ -1069,6 +1078,18 @@ int LockDir(const std::string& native, bool wait, FileHandle& out) {
 
 void UnlockDir(FileHandle h) {
   ::CloseHandle(AsHandle(h));  // the lock file goes with its handle
+}
+
+int LookLock(const std::string& native) {
+  std::wstring lock;
+  if (const int code = LockPath(native, lock)) return code;
+  // Only what stands under the name is looked at: an open, even a shared
+  // one, could stand in the way of a run that takes the lock meanwhile.
+  WIN32_FIND_DATAW found;
+  const HANDLE there = ::FindFirstFileW(lock.c_str(), &found);
+  if (there == INVALID_HANDLE_VALUE) return 0;
+  ::FindClose(there);
+  return (found.dwFileAttributes & kNoLock) ? kLockForeign : 0;
 }
 
 void Crash() {

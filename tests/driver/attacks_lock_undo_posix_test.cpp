@@ -429,7 +429,13 @@ TEST(AttacksOnTheLock, TheLockFileOpensOnlyForThoseWhoMayChangeTheDirectory) {
     };
     EXPECT_EQ(opens(kReader, O_RDONLY), row.othersOpen);
     EXPECT_EQ(opens(kAttacker, O_RDWR), row.groupOpens);
-    // Another run, even of root, finds it held.
+    // A dry run's look at it neither waits nor takes anything away ...
+    const Said look = AsUser(kRoot, [&] {
+      platform::DirLock lock;
+      return lock.Look(f.cfg.string()) == platform::DirLock::Outcome::Taken ? 0 : 1;
+    });
+    EXPECT_EQ(look.status, 0);
+    // ... and another run, even of root, finds it held.
     const Said again = AsUser(kRoot, [&] {
       platform::DirLock lock;
       return lock.Try(f.cfg.string()) == platform::DirLock::Outcome::Busy ? 0 : 1;
@@ -509,7 +515,7 @@ TEST(AttacksOnTheLock, ARealSecondRunIsWaitedForAndSaidOnce) {
 // A name planted where the lock file goes: never followed, removed or
 // waited for. Where it is no lock file this run may use, the conversion
 // and the undo say the directory cannot be locked and change nothing; the
-// dry run takes no lock and reads as always.
+// dry runs take no lock, look at the name and say the same.
 enum class Planted { Fifo, Directory, LinkOutside, DanglingLink, AttackersFile };
 
 struct PlantRow {
@@ -567,17 +573,35 @@ TEST(AttacksOnTheLock, ANamePlantedUnderTheLockNameIsNeverFollowedRemovedOrWaite
       const Listing before = ListingOf(f.cfg);
       const Listing outsideBefore = ListingOf(f.outside);
 
-      // The dry run takes no lock.
+      // The dry runs take no lock: they say what the run would meet.
       const Said check = AsUser(row.runner, [&] {
         std::string out;
         const int status = driver::CheckDirectory(f.ConfigDir(), out);
         return ::write(1, out.data(), out.size()) < 0 ? 97 : status;
       });
-      EXPECT_EQ(check.out.rfind(f.ConfigDir() + "hatch.tvn: " +
-                                    (undo ? "has already been updated" : "would be converted"),
-                                0),
-                0u)
-          << check.out;
+      const Said dryUndo = AsUser(row.runner, [&] { return driver::RunUndo(f.ConfigDir(), true); });
+      if (row.usable) {
+        EXPECT_EQ(check.out.rfind(f.ConfigDir() + "hatch.tvn: " +
+                                      (undo ? "has already been updated" : "would be converted"),
+                                  0),
+                  0u)
+            << check.out;
+        EXPECT_EQ(dryUndo.out.rfind(undo ? "would restore hatch.tvn from hatch.bak\n"
+                                         : "hatch.tvn: already in the old layout\n",
+                                    0),
+                  0u)
+            << dryUndo.out;
+      } else {
+        EXPECT_EQ(check.status, 1);
+        EXPECT_EQ(check.out.rfind(
+                      f.ConfigDir() + "hatch.tvn: would be left as it was: " + foreign + "\n", 0),
+                  0u)
+            << check.out;
+        EXPECT_EQ(dryUndo.status, 1);
+        EXPECT_EQ(dryUndo.out.rfind("hatch.tvn: not undone: " + foreign + "\n", 0), 0u)
+            << dryUndo.out;
+      }
+      EXPECT_EQ(ListingOf(f.cfg), before) << "the dry runs change nothing";
 
       const Said said =
           undo ? AsUser(row.runner, [&] { return driver::RunUndo(f.ConfigDir(), false); })

@@ -628,6 +628,14 @@ TEST_F(Win32FileSwap, ANameThatIsNoLockIsRefusedNeverWaitedFor) {
     }
     const DWORD before = ::GetFileAttributesW(lockFile.c_str());
     ASSERT_NE(before, INVALID_FILE_ATTRIBUTES);
+    {
+      // The dry runs' look sees what the lock would meet, where the name
+      // tells it (a file this user may not open shows only when opened).
+      platform::DirLock look;
+      EXPECT_EQ(look.Look(root_), c.inject ? Outcome::Taken : Outcome::Refused);
+      EXPECT_EQ(look.Why(), c.inject ? Problem::None : Problem::Foreign);
+      EXPECT_FALSE(look.Held());
+    }
     for (const bool wait : {false, true}) {
       if (c.inject)
         platform::win32::FailFileCallForTest(platform::win32::FileCall::LockFile,
@@ -656,6 +664,10 @@ TEST_F(Win32FileSwap, WaitTakesTheLockWhenItIsGivenBack) {
     ::Sleep(300);
     theirs.Release();
   });
+  // A look while it is held neither waits nor takes it away.
+  platform::DirLock look;
+  EXPECT_EQ(look.Look(root_), platform::DirLock::Outcome::Taken);
+  EXPECT_FALSE(look.Held());
   platform::DirLock mine;
   EXPECT_EQ(mine.Wait(root_), platform::DirLock::Outcome::Taken);
   release.join();
