@@ -419,12 +419,18 @@ int RenameByLink(const std::string& from, const std::string& to) {
 namespace {
 
 // Describe(): an entry as the file search reports it, from its status.
-void Describe(const std::string& native, const struct stat& st, EntryInfo& out) {
+// LastComponent(): the last name component of a native name, trailing
+// separators left out ("/" for the root itself).
+std::string LastComponent(const std::string& native) {
   size_t end = native.size();
   while (end > 1 && native[end - 1] == '/') --end;
   const size_t cut = native.find_last_of('/', end == 0 ? 0 : end - 1);
-  out.name = cut == std::string::npos || end == 1 ? native.substr(0, end)
-                                                  : native.substr(cut + 1, end - cut - 1);
+  return cut == std::string::npos || end == 1 ? native.substr(0, end)
+                                              : native.substr(cut + 1, end - cut - 1);
+}
+
+void Describe(const std::string& native, const struct stat& st, EntryInfo& out) {
+  out.name = LastComponent(native);
   if (S_ISDIR(st.st_mode))
     out.attr = attr::kDirectory;
   else if (S_ISREG(st.st_mode))
@@ -524,10 +530,7 @@ int Look(const std::string& native, bool follow, EntryLook& out) {
   struct stat st;
   if ((follow ? ::stat(native.c_str(), &st) : ::lstat(native.c_str(), &st)) != 0)
     return Errno(native);
-  std::string name = native;
-  while (name.size() > 1 && name.back() == '/') name.pop_back();
-  const size_t cut = name.find_last_of('/');
-  out.name = cut == std::string::npos || name.size() == 1 ? name : name.substr(cut + 1);
+  out.name = LastComponent(native);
   Describe(st, out);
   return 0;
 }
